@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: installs the Debian packages that are
+# missing (apt-get update once), then configures and builds a Release build.
+set -euo pipefail
+
+VANTRI_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VANTRI_BUILD="${VANTRI_BUILD:-$VANTRI_ROOT/build}"
+
+VANTRI_PACKAGES=(
+    build-essential cmake pkg-config
+    qt6-base-dev libgl-dev libmediainfo-dev libzip-dev
+    libgtest-dev googletest
+    ffmpeg mplayer mencoder yt-dlp imagemagick dvdauthor
+    xvfb xauth
+)
+
+vantri_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "${VANTRI_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+vantri_build() {
+    local jobs
+    jobs="$(nproc 2>/dev/null || echo 2)"
+    if [ ! -f "$VANTRI_BUILD/CMakeCache.txt" ]; then
+        cmake -S "$VANTRI_ROOT" -B "$VANTRI_BUILD" -DCMAKE_BUILD_TYPE=Release
+    fi
+    cmake --build "$VANTRI_BUILD" -j"$jobs" "$@"
+}

@@ -1,0 +1,183 @@
+#include "processrunner.h"
+
+#include "commandline.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+TProcessRunner::TProcessRunner(QObject *parent)
+    : QObject(parent), m_decoder(QStringConverter::Utf8)
+{
+    m_killTimer.setSingleShot(true);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+}
+
+TProcessRunner::~TProcessRunner()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        signalGroup(SIGKILL);
+        m_process->waitForFinished(2000);
+        delete m_process;
+        m_process = nullptr;
+    }
+}
+
+qint64 TProcessRunner::processId() const
+{
+    return m_process ? m_pid : 0;
+}
+
+bool TProcessRunner::start()
+{
+    m_error.clear();
+    if (m_process) {
+        m_error = QStringLiteral("A process is already running");
+        return false;
+    }
+    QStringList args;
+    if (!SplitCommandLine(m_arguments, &args, &m_error))
+        return false;
+    QString program = m_program;
+    if (program.isEmpty()) {
+        if (args.isEmpty()) {
+            m_error = QStringLiteral("No program to run");
+            return false;
+        }
+        program = args.takeFirst();
+    }
+
+    m_exitCode = 0;
+    m_crashed = false;
+    m_decoder.resetState();
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    if (!m_keepStdin)
+        m_process->setStandardInputFile(QProcess::nullDevice());
+    if (!m_workingDir.isEmpty())
+        m_process->setWorkingDirectory(m_workingDir);
+    const bool idle = m_idle;
+    m_process->setChildProcessModifier([idle] {
+        // Own process group so a stop reaches the tool's own children too, and
+        // the tool dies with us even when we crash.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (idle) {
+            sched_param param{};
+            param.sched_priority = 0;
+            ::sched_setscheduler(0, SCHED_IDLE, &param);
+            ::setpriority(PRIO_PROCESS, 0, 19);
+        }
+    });
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &TProcessRunner::readOutput);
+    connect(m_process, &QProcess::finished, this, &TProcessRunner::handleFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &TProcessRunner::handleError);
+    m_process->start(program, args, QIODevice::ReadWrite);
+    m_pid = m_process->processId();
+    return true;
+}
+
+void TProcessRunner::readOutput()
+{
+    if (!m_process)
+        return;
+    const QByteArray bytes = m_process->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    const QString text = m_decoder.decode(bytes);
+    deliver(m_console.feed(text));
+}
+
+void TProcessRunner::deliver(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        emit lineRead(line);
+}
+
+void TProcessRunner::release()
+{
+    m_killTimer.stop();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    m_pid = 0;
+}
+
+void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status)
+{
+    readOutput();
+    deliver(m_console.finish());
+    m_exitCode = exitCode;
+    m_crashed = status == QProcess::CrashExit;
+    // Whatever the tool left behind in its group goes with it.
+    if (m_pid > 0)
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+    release();
+    emit finished(m_crashed ? -1 : exitCode);
+}
+
+void TProcessRunner::handleError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart || !m_process)
+        return;
+    const QString why = QStringLiteral("Cannot start %1: %2")
+                            .arg(m_process->program(), m_process->errorString());
+    deliver(m_console.feed(why + QLatin1Char('\n')));
+    m_exitCode = -1;
+    m_crashed = true;
+    release();
+    // Deliver the end the same way as for a process that ran.
+    QMetaObject::invokeMethod(this, [this] { emit finished(-1); }, Qt::QueuedConnection);
+}
+
+void TProcessRunner::signalGroup(int sig)
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(-static_cast<pid_t>(m_pid), sig);
+    ::kill(static_cast<pid_t>(m_pid), sig);
+}
+
+void TProcessRunner::kill()
+{
+    if (m_process)
+        signalGroup(SIGKILL);
+}
+
+void TProcessRunner::terminate(int graceMs)
+{
+    if (!m_process)
+        return;
+    signalGroup(SIGTERM);
+    m_killTimer.start(graceMs);
+}
+
+bool TProcessRunner::writeLine(const QString &line)
+{
+    if (!m_process || !m_keepStdin)
+        return false;
+    const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
+    return m_process->write(data) == data.size();
+}
+
+bool TProcessRunner::waitForFinished(int msecs)
+{
+    if (!m_process)
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TProcessRunner::finished, &loop, &QEventLoop::quit);
+    timer.start(msecs);
+    loop.exec();
+    return m_process == nullptr;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "consoletext.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
+
+// Runs one external tool at a time. Every tool of the program goes through here.
+//
+// - The program is given apart from its argument text; the text is split by
+//   SplitCommandLine (never a shell). With an empty program the first piece of the
+//   text is the program.
+// - Standard output and error are merged and read as UTF-8 console text
+//   (TConsoleText); each delivered line is signalled on the owner's thread and kept
+//   until clearLines().
+// - finished() comes after the last line and after the process is released, so
+//   isRunning() is false inside it. A program that cannot be started still ends
+//   with finished() (exit code -1) and a line saying why.
+// - The child gets no terminal input unless stdin is kept open for writeLine();
+//   it runs in its own process group, dies with this program, and can run at idle
+//   priority.
+class TProcessRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit TProcessRunner(QObject *parent = nullptr);
+    ~TProcessRunner() override;
+
+    void setProgram(const QString &program) { m_program = program; }
+    QString program() const { return m_program; }
+    void setArguments(const QString &argumentText) { m_arguments = argumentText; }
+    QString arguments() const { return m_arguments; }
+    void setIdlePriority(bool idle) { m_idle = idle; }
+    bool idlePriority() const { return m_idle; }
+    void setKeepStdinOpen(bool open) { m_keepStdin = open; }
+    void setWorkingDirectory(const QString &dir) { m_workingDir = dir; }
+
+    // Starts the process. Returns false without starting anything (and without a
+    // finished signal) when a process is running or the argument text is refused;
+    // errorString() tells why.
+    bool start();
+    QString errorString() const { return m_error; }
+
+    bool isRunning() const { return m_process != nullptr; }
+    qint64 processId() const;
+    int exitCode() const { return m_exitCode; }
+    bool crashed() const { return m_crashed; }
+
+    // Kills the process group at once.
+    void kill();
+    // Asks the process group to end, then kills it after graceMs.
+    void terminate(int graceMs = 3000);
+
+    bool writeLine(const QString &line);
+
+    QStringList lines() const { return m_console.lines(); }
+    void clearLines() { m_console.clear(); }
+
+    // Runs the event loop until the process ends or msecs pass. For tests and tools
+    // that must wait; returns true when the process has ended.
+    bool waitForFinished(int msecs);
+
+signals:
+    void lineRead(const QString &line);
+    void finished(int exitCode);
+
+private:
+    void readOutput();
+    void handleFinished(int exitCode, QProcess::ExitStatus status);
+    void handleError(QProcess::ProcessError error);
+    void deliver(const QStringList &lines);
+    void release();
+    void signalGroup(int sig);
+
+    QString m_program;
+    QString m_arguments;
+    QString m_workingDir;
+    bool m_idle = false;
+    bool m_keepStdin = false;
+    QString m_error;
+    int m_exitCode = 0;
+    bool m_crashed = false;
+    qint64 m_pid = 0;
+    QProcess *m_process = nullptr;
+    QStringDecoder m_decoder;
+    TConsoleText m_console;
+    QTimer m_killTimer;
+};

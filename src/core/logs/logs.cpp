@@ -1,0 +1,32 @@
+#include "logs.h"
+
+#include "app/services.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+void TLogs::AddToLog(int logId, const QString &msg)
+{
+    QStringList *log = nullptr;
+    if (logId == MainLogId)
+        log = &MainLog;
+    else if (logId == DVDCMDLogId)
+        log = &DVDCMDLog;
+    if (!log)
+        return;
+    if (msg.isEmpty()) {
+        log->append(QString());
+    } else {
+        const QLocale locale = QLocale::system();
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) +
+                              QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+        log->append(QLatin1Char('[') + stamp + QStringLiteral("] ") + msg);
+    }
+    emit logChanged(logId);
+}
+
+void AddToLog(int logId, const QString &msg)
+{
+    Services::logs().AddToLog(logId, msg);
+}

@@ -1,0 +1,6 @@
+#include "mainform.h"
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vantri"));
+}

@@ -1,0 +1,268 @@
+#include "testutil.h"
+
+#include "app/services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace testutil {
+
+QString installDir()
+{
+    return QStringLiteral(VANTRI_INSTALL_DIR);
+}
+
+QString sourceDir()
+{
+    return QStringLiteral(VANTRI_SOURCE_DIR);
+}
+
+QString runTool(const QString &program, const QStringList &args, int *exitCode, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args);
+    bool ok = p.waitForFinished(timeoutMs);
+    if (!ok) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    if (exitCode)
+        *exitCode = ok && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs)
+{
+    const QString dir = QStringLiteral(VANTRI_TEST_MEDIA_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + fileName;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(120000);
+    lock.lock();
+    if (!QFileInfo::exists(path)) {
+        const QString tmp = dir + QStringLiteral("/tmp-") + fileName;
+        QStringList args{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
+        args << ffmpegArgs << tmp;
+        int code = 0;
+        const QString out = runTool(QStringLiteral("/usr/bin/ffmpeg"), args, &code, 120000);
+        if (code != 0) {
+            QFile::remove(tmp);
+            ADD_FAILURE() << "ffmpeg failed making " << fileName.toStdString() << ": "
+                          << out.toStdString();
+            return path;
+        }
+        QFile::rename(tmp, path);
+    }
+    return path;
+}
+
+QString clipVideoAudio()
+{
+    return makeMedia(QStringLiteral("clip_va.mp4"),
+                     {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=3"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"), QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                      QStringLiteral("-shortest")});
+}
+
+QString clipAudioOnly()
+{
+    return makeMedia(QStringLiteral("clip_a.mp3"),
+                     {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:a"),
+                      QStringLiteral("libmp3lame")});
+}
+
+QString clipTwoTracksMkv()
+{
+    const QString srt = QStringLiteral(VANTRI_TEST_MEDIA_DIR) + QStringLiteral("/sub_en.srt");
+    QDir().mkpath(QStringLiteral(VANTRI_TEST_MEDIA_DIR));
+    if (!QFileInfo::exists(srt)) {
+        QFile f(srt + QStringLiteral(".tmp"));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("1\n00:00:00,500 --> 00:00:02,000\nHello\n\n2\n00:00:02,000 --> "
+                    "00:00:02,900\nWorld\n\n");
+            f.close();
+            QFile::rename(f.fileName(), srt);
+        }
+    }
+    return makeMedia(
+        QStringLiteral("clip_2a_sub.mkv"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=size=320x240:rate=25:duration=3"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=660:duration=3"), QStringLiteral("-i"), srt,
+         QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+         QStringLiteral("1:a"), QStringLiteral("-map"), QStringLiteral("2:a"),
+         QStringLiteral("-map"), QStringLiteral("3:s"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+         QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+         QStringLiteral("-metadata:s:a:0"), QStringLiteral("language=eng"),
+         QStringLiteral("-metadata:s:a:1"), QStringLiteral("language=fre"),
+         QStringLiteral("-metadata:s:s:0"), QStringLiteral("language=eng")});
+}
+
+Probe probe(const QString &path)
+{
+    Probe p;
+    const QString out = runTool(QStringLiteral("/usr/bin/ffprobe"),
+                                {QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-show_entries"),
+                                 QStringLiteral("stream=codec_type:format=duration"),
+                                 QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line == QLatin1String("codec_type=video"))
+            ++p.videoStreams;
+        else if (line == QLatin1String("codec_type=audio"))
+            ++p.audioStreams;
+        else if (line == QLatin1String("codec_type=subtitle"))
+            ++p.subtitleStreams;
+        else if (line.startsWith(QLatin1String("duration=")))
+            p.durationSeconds = line.mid(9).toDouble();
+    }
+    return p;
+}
+
+ScopedUserFolders::ScopedUserFolders()
+{
+    const QString root = m_dir.path();
+    const QList<QPair<const char *, QString>> vars = {
+        {"HOME", root + QStringLiteral("/home")},
+        {"XDG_DATA_HOME", root + QStringLiteral("/home/.local/share")},
+        {"XDG_CONFIG_HOME", root + QStringLiteral("/home/.config")},
+        {"XDG_DOCUMENTS_DIR", root + QStringLiteral("/home/Documents")},
+        {"XDG_DESKTOP_DIR", root + QStringLiteral("/home/Desktop")},
+        {"TMPDIR", root + QStringLiteral("/tmp")},
+    };
+    for (const auto &v : vars) {
+        m_saved.append({QByteArray(v.first), qgetenv(v.first)});
+        QDir().mkpath(v.second);
+        qputenv(v.first, v.second.toUtf8());
+    }
+}
+
+ScopedUserFolders::~ScopedUserFolders()
+{
+    for (const auto &s : m_saved) {
+        if (s.second.isNull())
+            qunsetenv(s.first.constData());
+        else
+            qputenv(s.first.constData(), s.second);
+    }
+}
+
+void ScriptedUi::showMessage(const QString &caption, const QString &text, TMsgKind kind)
+{
+    messages.append({caption, text, kind});
+}
+
+TAnswer ScriptedUi::ask(const QString &caption, const QString &text, TButtons buttons,
+                        TMsgKind kind)
+{
+    questions.append({caption, text, kind});
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return buttons == TButtons::Ok || buttons == TButtons::OkCancel ? TAnswer::Ok : TAnswer::Yes;
+}
+
+void ScriptedUi::trayNotice(const QString &title, const QString &text, TMsgKind kind)
+{
+    notices.append({title, text, kind});
+}
+
+QStringList ScriptedUi::chooseOpenFiles(const QString &, const QString &, const QString &)
+{
+    return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
+}
+
+QString ScriptedUi::chooseSaveFile(const QString &, const QString &, const QString &,
+                                   const QString &)
+{
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}
+
+QString ScriptedUi::chooseFolder(const QString &, const QString &)
+{
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}
+
+QString ScriptedUi::askText(const QString &, const QString &, const QString &, bool *ok)
+{
+    if (ok)
+        *ok = !textAnswers.isEmpty();
+    return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+}
+
+bool RecordingDesktop::openUrl(const QString &target)
+{
+    opened.append(target);
+    return true;
+}
+
+bool RecordingDesktop::showInFileManager(const QString &path)
+{
+    opened.append(path);
+    return true;
+}
+
+bool RecordingDesktop::startDetached(const QString &program, const QStringList &args)
+{
+    started.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+    return true;
+}
+
+void RecordingDesktop::playSound(const QString &wavPath)
+{
+    sounds.append(wavPath);
+}
+
+bool RecordingDesktop::requestSystemExit(TSystemExit action)
+{
+    exits.append(action);
+    return true;
+}
+
+ScopedServices::ScopedServices()
+{
+    Services::setUi(&ui);
+    Services::setDesktop(&desktop);
+}
+
+ScopedServices::~ScopedServices()
+{
+    Services::setUi(nullptr);
+    Services::setDesktop(nullptr);
+}
+
+bool waitFor(const std::function<bool()> &pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace testutil

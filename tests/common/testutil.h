@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/desktop.h"
+#include "app/userinterface.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace testutil {
+
+// The built installation folder and the source tree.
+QString installDir();
+QString sourceDir();
+
+// Creates (once per build, shared by all test programs) a media file in the test
+// media folder by running FFmpeg with the given arguments before the output path.
+// Returns the file's path; fails the test when FFmpeg fails.
+QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs);
+
+// Common clips: 3 s 320x240 H.264 + AAC MP4; 3 s MP3; two audio tracks + subtitle MKV.
+QString clipVideoAudio();
+QString clipAudioOnly();
+QString clipTwoTracksMkv();
+
+// Runs a program to its end and returns its merged output; exitCode receives the
+// status (-1 when it did not end within timeoutMs).
+QString runTool(const QString &program, const QStringList &args, int *exitCode = nullptr,
+                int timeoutMs = 60000);
+
+// Stream and duration facts FFmpeg reads back from a file.
+struct Probe {
+    int videoStreams = 0;
+    int audioStreams = 0;
+    int subtitleStreams = 0;
+    double durationSeconds = 0;
+};
+Probe probe(const QString &path);
+
+// Points the per-user folders (data, documents, temporary, home) at a fresh
+// temporary folder for the life of the object, and restores them afterwards.
+class ScopedUserFolders {
+public:
+    ScopedUserFolders();
+    ~ScopedUserFolders();
+    QString root() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+// A user that answers from a script and remembers what it was told.
+class ScriptedUi : public TUserInterface {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        TMsgKind kind;
+    };
+    QList<Message> messages;
+    QList<Message> questions;
+    QList<Message> notices;
+    QList<TAnswer> answers; // consumed in order; Yes/Ok when empty
+    QList<QStringList> openFilesAnswers;
+    QStringList folderAnswers;
+    QStringList saveAnswers;
+    QStringList textAnswers;
+
+    void showMessage(const QString &caption, const QString &text, TMsgKind kind) override;
+    TAnswer ask(const QString &caption, const QString &text, TButtons buttons,
+                TMsgKind kind) override;
+    void trayNotice(const QString &title, const QString &text, TMsgKind kind) override;
+    QStringList chooseOpenFiles(const QString &, const QString &, const QString &) override;
+    QString chooseSaveFile(const QString &, const QString &, const QString &,
+                           const QString &) override;
+    QString chooseFolder(const QString &, const QString &) override;
+    QString askText(const QString &, const QString &, const QString &, bool *ok) override;
+};
+
+// A desktop that records requests instead of acting on them.
+class RecordingDesktop : public TDesktop {
+public:
+    QStringList opened;
+    QStringList started;
+    QStringList sounds;
+    QList<TSystemExit> exits;
+    bool openUrl(const QString &target) override;
+    bool showInFileManager(const QString &path) override;
+    bool startDetached(const QString &program, const QStringList &args) override;
+    void playSound(const QString &wavPath) override;
+    bool requestSystemExit(TSystemExit action) override;
+};
+
+// Installs a ScriptedUi and RecordingDesktop for the life of the object.
+class ScopedServices {
+public:
+    ScopedServices();
+    ~ScopedServices();
+    ScriptedUi ui;
+    RecordingDesktop desktop;
+};
+
+// Waits, running the event loop, until pred() is true or timeoutMs passes.
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 30000);
+
+} // namespace testutil
