@@ -5,8 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-void TLogs::AddToLog(int logId, const QString &msg)
-{
+void TLogs::AddToLog(int logId, const QString &msg) {
     QStringList *log = nullptr;
     if (logId == MainLogId)
         log = &MainLog;
@@ -19,14 +18,13 @@ void TLogs::AddToLog(int logId, const QString &msg)
     } else {
         const QLocale locale = QLocale::system();
         const QDateTime now = QDateTime::currentDateTime();
-        const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) +
-                              QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+        const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                              locale.toString(now.time(), QLocale::LongFormat);
         log->append(QLatin1Char('[') + stamp + QStringLiteral("] ") + msg);
     }
     emit logChanged(logId);
 }
 
-void AddToLog(int logId, const QString &msg)
-{
+void AddToLog(int logId, const QString &msg) {
     Services::logs().AddToLog(logId, msg);
 }

@@ -14,7 +14,7 @@ struct TEncodeJob {
     QString ProcessPath; // tool executable; empty when CommandLine begins with it
     TProcessType ProcessType = TProcessType::ffmpeg;
     QString SourceFileName;
-    int SourceDuration = 0; // seconds, for FFmpeg progress
+    int SourceDuration = 0;      // seconds, for FFmpeg progress
     QString EncodingInformation; // "State" column text while the job runs
     int FileListIndex = 0;
     QString EncodingOutputFilePath; // deleted when stopped and asked to

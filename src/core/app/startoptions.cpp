@@ -1,0 +1,49 @@
+#include "startoptions.h"
+
+#include <QFileInfo>
+
+TStartOptions TStartOptions::Parse(const QStringList &arguments) {
+    TStartOptions o;
+    o.ProgramArguments << (arguments.isEmpty() ? QStringLiteral("vantri") : arguments.first());
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
+            o.ProgramArguments << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            o.Help = true;
+        } else if (arg == QLatin1String("--screenshots") ||
+                   arg.startsWith(QLatin1String("--screenshots="))) {
+            if (arg.contains(QLatin1Char('='))) {
+                o.ScreenshotsDir = arg.section(QLatin1Char('='), 1);
+            } else if (i + 1 < arguments.size()) {
+                o.ScreenshotsDir = arguments.at(++i);
+            }
+            if (o.ScreenshotsDir.isEmpty())
+                o.Error = QStringLiteral("--screenshots needs a folder");
+        } else {
+            o.Error = QStringLiteral("Unknown option: ") + arg;
+        }
+    }
+    return o;
+}
+
+QString TStartOptions::HelpText(const QString &program) {
+    const QString name = QFileInfo(program).fileName().isEmpty() ? QStringLiteral("vantri")
+                                                                 : QFileInfo(program).fileName();
+    return QStringLiteral(
+               "Usage: %1 [options] [LISTFILE.txt [runasap]]\n"
+               "\n"
+               "  LISTFILE.txt          add every file named in the list (one path a line)\n"
+               "  runasap               start the conversion at once (second argument)\n"
+               "\n"
+               "Options:\n"
+               "  --help                show this text and exit\n"
+               "  --screenshots DIR     render every window to a PNG file in DIR and exit\n"
+               "  --                    end of options\n")
+        .arg(name);
+}

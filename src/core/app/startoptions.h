@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line. Options begin with "--"; everything else is a
+// positional argument (argument 1: a ".txt" list of media files, argument 2:
+// "runasap"). "--" ends the options.
+//
+// To add an option: a field below, a row in the table of Parse, a line in HelpText.
+struct TStartOptions {
+    bool Help = false;
+    QString ScreenshotsDir; // --screenshots DIR: render every window to DIR and exit
+    // The program name followed by the positional arguments.
+    QStringList ProgramArguments;
+    // Set when the command line cannot be used; the program prints it and ends.
+    QString Error;
+
+    // arguments as in QCoreApplication::arguments() (index 0 = program).
+    static TStartOptions Parse(const QStringList &arguments);
+    static QString HelpText(const QString &program);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Where the command builders and the job assembly find folders and tools, and the
+// two counts the thread option depends on. Filled by the conversion run from the
+// main window's folders and tool paths.
+struct TEncodeEnvironment {
+    QString AppDataFolder; // per-user data folder, ends with "/" (pass logs)
+    QString TempFolder;    // temporary folder, ends with "/" (renaming lists)
+    QString FFmpegPath;
+    QString MencoderPath;
+    QString Mp4BoxPath;
+    QString DVDRenamePath;  // the renaming tool of the converter and the DVD ripper
+    int ProcessorCount = 1; // processors the system reports
+    int ItemCount = 1;      // items in the media list
+};

@@ -1,0 +1,268 @@
+#include "encodejobs.h"
+
+#include "encode/ffmpegcommandline.h"
+#include "encode/mencodercommandline.h"
+#include "encode/outputnaming.h"
+#include "external/commandline.h"
+#include "logs/logs.h"
+
+#include <QFile>
+
+using namespace OptionLists;
+
+QString RawVideoExtension(int VideoCodec)
+{
+    switch (VideoCodec) {
+    case vcH264: return QStringLiteral("_.h264");
+    case vcMpeg4: return QStringLiteral("_.m4v");
+    case vcXvid: return QStringLiteral("_.h263");
+    default: return QStringLiteral("_.avi");
+    }
+}
+
+QString ExtractedAudioExtension(int AudioCodec)
+{
+    switch (AudioCodec) {
+    case acMp3: return QStringLiteral("_.mp3");
+    case acAAC: return QStringLiteral("_.m4a");
+    case acVorbis: return QStringLiteral("_.ogg");
+    case acWAV: return QStringLiteral("_.wav");
+    case acAC3: return QStringLiteral("_.ac3");
+    case acMp2: return QStringLiteral("_.mp2");
+    case acWmav2: return QStringLiteral("_.wma");
+    case acSpeex: return QStringLiteral("_.spx");
+    case acOpus: return QStringLiteral("_.opus");
+    case acFlac: return QStringLiteral("_.flac");
+    // A copied track is extracted into an MP4 container like the others, which
+    // FFmpeg fills with AAC.
+    case acDirectCopy: return QStringLiteral("_.m4a");
+    default: return QString();
+    }
+}
+
+bool WriteRenameListFile(const QString &ListPath, const QString &FinalFile,
+                         const QString &ReplacementFile)
+{
+    QFile file(ListPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray data("\xEF\xBB\xBF");
+    data += FinalFile.toUtf8() + "\r\n" + ReplacementFile.toUtf8() + "\r\n";
+    const bool ok = file.write(data) == data.size();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+namespace {
+
+QString FileNameOf(const QString &Path)
+{
+    return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExtensionOf(const QString &Path)
+{
+    const QString name = FileNameOf(Path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
+                   const TEncodeEnvironment &Environment, TEncodeJob &Job, TItemEncodeJobs &Result)
+{
+    Job.ProcessType = TProcessType::ffmpeg;
+    Job.ProcessPath = Environment.FFmpegPath;
+    Job.SourceDuration = Item.EndPosition - Item.StartPosition;
+    QString output;
+    auto add = [&](auto pick, const char *label) {
+        TFFMpegCommandLineCreator creator(Item, Index, Options, Environment);
+        const TFFMpegCommandLine lines = creator.FMpegCommandLine();
+        Job.CommandLine = pick(lines);
+        Job.EncodingInformation = QLatin1String(label);
+        Job.EncodingOutputFilePath = creator.OutputFile();
+        output = creator.OutputFile();
+        Result.Jobs << Job;
+    };
+    if (!Options.TwoPass) {
+        add([](const TFFMpegCommandLine &l) { return l.SinglePassCMD; }, " Encoding");
+    } else {
+        add([](const TFFMpegCommandLine &l) { return l.FirstPassCMD; }, " 1st pass of 2");
+        add([](const TFFMpegCommandLine &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
+    }
+    Result.FilesToCheck << output;
+}
+
+// The MEncoder run(s); returns the file the last one writes.
+QString AddMencoderJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
+                        const TEncodeEnvironment &Environment, TEncodeJob &Job,
+                        TItemEncodeJobs &Result)
+{
+    Job.ProcessType = TProcessType::mencoder;
+    Job.ProcessPath = Environment.MencoderPath;
+    QString output;
+    auto add = [&](auto pick, const char *label) {
+        TMencoderCommandLineCreator creator(Item, Index, Options, Environment);
+        const TMencoderCommandLine lines = creator.CommandLines();
+        Job.CommandLine = pick(lines);
+        Job.EncodingInformation = QLatin1String(label);
+        Job.EncodingOutputFilePath = creator.OutputFile();
+        output = creator.OutputFile();
+        Result.Jobs << Job;
+    };
+    if (!Options.TwoPass) {
+        add([](const TMencoderCommandLine &l) { return l.SinglePassCMD; }, " Encoding");
+    } else {
+        add([](const TMencoderCommandLine &l) { return l.FirstPassCMD; }, " 1st pass of 2");
+        add([](const TMencoderCommandLine &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
+    }
+    return output;
+}
+
+// MEncoder cannot write MP4: pull the audio and the raw video out of its AVI file
+// and let MP4Box put them into the MP4 file. Returns the muxed file.
+QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
+                   const TEncodeEnvironment &Environment, const QString &Avi, TEncodeJob &Job,
+                   TItemEncodeJobs &Result)
+{
+    const bool withAudio = Item.AudioIndex != -1 && Options.AudioCodec != acNone;
+    QString audio;
+    if (withAudio) {
+        audio = ChangeFileExt(Avi, ExtractedAudioExtension(Options.AudioCodec));
+        Job.CommandLine = QStringLiteral(" -y -i ") + Quoted(Avi) + QStringLiteral(" -vn -f mp4 ") +
+                          QStringLiteral(" ") + Quoted(audio);
+        Job.ProcessType = TProcessType::ffmpeg;
+        Job.ProcessPath = Environment.FFmpegPath;
+        Job.EncodingInformation = QStringLiteral("Extracting audio");
+        Job.SourceDuration = Item.EndPosition - Item.StartPosition;
+        Job.EncodingOutputFilePath = audio;
+        Result.Jobs << Job;
+    }
+    const QString video = ChangeFileExt(Avi, RawVideoExtension(Options.VideoCodec));
+    Job.CommandLine = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(Avi) +
+                      QStringLiteral(" -o ") + Quoted(video);
+    Job.ProcessType = TProcessType::mencoder;
+    Job.ProcessPath = Environment.MencoderPath;
+    Job.EncodingInformation = QStringLiteral("Extracting video");
+    Job.EncodingOutputFilePath = video;
+    Result.Jobs << Job;
+
+    const QString muxed = GetMuxedFileName(Avi, QStringLiteral(".mp4"));
+    Job.CommandLine = QStringLiteral(" -add ") + Quoted(video) +
+                      (withAudio ? QStringLiteral(" -add ") + Quoted(audio) : QString()) +
+                      QStringLiteral(" -new ") + Quoted(muxed);
+    Job.ProcessType = TProcessType::mp4box;
+    Job.ProcessPath = Environment.Mp4BoxPath;
+    Job.EncodingInformation = QStringLiteral("Muxing");
+    Job.SourceDuration = Item.EndPosition - Item.StartPosition;
+    Job.EncodingOutputFilePath = muxed;
+    Result.Jobs << Job;
+
+    Result.TempFilesToDelete << video;
+    if (withAudio)
+        Result.TempFilesToDelete << audio;
+    Result.TempFilesToDelete << Avi;
+    return muxed;
+}
+
+// MEncoder wrote the audio as PCM: FFmpeg re-encodes it into a temporary file and
+// the renaming tool puts that file in the final file's place.
+bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
+                          const TEncodeEnvironment &Environment, const QString &Final,
+                          TEncodeJob &Job, TItemEncodeJobs &Result)
+{
+    const QString temp = ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final));
+    const QString listFile = Environment.TempFolder + QString::number(Index) + QStringLiteral(".txt");
+    if (!WriteRenameListFile(listFile, Final, temp)) {
+        Result.Error = QStringLiteral("Cannot write the renaming list file ") + listFile;
+        return false;
+    }
+    Job.CommandLine = QStringLiteral("-y -i ") + Quoted(Final) + QStringLiteral(" -c:v copy ") +
+                      MencoderTables::ReencodeAudioCodec(Options.AudioCodec) +
+                      QStringLiteral(" -ab ") + Options.AudioBitrate + QStringLiteral("k ") +
+                      Quoted(temp);
+    Job.ProcessType = TProcessType::ffmpeg;
+    Job.ProcessPath = Environment.FFmpegPath;
+    Job.EncodingInformation = QStringLiteral("Encoding");
+    Job.EncodingOutputFilePath = temp;
+    Result.Jobs << Job;
+    AddToLog(TLogs::DVDCMDLogId,
+             (Options.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
+                                             : QStringLiteral("Audio encoding command: ")) +
+                 Job.CommandLine);
+
+    Job.CommandLine = Quoted(Environment.DVDRenamePath) + QStringLiteral(" ") + Quoted(listFile);
+    Job.ProcessType = TProcessType::renametool;
+    Job.ProcessPath.clear();
+    Job.EncodingInformation = QStringLiteral("Renaming");
+    Result.Jobs << Job;
+    AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Renaming command: ") + Job.CommandLine);
+    return true;
+}
+
+} // namespace
+
+TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
+                                 ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
+                                 const TEncodeEnvironment &Environment,
+                                 const std::function<void(const QString &)> &Status)
+{
+    TItemEncodeJobs result;
+    if (Index < 0 || Index >= Items.size()) {
+        result.Error = QStringLiteral("No media item at position ") + QString::number(Index);
+        return result;
+    }
+    const TFileInfoItem &item = Items.at(Index);
+    if (Status)
+        Status(QStringLiteral("Creating command lines (") + FileNameOf(item.FilePath) +
+               QStringLiteral(")"));
+    // A double quote cannot be written into a command text without changing how
+    // the text splits, so such a path is refused rather than passed on.
+    for (const QString &path : {item.FilePath, Options.OutputFolder, Environment.AppDataFolder,
+                                Environment.TempFolder, item.SelectedSubtitleFile(),
+                                Options.SubFontPath}) {
+        if (!IsQuotablePath(path)) {
+            result.Error = QStringLiteral("Cannot convert ") + item.FilePath +
+                           QStringLiteral(": the path ") + path +
+                           QStringLiteral(" holds a double quote");
+            return result;
+        }
+    }
+
+    const bool hasVideo = item.FFMmpegVideoID != -1;
+    // Nothing would be left to write: say so instead of running a tool that must fail.
+    if (!hasVideo && (Options.AudioCodec == acNone || item.AudioIndex < 0)) {
+        result.Error = QStringLiteral("Cannot convert ") + item.FilePath +
+                       QStringLiteral(": it has no video stream and no audio to encode");
+        return result;
+    }
+    if (item.AudioIndex < 0 && Options.VideoCodec == vcNone) {
+        result.Error = QStringLiteral("Cannot convert ") + item.FilePath +
+                       QStringLiteral(": it has no audio track and the video codec is None");
+        return result;
+    }
+    Options.TwoPass = hasVideo && RunTwoPass;
+    ConversionOptions options = Options;
+    options.Encoder = hasVideo ? RunEncoder : enFFmpeg;
+
+    TEncodeJob job;
+    job.SourceFileName = item.FilePath;
+    job.FileListIndex = Index;
+
+    if (options.Encoder != enMEncoder) {
+        AddFFmpegJobs(item, Index, options, Environment, job, result);
+        return result;
+    }
+
+    const QString avi = AddMencoderJobs(item, Index, options, Environment, job, result);
+    QString final = avi;
+    if (options.Container == ctMP4)
+        final = AddMp4Jobs(item, options, Environment, avi, job, result);
+    result.FilesToCheck << final;
+    if (MencoderTables::AudioReencodedByFFmpeg(options.AudioCodec) &&
+        !AddAudioReencodeJobs(Index, options, Environment, final, job, result)) {
+        result.Jobs.clear();
+        result.FilesToCheck.clear();
+        result.TempFilesToDelete.clear();
+    }
+    return result;
+}

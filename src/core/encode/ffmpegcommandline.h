@@ -1,0 +1,56 @@
+#pragma once
+
+#include "encode/conversionoptions.h"
+#include "encode/encodeenvironment.h"
+#include "media/fileinfoitem.h"
+
+#include <QString>
+
+// The FFmpeg lines of one conversion: either the single-pass line or the two pass
+// lines are filled.
+struct TFFMpegCommandLine {
+    QString SinglePassCMD;
+    QString FirstPassCMD;
+    QString SeconPassCMD;
+};
+
+// FFmpeg argument tables, shared with the downloader's conversion and the tools.
+namespace FFmpegTables {
+QString ContainerFormat(int Container); // "avi " ... ; empty for WMV
+QString ContainerExtension(int Container, bool DirectCopyVideo);
+QString AudioOnlyExtension(int AudioCodec); // empty for Direct Copy and None
+QString AspectPart(int AspectIndex);        // "-aspect 4:3" ...
+QString X264Options(const ConversionOptions &Options);
+QString PresetOption(int PresetIndex); // " -preset ultrafast" ...
+} // namespace FFmpegTables
+
+// Builds the FFmpeg command lines that convert one media item with the current
+// options. Each line is the argument text after the program path: it begins with a
+// space and every path in it is in double quotes.
+class TFFMpegCommandLineCreator {
+public:
+    TFFMpegCommandLineCreator(const TFileInfoItem &Item, int FileIndex,
+                              const ConversionOptions &Options,
+                              const TEncodeEnvironment &Environment);
+
+    // Builds anew on each call and sets OutputFile.
+    TFFMpegCommandLine FMpegCommandLine();
+    // The output path of the last build (without the command-line clean-up).
+    QString OutputFile() const { return FOutputFileName; }
+    int FileIndex() const { return FFileIndex; }
+
+private:
+    QString GetCodecOptions() const;
+    QString GetTrimOptions(int Start, int End) const;
+    QString GetOutputFileName(const QString &Source, const QString &Extension) const;
+    QString VideoFilters() const;
+    QString AudioPart() const;
+    QString VideoPart() const;
+
+    const TFileInfoItem &FItem;
+    const ConversionOptions &FOptions;
+    const TEncodeEnvironment &FEnvironment;
+    QString FFileName;
+    QString FOutputFileName;
+    int FFileIndex = 0;
+};

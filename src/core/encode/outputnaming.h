@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The output naming rule shared by the FFmpeg and MEncoder builders and the job
+// assembly: output folder or the source's folder, an optional sub-folder named after
+// the folder holding the source, and "_1", "_2", ... until the name is free.
+struct TOutputNaming {
+    QString OutputFolder;
+    bool UseSourceFolder = false;
+    bool NoFolderStructure = false;
+};
+
+// Name of the folder directly holding Path; empty when Path is not an existing file
+// or NoFolderStructure is set.
+QString GetSourceFolderName(const QString &Path, bool NoFolderStructure);
+
+// The output path for Source with its extension replaced by Extension. May create
+// the one sub-folder level below the output folder. Only files existing on disk count
+// as taken.
+QString GetOutputFileName(const QString &Source, const QString &Extension,
+                          const TOutputNaming &Naming);
+
+// A result derived from the intermediate file Path: Path's name with Extension, in
+// Path's folder, made unique like GetOutputFileName.
+QString GetMuxedFileName(const QString &Path, const QString &Extension);
+
+// Path with the text from the last "." of its file name replaced by NewExtension
+// (appended when the name has no ".").
+QString ChangeFileExt(const QString &Path, const QString &NewExtension);
+
+// The form of an output path written into a command line: doubled separators,
+// which a folder text ending in "/" leaves behind, are collapsed to one.
+QString CommandLinePath(const QString &Path);

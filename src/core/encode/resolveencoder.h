@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/userinterface.h"
+#include "encode/conversionoptions.h"
+
+#include <QString>
+
+// The start-of-run rules. Start applies them in three stages around its own
+// steps: rules 1 to 11 first, rules 12 and 13 after missing sources have been
+// dropped, and rule 14 after the output folder has been checked.
+enum class TRuleStage {
+    BeforeSourceCheck, // rules 1 to 11
+    AfterSourceCheck,  // rules 12 and 13
+    BeforeAssembly     // rule 14
+};
+
+struct TRuleOutcome {
+    enum Kind {
+        Proceed, // Options holds the record with the rules' changes applied
+        Refuse,  // show Message in a box titled Caption; nothing changes
+        Ask      // ask Message (Yes/No, titled Caption), then call again with the answer
+    };
+    Kind Result = Proceed;
+    int Rule = 0; // the rule that refused or asks
+    QString Message;
+    QString Caption;
+    TMsgKind MsgKind = TMsgKind::Error;
+    ConversionOptions Options;
+};
+
+// Applies one stage of the rules to a copy of options. For the question of rule
+// 12 pass the user's answer in vp8SinglePassAnswer (TAnswer::Yes or TAnswer::No);
+// without one (TAnswer::Cancel) the stage stops at the question with Ask.
+TRuleOutcome ResolveEncoder(const ConversionOptions &options, TRuleStage stage,
+                            TAnswer vp8SinglePassAnswer = TAnswer::Cancel);
+
+// Runs one stage against the record through Services::ui(): shows a refusal,
+// asks the question, and on success writes the changes into options. Returns
+// false when the run must not start.
+bool ApplyStartRules(ConversionOptions &options, TRuleStage stage);

@@ -1,0 +1,109 @@
+#include "fileinfoextractor.h"
+
+#include "external/commandline.h"
+#include "external/mediainfo.h"
+#include "external/processrunner.h"
+
+#include <QFileInfo>
+
+TFileInfoExtractor::TFileInfoExtractor(const QString &ffmpegPath, const QString &mencoderPath,
+                                       QObject *parent)
+    : QObject(parent), FFFMpegProcess(new TProcessRunner(this)),
+      FMencoderProcess(new TProcessRunner(this)) {
+    FFFMpegProcess->setProgram(ffmpegPath);
+    FMencoderProcess->setProgram(mencoderPath);
+    connect(FFFMpegProcess, &TProcessRunner::finished, this, &TFileInfoExtractor::ffmpegEnded);
+    connect(FMencoderProcess, &TProcessRunner::finished, this, &TFileInfoExtractor::mencoderEnded);
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, &TFileInfoExtractor::timedOut);
+}
+
+TFileInfoExtractor::~TFileInfoExtractor() {
+    FFFMpegProcess->kill();
+    FMencoderProcess->kill();
+}
+
+void TFileInfoExtractor::Start(const QString &fileName) {
+    // A probe still running from an earlier start is ended first, so its output
+    // cannot mix with this one.
+    for (TProcessRunner *runner : {FFFMpegProcess, FMencoderProcess}) {
+        if (runner->isRunning()) {
+            runner->kill();
+            runner->waitForFinished(5000);
+        }
+    }
+    m_timeout.stop();
+    m_result.clear();
+    m_result.FileName = fileName;
+    FFFMpegProcess->clearLines();
+    FMencoderProcess->clearLines();
+    m_result.SubtitleFiles = FindSubtitleFiles(fileName);
+
+    FFFMpegStatus = Reading;
+    FMEncoderStatus = Reading;
+    FFFMpegProcess->setArguments(QStringLiteral(" -y -i ") + Quoted(fileName));
+    FMencoderProcess->setArguments(QStringLiteral(" -identify -frames 0 -vo null -ao null ") +
+                                   Quoted(fileName));
+    // A name the argument text cannot hold (a double quote) is never handed to a
+    // tool; the probe then simply finds nothing.
+    if (!IsQuotablePath(fileName) || !FFFMpegProcess->start())
+        FFFMpegStatus = Done;
+    if (!IsQuotablePath(fileName) || !FMencoderProcess->start())
+        FMEncoderStatus = Done;
+    if (IsBusy())
+        m_timeout.start(m_timeoutMs);
+    else
+        QTimer::singleShot(0, this, &TFileInfoExtractor::probeDone);
+}
+
+void TFileInfoExtractor::Stop() {
+    FFFMpegProcess->kill();
+    FMencoderProcess->kill();
+}
+
+void TFileInfoExtractor::ffmpegEnded() {
+    FFFMpegStatus = Reading;
+    ParseFFmpegProbe(FFFMpegProcess->lines(), m_result);
+    FFFMpegProcess->clearLines();
+    FFFMpegStatus = Done;
+    checkDone();
+}
+
+void TFileInfoExtractor::mencoderEnded() {
+    FMEncoderStatus = Reading;
+    ParseMPlayerProbe(FMencoderProcess->lines(), m_result);
+    FMencoderProcess->clearLines();
+    FMEncoderStatus = Done;
+    checkDone();
+}
+
+void TFileInfoExtractor::timedOut() {
+    m_result.TimedOut = true;
+    Stop();
+}
+
+void TFileInfoExtractor::checkDone() {
+    if (IsBusy())
+        return;
+    m_timeout.stop();
+    if (m_result.TimedOut)
+        m_result.DurationStr = QStringLiteral("00:00:00.00");
+    emit probeDone();
+}
+
+int TFileInfoExtractor::GetMediaInfoDuration(const QString &path) {
+    // MediaInfo counts milliseconds; the media list keeps whole seconds.
+    return int(TMediaInfoLib::durationMs(path) / 1000);
+}
+
+TFileDatePair TFileInfoExtractor::GetFileDates(const QString &path) {
+    TFileDatePair dates;
+    dates.CreateDate = QDateTime::currentDateTime();
+    dates.ModifiedDate = dates.CreateDate;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        dates.ModifiedDate = info.lastModified().toLocalTime();
+        dates.CreateDate = dates.ModifiedDate;
+    }
+    return dates;
+}

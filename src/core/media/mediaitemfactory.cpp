@@ -1,0 +1,74 @@
+#include "mediaitemfactory.h"
+
+#include "fileinfoextractor.h"
+#include "timetext.h"
+
+#include <QFileInfo>
+
+int DefaultLanguageIndex(const QStringList &tracks, const QString &languages) {
+    if (tracks.isEmpty())
+        return -1;
+    const QStringList langs = languages.split(QLatin1Char(';'));
+    for (const QString &lang : langs) {
+        const QString wanted = lang.toUpper();
+        if (wanted.isEmpty())
+            continue; // an empty piece (a trailing ";") hits nothing
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].contains(wanted, Qt::CaseSensitive))
+                return int(i);
+        }
+    }
+    return 0;
+}
+
+std::unique_ptr<TFileInfoItem> MakeMediaItem(const QString &path, const TProbeResult &probe,
+                                             const QString &audioLanguages,
+                                             const QString &subtitleLanguages,
+                                             QString *durationText, QString *reason) {
+    const QString name = QFileInfo(path).fileName();
+    if (probe.TimedOut) {
+        if (reason)
+            *reason = QStringLiteral("Probing took too long, file skipped: ") + name;
+        return nullptr;
+    }
+    auto item = std::make_unique<TFileInfoItem>();
+    item->StartPosition = 0;
+    if (!probe.DurationStr.isEmpty())
+        item->EndPosition = TimeToInt(probe.DurationStr);
+    else
+        item->EndPosition = TFileInfoExtractor::GetMediaInfoDuration(path);
+    if (item->EndPosition < 1) {
+        if (reason)
+            *reason = QStringLiteral("Duration is zero: ") + name;
+        return nullptr;
+    }
+
+    item->SubtitleFiles = probe.SubtitleFiles;
+    item->SubtitleIndex = item->SubtitleFiles.isEmpty() ? -1 : 0;
+    item->SubtitleDelay = 0;
+
+    item->SubtitleTracks = probe.SubtitleTracks;
+    item->SubtitleTrackIndexes = probe.SubtitleTrackIndexes;
+    item->SubtitleTrackIndex = DefaultLanguageIndex(item->SubtitleTracks, subtitleLanguages);
+    item->SelectedSubtitleType =
+        item->SubtitleFiles.isEmpty() ? TSubtitleType::embedded : TSubtitleType::subfile;
+
+    item->AudioTracks = probe.AudioStreams;
+    item->AudioIDs = probe.AudioIndexes;
+    item->AudioMencoderIDs = probe.AudioMencoderIndexes;
+    item->AudioIndex = DefaultLanguageIndex(item->AudioTracks, audioLanguages);
+    item->AudioExtensions = probe.AudioExtensions;
+    item->AudioDelay = 0;
+
+    item->ConstDuration = item->EndPosition;
+    item->FilePath = path;
+    item->FileDate = TFileInfoExtractor::GetFileDates(path);
+    item->FFMmpegVideoID = probe.FFmpegVideoIndex;
+    item->MEncoderVideoID = probe.MencoderVideoIndex;
+
+    if (durationText) {
+        *durationText =
+            probe.DurationStr.isEmpty() ? IntegerToTime(item->EndPosition) : probe.DurationStr;
+    }
+    return item;
+}

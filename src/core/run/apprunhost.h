@@ -1,0 +1,72 @@
+#pragma once
+
+#include "conversionhost.h"
+#include "encode/encodeenvironment.h"
+#include "media/fileinfoitem.h"
+
+#include <QList>
+#include <QObject>
+
+#include <array>
+
+class TAppCore;
+class TMyProcess;
+
+// The conversion run's view of the application: the media list, the conversion
+// options with their start-of-run rules, the job assembly and the settings, all
+// taken from the application core.
+class TAppRunHost : public QObject, public TConversionHost {
+    Q_OBJECT
+public:
+    TAppRunHost(TAppCore &core, const std::array<TMyProcess *, 16> &encoders,
+                QObject *parent = nullptr);
+
+    QString Title() const override;
+    QString ScriptFolder() const override;
+    QString LogFolder() const override;
+    QString InstallDir() const override;
+    bool ApplyRulesBeforeSourceCheck() override;
+    bool ApplyRulesAfterSourceCheck() override;
+    void ApplyEncoderRule() override;
+    void FreezeChoices() override;
+    int ItemCount() const override;
+    QString ItemPath(int index) const override;
+    void RemoveItem(int index) override;
+    QPair<QDateTime, QDateTime> ItemDates(int index) const override;
+    QString OutputFolder() const override;
+    bool UseSourceFolder() const override;
+    bool EncoderIsMencoder() const override;
+    bool VideoCodecIsH264() const override;
+    int ProcessCount() const override;
+    bool SingleProcessForX264() const override;
+    bool CopyDate() const override;
+    bool PlaySound() const override;
+    bool DeleteUnfinished() const override;
+    bool ExportScript() const override;
+    int PostEncodeChoice() const override;
+    void SetPostEncodeChoice(int index) override;
+    void CreateEncodeJobs(int index, int slot) override;
+    QStringList &FilesToCheck() override;
+    QStringList &TempFilesToDelete() override;
+    void DeleteTempFiles() override;
+    TSummaryTree RunSummary() const override;
+    void SaveChoices() override;
+    void CloseApplication() override;
+    void ShowAssemblyProgress(bool show) override;
+
+    // The run's frozen choices (FConstEncoderIndex, FConstTwoPassMode).
+    int FConstEncoderIndex = 0;
+    bool FConstTwoPassMode = false;
+
+signals:
+    // The adding-progress window: shown with text, hidden with an empty text.
+    void assemblyStatus(const QString &text);
+    // End the application at once (post-encode "Close").
+    void closeApplicationRequested();
+
+private:
+    TAppCore &FCore;
+    std::array<TMyProcess *, 16> FEncoders;
+    QList<TFileInfoItem> FItems; // the media list as the run's assembly sees it
+    TEncodeEnvironment FEnvironment;
+};

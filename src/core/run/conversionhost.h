@@ -1,0 +1,72 @@
+#pragma once
+
+#include "encode/summary.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// What the conversion run needs from the rest of the application: the media list,
+// the conversion choices and their start-of-run rules, the job assembly, settings
+// and folders. The application provides one over its core; tests provide their own.
+class TConversionHost {
+public:
+    virtual ~TConversionHost() = default;
+
+    virtual QString Title() const = 0;
+    virtual QString ScriptFolder() const = 0; // ends with "/"
+    virtual QString LogFolder() const = 0;
+    virtual QString InstallDir() const = 0;
+
+    // Start-of-run rules 1 to 11; false refuses the run.
+    virtual bool ApplyRulesBeforeSourceCheck() { return true; }
+    // Rules 12 and 13, after missing sources were dropped; false refuses the run.
+    virtual bool ApplyRulesAfterSourceCheck() { return true; }
+    // Rule 14.
+    virtual void ApplyEncoderRule() {}
+    // Freezes the encoder and two-pass choices for the run.
+    virtual void FreezeChoices() {}
+
+    // The media list.
+    virtual int ItemCount() const = 0;
+    virtual QString ItemPath(int index) const = 0;
+    virtual void RemoveItem(int index) = 0;
+    // The item's source dates (creation, modification); invalid when unknown.
+    virtual QPair<QDateTime, QDateTime> ItemDates(int index) const = 0;
+
+    // The output folder text; "same as source" is ticked.
+    virtual QString OutputFolder() const = 0;
+    virtual bool UseSourceFolder() const { return false; }
+    // The run's encoder is MEncoder (else FFmpeg); the video codec is H264.
+    virtual bool EncoderIsMencoder() const { return false; }
+    virtual bool VideoCodecIsH264() const { return false; }
+
+    // Settings.
+    virtual int ProcessCount() const = 0;
+    virtual bool SingleProcessForX264() const { return true; }
+    virtual bool CopyDate() const { return false; }
+    virtual bool PlaySound() const { return false; }
+    virtual bool DeleteUnfinished() const { return false; }
+    virtual bool ExportScript() const { return false; }
+    // The Settings window's post-encode choice (0 "Nothing" ... 5).
+    virtual int PostEncodeChoice() const { return 0; }
+    virtual void SetPostEncodeChoice(int) {}
+
+    // Appends the jobs of item `index` to the run's slot `slot`, the expected output
+    // to FilesToCheck and intermediates to TempFilesToDelete.
+    virtual void CreateEncodeJobs(int index, int slot) = 0;
+    virtual QStringList &FilesToCheck() = 0;
+    virtual QStringList &TempFilesToDelete() = 0;
+    virtual void DeleteTempFiles() = 0;
+
+    // The run's option summary: top nodes with their lines.
+    virtual TSummaryTree RunSummary() const { return {}; }
+
+    // Saves the main window's choices; ends the application at once.
+    virtual void SaveChoices() {}
+    virtual void CloseApplication() {}
+    // The adding-progress window with "Creating command lines..." during assembly.
+    virtual void ShowAssemblyProgress(bool) {}
+};

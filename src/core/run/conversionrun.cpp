@@ -1,0 +1,326 @@
+#include "conversionrun.h"
+
+#include "myprocess.h"
+#include "outputcheck.h"
+#include "progresslist.h"
+#include "scriptexport.h"
+
+#include "app/desktop.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "logs/logs.h"
+#include "media/timetext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+TConversionRun::TConversionRun(TConversionHost &host,
+                               const std::array<TMyProcess *, SlotCount> &encoders,
+                               TProgressList &progressList, QObject *parent)
+    : QObject(parent), FHost(host), FEncoders(encoders), FProgressList(progressList) {
+    FPositionTimer.setInterval(500);
+    FTimer.setInterval(1000);
+    connect(&FPositionTimer, &QTimer::timeout, this, &TConversionRun::PositionTimerTimer);
+    connect(&FTimer, &QTimer::timeout, this, &TConversionRun::TimerTimer);
+    for (TMyProcess *slot : FEncoders) {
+        slot->SetProgressList(&FProgressList);
+        slot->SetDeleteUnfinishedQuery([this] { return FHost.DeleteUnfinished(); });
+        connect(slot, &TMyProcess::jobFinished, this, &TConversionRun::UpdateProgress);
+        // Completion is noticed at once instead of on the next tick.
+        connect(slot, &TMyProcess::processEnded, this, [this] {
+            if (FRunning && FPositionTimer.isActive())
+                QMetaObject::invokeMethod(this, &TConversionRun::PositionTimerTimer,
+                                          Qt::QueuedConnection);
+        });
+    }
+}
+
+TConversionRun::~TConversionRun() {
+    for (TMyProcess *slot : FEncoders)
+        if (slot)
+            slot->disconnect(this);
+}
+
+QString TConversionRun::ProgressText() const {
+    return QString::number(FPosition) + QLatin1Char('/') + QString::number(FConverterTotalCMDCount);
+}
+
+bool TConversionRun::Start() {
+    if (FRunning)
+        return false;
+    if (!FHost.ApplyRulesBeforeSourceCheck())
+        return false;
+    QDir().mkpath(FHost.ScriptFolder());
+    for (int i = FHost.ItemCount() - 1; i >= 0; --i) {
+        const QString path = FHost.ItemPath(i);
+        if (!QFileInfo::exists(path)) {
+            AddToLog(0, QStringLiteral("Removing ") + path +
+                            QStringLiteral(" from list, because it does not exist."));
+            FHost.RemoveItem(i);
+        }
+    }
+    if (!FHost.ApplyRulesAfterSourceCheck())
+        return false;
+    QDir().mkpath(FHost.LogFolder());
+    const QString outDir = FHost.OutputFolder();
+    if (FHost.ItemCount() == 0 || outDir.isEmpty())
+        return false;
+    if (!QFileInfo(outDir).isDir() && !QDir().mkdir(outDir))
+        Services::ui().showMessage(QStringLiteral("Error"),
+                                   QStringLiteral("Can't create output folder!"), TMsgKind::Error);
+    FHost.ApplyEncoderRule();
+
+    FHost.ShowAssemblyProgress(true);
+    FPosition = 0;
+    emit progressChanged(0, 0);
+    emit trayIconVisibleChanged(false);
+    FHost.DeleteTempFiles();
+    FHost.TempFilesToDelete().clear();
+    FProgressList.Clear();
+    for (TMyProcess *slot : FEncoders)
+        slot->ResetValues();
+    FTimePassed = 0;
+    FFailed.clear();
+    FHost.FilesToCheck().clear();
+    FStarted = QDateTime::currentDateTime();
+    FPostEncode = FHost.PostEncodeChoice();
+
+    const int items = FHost.ItemCount();
+    int s = FHost.ProcessCount();
+    if (s < 1 || s > SlotCount)
+        s = 1;
+    s = std::min(s, items);
+    if (QThread::idealThreadCount() < s)
+        AddToLog(0, QStringLiteral(
+                        "[Warning] Number of parallel processes is greater than CPU core count."));
+    if (FHost.VideoCodecIsH264() && FHost.SingleProcessForX264())
+        s = 1;
+    FSlotsUsed = s;
+    FHost.FreezeChoices();
+
+    for (int i = 0; i < items; ++i) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        FHost.CreateEncodeJobs(i, i % s);
+    }
+    FConverterTotalCMDCount = 0;
+    for (TMyProcess *slot : FEncoders)
+        FConverterTotalCMDCount += slot->CommandCount();
+    FSummary = FHost.RunSummary();
+    emit summaryChanged();
+
+    FRunning = true;
+    FCompleting = false;
+    if (FConverterTotalCMDCount > 0) {
+        if (!Services::logs().MainLog.isEmpty())
+            AddToLog(0, QString());
+        for (int i = 0; i < SlotCount; ++i) {
+            TMyProcess *slot = FEncoders[i];
+            if (slot->CommandCount() == 0)
+                continue;
+            AddToLog(0, QStringLiteral("Starting process %1 with %2 command lines.")
+                            .arg(i)
+                            .arg(slot->CommandCount()));
+            slot->Start();
+        }
+        emit trayIconVisibleChanged(true);
+    }
+    if (FHost.ExportScript())
+        WriteScript();
+
+    FHost.ShowAssemblyProgress(false);
+    FPositionTimer.start();
+    FTimer.start();
+    emit runStarted();
+    emit progressChanged(FPosition, FConverterTotalCMDCount);
+    emit timeChanged(IntegerToTime(FTimePassed));
+    return true;
+}
+
+void TConversionRun::WriteScript() {
+    QList<TEncodeJobList> jobs;
+    for (TMyProcess *slot : FEncoders)
+        jobs.append(slot->EncodeJobs());
+    FScriptPath = ScriptFileName(FHost.ScriptFolder(), FHost.EncoderIsMencoder(), FStarted);
+    QString error;
+    if (!WriteScriptFile(FScriptPath, ScriptLines(jobs), &error)) {
+        AddToLog(0, QStringLiteral("Unable to write script file ") + FScriptPath +
+                        QStringLiteral(": ") + error);
+        FScriptPath.clear();
+    }
+}
+
+void TConversionRun::UpdateProgress() {
+    if (!FRunning)
+        return;
+    ++FPosition;
+    emit progressChanged(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::TimerTimer() {
+    ++FTimePassed;
+    if (FPositionTimer.isActive())
+        emit timeChanged(IntegerToTime(FTimePassed));
+}
+
+void TConversionRun::PositionTimerTimer() {
+    if (!FRunning || FCompleting || !FPositionTimer.isActive())
+        return;
+    int finished = 0;
+    for (TMyProcess *slot : FEncoders)
+        if (slot->CommandCount() > 0)
+            finished += slot->FilesDone();
+    if (finished == FConverterTotalCMDCount) {
+        Complete();
+        return;
+    }
+    if (FConverterTotalCMDCount > 0)
+        emit trayHintChanged(QString::number(FPosition * 100 / FConverterTotalCMDCount) +
+                             QLatin1Char('%'));
+}
+
+void TConversionRun::Complete() {
+    FCompleting = true;
+    FHost.SetPostEncodeChoice(FPostEncode);
+    FRunning = false;
+    emit runEnded();
+    FHost.DeleteTempFiles();
+    if (FHost.CopyDate())
+        CopySourceDates();
+    FPositionTimer.stop();
+    FTimer.stop();
+    const QString sound = FHost.InstallDir() + QStringLiteral("/done.wav");
+    if (FHost.PlaySound() && QFileInfo::exists(sound))
+        Services::desktop().playSound(sound);
+    AddToLog(0, QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
+    AddToLog(0, QString());
+
+    bool allFound = true;
+    switch (FPostEncode) {
+    case PeClose:
+        FHost.SaveChoices();
+        allFound = !CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        emit completed(allFound);
+        FHost.CloseApplication();
+        return;
+    case PeOpenFolder: {
+        FHost.SaveChoices();
+        OutputReport();
+        allFound = FFailed.isEmpty();
+        if (!FHost.UseSourceFolder()) {
+            const QString dir = FHost.OutputFolder();
+            if (QFileInfo(dir).isDir())
+                Services::desktop().openUrl(dir);
+            else
+                Services::ui().showMessage(
+                    QStringLiteral("Error"),
+                    QStringLiteral("Cannot open output folder because it does not exist!"),
+                    TMsgKind::Error);
+        }
+        break;
+    }
+    case PeShutdown:
+    case PeLogOff:
+    case PeRestart:
+        FHost.SaveChoices();
+        allFound = !CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        emit completed(allFound);
+        RequestSystemExit(FPostEncode);
+        return;
+    default:
+        OutputReport();
+        allFound = FFailed.isEmpty();
+        FHost.SaveChoices();
+        break;
+    }
+    emit completed(allFound);
+}
+
+void TConversionRun::OutputReport() {
+    FFailed.clear();
+    const QString title = FHost.Title();
+    if (CheckOutputFiles(FHost.FilesToCheck(), FFailed)) {
+        emit trayIconVisibleChanged(true);
+        Services::ui().trayNotice(title,
+                                  title + QStringLiteral(" failed to convert ") +
+                                      QString::number(FFailed.size()) +
+                                      QStringLiteral(" files. Please check logs."),
+                                  TMsgKind::Error);
+    } else {
+        AddToLog(0, title + QStringLiteral(" could locate all output files."));
+        emit trayIconVisibleChanged(true);
+        Services::ui().trayNotice(title, title + QStringLiteral(" finished converting your files."),
+                                  TMsgKind::Information);
+    }
+    emit restoreFromTrayRequested();
+    emit trayHintChanged(QString());
+}
+
+void TConversionRun::CopySourceDates() {
+    for (TMyProcess *slot : FEncoders) {
+        for (const TEncodeJob &job : slot->EncodeJobs()) {
+            const QString path = job.EncodingOutputFilePath;
+            if (path.isEmpty() || !QFileInfo(path).isFile())
+                continue;
+            const auto dates = FHost.ItemDates(job.FileListIndex);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+                continue;
+            bool ok = true;
+            // Linux keeps no settable creation time: the access time stands in for it.
+            if (dates.first.isValid())
+                ok = file.setFileTime(dates.first.toUTC(), QFileDevice::FileAccessTime) && ok;
+            if (dates.second.isValid())
+                ok =
+                    file.setFileTime(dates.second.toUTC(), QFileDevice::FileModificationTime) && ok;
+            if (!ok)
+                AddToLog(0, QStringLiteral("Unable to copy date info to ") + path +
+                                QStringLiteral(": ") + file.errorString());
+        }
+    }
+}
+
+void TConversionRun::RequestSystemExit(int postEncode) {
+    // The labels decide: "Log Off" logs off and "Restart" restarts.
+    switch (postEncode) {
+    case PeShutdown:
+        Services::desktop().requestSystemExit(TSystemExit::Shutdown);
+        break;
+    case PeLogOff:
+        Services::desktop().requestSystemExit(TSystemExit::LogOff);
+        break;
+    case PeRestart:
+        Services::desktop().requestSystemExit(TSystemExit::Restart);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TConversionRun::StopBtnClick() {
+    if (Services::ui().ask(QStringLiteral("Confirm"), QStringLiteral("Stop encoding process?"),
+                           TButtons::YesNo, TMsgKind::Question) != TAnswer::Yes)
+        return false;
+    StopRun();
+    return true;
+}
+
+void TConversionRun::StopRun() {
+    if (!FRunning)
+        return;
+    FPositionTimer.stop();
+    for (TMyProcess *slot : FEncoders)
+        if (slot->ProcessID() != 0)
+            slot->Stop();
+    FHost.DeleteTempFiles();
+    FRunning = false;
+    emit runEnded();
+    AddToLog(0, QStringLiteral("Encoding stopped by user."));
+    AddToLog(0, QString());
+    emit trayHintChanged(QString());
+    emit trayIconVisibleChanged(false);
+    FTimer.stop();
+    emit stopped();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "conversionhost.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+class TMyProcess;
+class TProgressList;
+
+// The conversion run: spreads the media list over up to 16 worker encoders, starts them
+// in parallel, follows them twice a second and, when every job has finished, checks
+// the expected output files, reports and runs the chosen post-encode action.
+//
+// Windows follow it through the signals; everything happens on the UI thread.
+class TConversionRun : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SlotCount = 16;
+    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
+
+    // The encoders and the progress list are the application's; the run uses them.
+    TConversionRun(TConversionHost &host, const std::array<TMyProcess *, SlotCount> &encoders,
+                   TProgressList &progressList, QObject *parent = nullptr);
+    ~TConversionRun() override;
+
+    // Start button. Returns true when a run was started (the progress view shows).
+    bool Start();
+    // Stop button: asks first; true when the run was stopped.
+    bool StopBtnClick();
+    // Stops without asking (closing, a signal on the terminal).
+    void StopRun();
+
+    bool IsRunning() const { return FRunning; }
+    int TotalCommandCount() const { return FConverterTotalCMDCount; }
+    int Position() const { return FPosition; }
+    int TimePassed() const { return FTimePassed; }
+    int SlotsUsed() const { return FSlotsUsed; }
+    QString ProgressText() const;
+    QString ScriptPath() const { return FScriptPath; }
+    TSummaryTree Summary() const { return FSummary; }
+    // The expected files that failed the last output check.
+    QStringList FailedFiles() const { return FFailed; }
+
+    // PostEncodeList's choice for this run.
+    int PostEncodeIndex() const { return FPostEncode; }
+    void SetPostEncodeIndex(int index) { FPostEncode = index; }
+
+    // One finished job (called by the encoders).
+    void UpdateProgress();
+
+    // Timer handlers (public for tests that step time).
+    void PositionTimerTimer();
+    void TimerTimer();
+
+signals:
+    void runStarted(); // show the progress view
+    void runEnded();   // back to the main view (completion or stop)
+    void progressChanged(int position, int maximum);
+    void timeChanged(const QString &text);
+    void summaryChanged();
+    void trayHintChanged(const QString &hint);
+    void trayIconVisibleChanged(bool visible);
+    void restoreFromTrayRequested();
+    // The run completed; allFound is false when an expected output is missing or empty.
+    void completed(bool allFound);
+    void stopped();
+
+private:
+    void Complete();
+    void OutputReport();
+    void CopySourceDates();
+    void WriteScript();
+    void RequestSystemExit(int postEncode);
+
+    TConversionHost &FHost;
+    std::array<TMyProcess *, SlotCount> FEncoders;
+    TProgressList &FProgressList;
+    QTimer FPositionTimer;
+    QTimer FTimer;
+    bool FRunning = false;
+    bool FCompleting = false;
+    int FConverterTotalCMDCount = 0;
+    int FPosition = 0;
+    int FTimePassed = 0;
+    int FSlotsUsed = 0;
+    int FPostEncode = 0;
+    QDateTime FStarted;
+    QString FScriptPath;
+    QStringList FFailed;
+    TSummaryTree FSummary;
+};

@@ -1,0 +1,88 @@
+#include "outputcheck.h"
+
+#include "logs/logs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+
+namespace {
+
+// The open flags of one descriptor, from /proc/<pid>/fdinfo/<fd>; -1 when unknown.
+int DescriptorFlags(const QString &pid, const QString &fd) {
+    QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid, fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = info.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("flags:")) {
+            bool ok = false;
+            const int flags = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok ? flags : -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool IsFileInUse(const QString &path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid == self || pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList fds =
+            QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            if (QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd) != target)
+                continue;
+            const int flags = DescriptorFlags(pid, fd);
+            if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool log) {
+    const auto AddToLog = [log](int id, const QString &msg) {
+        if (log)
+            ::AddToLog(id, msg);
+    };
+    bool anyFailed = false;
+    for (const QString &path : filesToCheck) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            failed.append(path);
+            anyFailed = true;
+            AddToLog(0, QStringLiteral("Missing output file ") + path + QStringLiteral("."));
+            continue;
+        }
+        qint64 size = 0;
+        if (IsFileInUse(path)) {
+            AddToLog(0, QStringLiteral("Unable to check file size for ") + info.fileName() +
+                            QStringLiteral(" because it is in use."));
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                size = file.size();
+            } else {
+                AddToLog(0, QStringLiteral("File size check error: ") + file.errorString());
+            }
+        }
+        if (size == 0) {
+            failed.append(path);
+            anyFailed = true;
+            AddToLog(0, QStringLiteral("Output file ") + path + QStringLiteral(" is empty."));
+        }
+    }
+    return anyFailed;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Checks the files a run was expected to produce. Every path that is missing or
+// empty is added to failed and logged in the main log; a file that another program
+// still holds open for writing is logged as in use and counts as empty. Returns true
+// when at least one path failed.
+// With log false nothing is written to the log.
+bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool log = true);
+
+// True when a process other than this one has path open for writing.
+bool IsFileInUse(const QString &path);

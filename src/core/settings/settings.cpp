@@ -1,0 +1,252 @@
+#include "settings/settings.h"
+
+#include "settings/inifile.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+int GProcessorCountOverride = 0;
+
+const QString KOptions = QStringLiteral("Options");
+const QString Koptions = QStringLiteral("options");
+
+// A stored list position outside the list falls back to the default.
+int ReadIndex(const TIniFile &ini, const QString &section, const QString &key, int def, int low,
+              int high) {
+    const int v = ini.ReadInteger(section, key, def);
+    return (v < low || v > high) ? def : v;
+}
+
+QStringList SplitLanguages(const QString &text) {
+    QStringList out;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+TSettings::TSettings(QObject *parent) : QObject(parent) {
+    ProcessNumber = DefaultProcessNumber();
+}
+
+TSettings &TSettings::Instance() {
+    static TSettings settings;
+    return settings;
+}
+
+int TSettings::ProcessorCount() {
+    if (GProcessorCountOverride > 0)
+        return GProcessorCountOverride;
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void TSettings::SetProcessorCountOverride(int count) {
+    GProcessorCountOverride = count;
+}
+
+int TSettings::DefaultProcessNumber() {
+    return std::clamp(ProcessorCount() - 1, 0, 15);
+}
+
+void TSettings::LoadFontList(const QStringList &folders) {
+    Fonts = ListTrueTypeFonts(folders);
+    if (FontIndex >= Fonts.size())
+        FontIndex = 0;
+    emit Changed();
+}
+
+QString TSettings::SubFontPath() const {
+    if (FontIndex >= 0 && FontIndex < Fonts.size())
+        return Fonts.at(FontIndex).FontFilePath;
+    return Fonts.isEmpty() ? QString() : Fonts.first().FontFilePath;
+}
+
+QString TSettings::SubFontName() const {
+    if (FontIndex >= 0 && FontIndex < Fonts.size())
+        return Fonts.at(FontIndex).FontName;
+    return Fonts.isEmpty() ? QString() : Fonts.first().FontName;
+}
+
+QStringList TSettings::DefaultAudioLanguages() const {
+    return SplitLanguages(defaud);
+}
+
+QStringList TSettings::DefaultSubtitleLanguages() const {
+    return SplitLanguages(defsub);
+}
+
+QStringList TSettings::LangIdItems() {
+    return {QStringLiteral("Unicode (Unicode)"),
+            QStringLiteral("UTF-8 (UTF-8)"),
+            QStringLiteral("Western European Languages (ISO-8859-1)"),
+            QStringLiteral("Western European Languages with Euro (ISO-8859-15)"),
+            QStringLiteral("Slavic/Central European Languages (ISO-8859-2)"),
+            QStringLiteral("Turkish, Esperanto, Galician, Maltese (ISO-8859-3)"),
+            QStringLiteral("Old Baltic Charset (ISO-8859-4)"),
+            QStringLiteral("Cyrillic (ISO-8859-5)"),
+            QStringLiteral("Arabic (ISO-8850-6)"),
+            QStringLiteral("Modern Greek (ISO-8859-7)"),
+            QStringLiteral("Turkish (ISO-8859-9)"),
+            QStringLiteral("Baltic (ISO-8859-13)"),
+            QStringLiteral("Celtic (ISO-8859-14)"),
+            QStringLiteral("Herbew (ISO-8859-8)"),
+            QStringLiteral("Russian (KO18-R)'"),
+            QStringLiteral("Ukrainian, Belarusian (KO18-U/RU)"),
+            QStringLiteral("Simplified Chinese Charset (CP936)"),
+            QStringLiteral("Traditional Chinese Charset (BIG5)"),
+            QStringLiteral("Japanese Charset (SHIFT-JIS)"),
+            QStringLiteral("Korean Charset (CP949)"),
+            QStringLiteral("Thai Charset (CP874)"),
+            QStringLiteral("Cyrillic Windows (CP1251)"),
+            QStringLiteral("Slavic/Central European Languages Windows (CP1250)"),
+            QStringLiteral("Arabic Windows (CP1256)"),
+            QStringLiteral("None")};
+}
+
+QStringList TSettings::AutoScaleItems() {
+    return {QStringLiteral("No Autoscale"), QStringLiteral("Proportinal to video height"),
+            QStringLiteral("Proportinal to video width"),
+            QStringLiteral("Proportinal to video diagonal")};
+}
+
+QStringList TSettings::NumberOfThreadsItems() {
+    QStringList items;
+    for (int i = 1; i <= 16; ++i)
+        items << QString::number(i);
+    return items;
+}
+
+QStringList TSettings::PostEncodeItems() {
+    return {QStringLiteral("Nothing"),
+            QStringLiteral("Close"),
+            QStringLiteral("Open Output Folder"),
+            QStringLiteral("Shutdown PC"),
+            QStringLiteral("Log Off"),
+            QStringLiteral("Restart")};
+}
+
+QStringList TSettings::OverwriteItems() {
+    return {QStringLiteral("Add index"), QStringLiteral("Skip")};
+}
+
+bool TSettings::IsValidScale(const QString &text) {
+    static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+void TSettings::LoadSettingsFile(const QString &infoDatPath) {
+    FFileName = infoDatPath;
+    const TIniFile ini(infoDatPath);
+
+    Update = ini.ReadBool(KOptions, QStringLiteral("Update"), true);
+    defaud = ini.ReadString(Koptions, QStringLiteral("defaud"), QStringLiteral("english;eng;en"));
+    defsub = ini.ReadString(Koptions, QStringLiteral("defsub"), QStringLiteral("english;eng;en"));
+
+    LangID = ReadIndex(ini, KOptions, QStringLiteral("LangID"), 0, 0, 24);
+    FontIndex = ini.ReadInteger(KOptions, QStringLiteral("FontIndex"), 0);
+    if (FontIndex < 0 || (!Fonts.isEmpty() && FontIndex >= Fonts.size()))
+        FontIndex = 0;
+    Autoscale = ReadIndex(ini, KOptions, QStringLiteral("Autoscale"), 3, 0, 3);
+    DefScale = ini.ReadString(KOptions, QStringLiteral("DefScale"), QStringLiteral("15")).trimmed();
+    if (!IsValidScale(DefScale))
+        DefScale = QStringLiteral("15");
+    SubPos = std::clamp(ini.ReadInteger(KOptions, QStringLiteral("SubPos"), 100), 0, 100);
+    SubSSA = ini.ReadBool(KOptions, QStringLiteral("SubSSA"), true);
+
+    ProcessNumber =
+        ReadIndex(ini, KOptions, QStringLiteral("ProcessNumber"), DefaultProcessNumber(), 0, 15);
+    UseThreads = ini.ReadBool(KOptions, QStringLiteral("UseThreads"), false);
+    Unfinished = ini.ReadBool(KOptions, QStringLiteral("Unfinished"), true);
+    x264 = ini.ReadBool(KOptions, QStringLiteral("x264"), true);
+    FolderStruct = ini.ReadBool(KOptions, QStringLiteral("FolderStruct"), false);
+    copydate = ini.ReadBool(KOptions, QStringLiteral("copydate"), false);
+    const bool oldTrim = trim;
+    trim = ini.ReadBool(Koptions, QStringLiteral("trim"), false);
+    playsound = ini.ReadBool(Koptions, QStringLiteral("playsound"), true);
+
+    downloadformat = ini.ReadString(Koptions, QStringLiteral("downloadformat"),
+                                    QStringLiteral("mp4, 1920x1080, DASH, video"));
+    downloadcount = std::clamp(ini.ReadInteger(Koptions, QStringLiteral("downloadcount"), 1), 1, 8);
+    doubledownload = ini.ReadBool(Koptions, QStringLiteral("doubledownload"), true);
+    noimg = ini.ReadBool(Koptions, QStringLiteral("noimg"), false);
+
+    emit Changed();
+    if (oldTrim != trim)
+        emit TrimChanged(trim);
+}
+
+void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
+    const QString path = infoDatPath.isEmpty() ? FFileName : infoDatPath;
+    if (path.isEmpty())
+        return;
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    ini.WriteInteger(KOptions, QStringLiteral("ProcessNumber"), ProcessNumber);
+    ini.WriteInteger(KOptions, QStringLiteral("LangID"), LangID);
+    ini.WriteInteger(KOptions, QStringLiteral("FontIndex"), FontIndex);
+    ini.WriteInteger(KOptions, QStringLiteral("Autoscale"), Autoscale);
+    ini.WriteString(KOptions, QStringLiteral("DefScale"), DefScale);
+    ini.WriteInteger(KOptions, QStringLiteral("SubPos"), SubPos);
+    ini.WriteBool(KOptions, QStringLiteral("SubSSA"), SubSSA);
+    ini.WriteBool(KOptions, QStringLiteral("x264"), x264);
+    ini.WriteBool(KOptions, QStringLiteral("Update"), Update);
+    ini.WriteBool(KOptions, QStringLiteral("UseThreads"), UseThreads);
+    ini.WriteBool(KOptions, QStringLiteral("Unfinished"), Unfinished);
+    ini.WriteBool(KOptions, QStringLiteral("FolderStruct"), FolderStruct);
+    ini.WriteBool(KOptions, QStringLiteral("copydate"), copydate);
+    ini.WriteBool(Koptions, QStringLiteral("trim"), trim);
+    ini.WriteBool(Koptions, QStringLiteral("playsound"), playsound);
+    ini.WriteString(Koptions, QStringLiteral("downloadformat"), downloadformat);
+    ini.WriteInteger(Koptions, QStringLiteral("downloadcount"), downloadcount);
+    ini.WriteBool(Koptions, QStringLiteral("doubledownload"), doubledownload);
+    ini.WriteBool(Koptions, QStringLiteral("noimg"), noimg);
+    ini.WriteString(Koptions, QStringLiteral("defaud"), defaud);
+    ini.WriteString(Koptions, QStringLiteral("defsub"), defsub);
+    ini.EndUpdate();
+}
+
+void TSettings::Reset() {
+    ProcessNumber = DefaultProcessNumber();
+    UseThreads = false;
+    Update = true;
+    LangID = 0;
+    FontIndex = 0;
+    DefScale = QStringLiteral("15");
+    SubPos = 100;
+    emit Changed();
+    SetPostEncodeAction(0);
+}
+
+void TSettings::ResetThreads() {
+    ProcessNumber = DefaultProcessNumber();
+    emit Changed();
+}
+
+void TSettings::SetPostEncodeAction(int index) {
+    if (index < 0 || index >= PostEncodeItems().size())
+        index = 0;
+    if (index == PostEncodeAction)
+        return;
+    PostEncodeAction = index;
+    emit PostEncodeActionChanged(index);
+}
+
+void TSettings::SetTrim(bool on) {
+    if (on == trim)
+        return;
+    trim = on;
+    emit TrimChanged(on);
+}
+
+void TSettings::ClearTempFolder() {
+    if (ClearTempFolderHandler)
+        ClearTempFolderHandler();
+}

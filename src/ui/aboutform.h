@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class TBranding;
+
+// The About window: icon, title, version, the notice line with the current year,
+// the legal notice, "Visit Homepage" and "Close". Shown modally from Help, About.
+class TAboutForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutForm(const TBranding &branding, QWidget *parent = nullptr);
+
+    // Takes the texts from the branding again.
+    void ApplyBranding(const TBranding &branding);
+    // The notice line for a year: "Copyright © <year> <holder>".
+    static QString NoticeLine(int year, const QString &holder);
+    static QString LegalNotice();
+
+    void VisitHomepageClick();
+
+    QLabel *IconImage = nullptr;
+    QLabel *NameLabel = nullptr;
+    QLabel *VersionLabel = nullptr;
+    QLabel *CopyrightLabel = nullptr;
+    QLabel *LegalLabel = nullptr;
+    QPushButton *VisitHomepageBtn = nullptr;
+    QPushButton *CloseBtn = nullptr;
+
+private:
+    QString FHomePageLink;
+};

@@ -1,0 +1,376 @@
+#include "convertertab.h"
+
+#include "addform.h"
+#include "app/appcore.h"
+#include "app/desktop.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "media/mediaadder.h"
+#include "media/medialist.h"
+#include "propertiesform.h"
+#include "trackchoosers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const AllSupported = "*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v "
+                                 "*.dat *.vob *.mp3 *.wav *.aac *.m4a *.m4b *.ac3 *.ogg *.flac "
+                                 "*.mp2 *.webm *.m2ts *.avs *.rmvb *.spx *.mts *.mxf *.ts";
+const char *const VideoFiles = "*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v "
+                               "*.dat *.vob *.webm *.m2ts *.avs *.rmvb *.mts *.mxf *.ts";
+const char *const AudioFiles = "*.mp3 *.wav *.aac *.m4a *.m4b *.ac3 *.ogg *.flac *.mp2 *.spx";
+
+QString openFilter() {
+    return QStringLiteral("All Supported (%1);;Video Files (%2);;Audio Files (%3);;All Files (*)")
+        .arg(QLatin1String(AllSupported), QLatin1String(VideoFiles), QLatin1String(AudioFiles));
+}
+
+} // namespace
+
+TConverterTab::TConverterTab(TAppCore &core, QWidget *parent) : QWidget(parent), FCore(core) {
+    setObjectName(QStringLiteral("ConverterTab"));
+    setAcceptDrops(true);
+    CreateActions();
+    CreateLayout();
+    AddForm = new TAddForm(this);
+    InfoForm = new TInfoForm(this);
+    connect(&FCore, &TAppCore::addFileListFileRequested, this, &TConverterTab::AddFileListFile);
+}
+
+TConverterTab::~TConverterTab() = default;
+
+void TConverterTab::CreateActions() {
+    auto make = [this](QAction **slot, const QString &text, const QKeySequence &key,
+                       void (TConverterTab::*handler)()) {
+        auto *action = new QAction(text, this);
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+        *slot = action;
+    };
+    make(&AddFileAction, tr("Add File"), QKeySequence(Qt::CTRL | Qt::Key_F),
+         &TConverterTab::AddFileClick);
+    make(&AddFolderAction, tr("Add Folder"), QKeySequence(Qt::CTRL | Qt::Key_G),
+         &TConverterTab::AddFolderClick);
+    make(&AddFolderTreeAction, tr("Add Folder Tree"), QKeySequence(Qt::CTRL | Qt::Key_H),
+         &TConverterTab::AddFolderTreeClick);
+    make(&RemoveAction, tr("Remove"), QKeySequence(Qt::Key_Delete), &TConverterTab::RemoveClick);
+    make(&RemoveAllAction, tr("Remove All"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+         &TConverterTab::RemoveAllClick);
+    make(&UpAction, tr("Up"), QKeySequence(Qt::CTRL | Qt::Key_Up), &TConverterTab::UpClick);
+    make(&DownAction, tr("Down"), QKeySequence(Qt::CTRL | Qt::Key_Down), &TConverterTab::DownClick);
+    make(&SelectAllAction, tr("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+         &TConverterTab::SelectAllClick);
+    make(&SelectNoneAction, tr("Select None"), QKeySequence(Qt::CTRL | Qt::Key_N),
+         &TConverterTab::SelectNoneClick);
+    make(&ReverseSelectionAction, tr("Reverse Selection"), QKeySequence(),
+         &TConverterTab::ReverseSelectionClick);
+    make(&OpenDirectoryAction, tr("Open Directory"), QKeySequence(Qt::CTRL | Qt::Key_O),
+         &TConverterTab::OpenDirectoryClick);
+    make(&PropertiesAction, tr("Properties"), QKeySequence(Qt::CTRL | Qt::Key_I),
+         &TConverterTab::PropertiesClick);
+    PreviewAction = new QAction(tr("Preview"), this);
+    PreviewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PreviewAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(PreviewAction, &QAction::triggered, this, [this] {
+        if (CurrentRow() >= 0)
+            emit previewRequested(CurrentRow());
+    });
+    addAction(PreviewAction);
+}
+
+void TConverterTab::CreateLayout() {
+    AddMenu = new QMenu(this);
+    AddMenu->addAction(AddFileAction);
+    AddMenu->addAction(AddFolderAction);
+    AddMenu->addAction(AddFolderTreeAction);
+
+    AddBtn = new QToolButton(this);
+    AddBtn->setObjectName(QStringLiteral("AddBtn"));
+    AddBtn->setText(tr("Add"));
+    AddBtn->setMenu(AddMenu);
+    AddBtn->setPopupMode(QToolButton::MenuButtonPopup);
+    AddBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(AddBtn, &QToolButton::clicked, this, &TConverterTab::AddFileClick);
+
+    auto button = [this](QPushButton **slot, const QString &name, QAction *action) {
+        auto *b = new QPushButton(action->text(), this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        *slot = b;
+    };
+    button(&RemoveBtn, QStringLiteral("RemoveBtn"), RemoveAction);
+    button(&UpBtn, QStringLiteral("UpBtn"), UpAction);
+    button(&DownBtn, QStringLiteral("DownBtn"), DownAction);
+    button(&PropertiesBtn, QStringLiteral("PropertiesBtn"), PropertiesAction);
+
+    FileList = new QTreeView(this);
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setModel(&FCore.FMasterFileInfoList);
+    FileList->setRootIsDecorated(false);
+    FileList->setUniformRowHeights(true);
+    FileList->setAllColumnsShowFocus(true);
+    FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FileList->header()->setStretchLastSection(false);
+    FileList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 4; ++c)
+        FileList->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+
+    ListMenu = new QMenu(this);
+    ListMenu->addAction(AddFileAction);
+    ListMenu->addAction(AddFolderAction);
+    ListMenu->addAction(AddFolderTreeAction);
+    ListMenu->addSeparator();
+    ListMenu->addAction(RemoveAction);
+    ListMenu->addAction(RemoveAllAction);
+    ListMenu->addSeparator();
+    ListMenu->addAction(UpAction);
+    ListMenu->addAction(DownAction);
+    ListMenu->addSeparator();
+    ListMenu->addAction(SelectAllAction);
+    ListMenu->addAction(SelectNoneAction);
+    ListMenu->addAction(ReverseSelectionAction);
+    ListMenu->addSeparator();
+    ListMenu->addAction(PreviewAction);
+    ListMenu->addAction(OpenDirectoryAction);
+    ListMenu->addAction(PropertiesAction);
+    connect(FileList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { ListMenu->popup(FileList->viewport()->mapToGlobal(pos)); });
+    connect(FileList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit previewRequested(index.row());
+    });
+    connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TConverterTab::FileListClick);
+
+    Choosers = new TTrackChoosers(FCore.FMasterFileInfoList, this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    buttons->addWidget(AddBtn);
+    buttons->addWidget(RemoveBtn);
+    buttons->addWidget(UpBtn);
+    buttons->addWidget(DownBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(PropertiesBtn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(buttons);
+    layout->addWidget(FileList, 1);
+    layout->addWidget(Choosers);
+}
+
+// ------------------------------------------------------------------ selection
+
+QList<int> TConverterTab::SelectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex &index : FileList->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TConverterTab::CurrentRow() const {
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void TConverterTab::SelectRows(const QList<int> &rows) {
+    QItemSelection selection;
+    const int last = FCore.FMasterFileInfoList.columnCount() - 1;
+    for (int row : rows) {
+        if (row >= 0 && row < FCore.FMasterFileInfoList.count())
+            selection.select(FCore.FMasterFileInfoList.index(row, 0),
+                             FCore.FMasterFileInfoList.index(row, last));
+    }
+    FileList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty())
+        FileList->selectionModel()->setCurrentIndex(FCore.FMasterFileInfoList.index(rows.last(), 0),
+                                                    QItemSelectionModel::NoUpdate);
+    FileListClick();
+}
+
+void TConverterTab::FileListClick() {
+    const int row = CurrentRow();
+    Choosers->ShowRow(row);
+    const QString path = row >= 0 ? FCore.FMasterFileInfoList.item(row).FilePath : QString();
+    if (path != FCurrentPath) {
+        FCurrentPath = path;
+        emit currentFileChanged(path);
+    }
+}
+
+void TConverterTab::SelectAllClick() {
+    FileList->selectAll();
+}
+
+void TConverterTab::SelectNoneClick() {
+    FileList->clearSelection();
+}
+
+void TConverterTab::ReverseSelectionClick() {
+    const QList<int> selected = SelectedRows();
+    QList<int> flipped;
+    for (int row = 0; row < FCore.FMasterFileInfoList.count(); ++row) {
+        if (!selected.contains(row))
+            flipped.append(row);
+    }
+    SelectRows(flipped);
+}
+
+// ----------------------------------------------------------------- list edits
+
+void TConverterTab::RemoveClick() {
+    FCore.FMasterFileInfoList.removeRows(SelectedRows());
+    FileListClick();
+}
+
+void TConverterTab::RemoveAllClick() {
+    if (FCore.FMasterFileInfoList.count() == 0)
+        return;
+    if (Services::ui().ask(QStringLiteral("Remove All"),
+                           QStringLiteral("Remove all from file list?"), TButtons::YesNo,
+                           TMsgKind::Question) != TAnswer::Yes)
+        return;
+    FCore.FMasterFileInfoList.clear();
+    FileListClick();
+}
+
+void TConverterTab::UpClick() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    SelectRows(FCore.FMasterFileInfoList.moveUp(rows));
+    FileList->setFocus();
+}
+
+void TConverterTab::DownClick() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    SelectRows(FCore.FMasterFileInfoList.moveDown(rows));
+    FileList->setFocus();
+}
+
+void TConverterTab::OpenDirectoryClick() {
+    const int row = CurrentRow();
+    if (row < 0)
+        return;
+    const QString path = FCore.FMasterFileInfoList.item(row).FilePath;
+    if (QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        Services::desktop().showInFileManager(path);
+}
+
+void TConverterTab::PropertiesClick() {
+    const int row = CurrentRow();
+    if (row < 0)
+        return;
+    InfoForm->ShowFile(FCore.FMasterFileInfoList.item(row).FilePath);
+    InfoForm->setWindowModality(Qt::ApplicationModal);
+    InfoForm->show();
+    InfoForm->raise();
+}
+
+// --------------------------------------------------------------------- adding
+
+QString TConverterTab::StartFolder() const {
+    const QString last = FCore.FMainChoices.LastDir;
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+int TConverterTab::RunAdding(const std::function<int(TMediaAdder &)> &work) {
+    TMediaAdder &adder = FCore.MediaAdder();
+    if (adder.isAdding())
+        return 0;
+    const auto abortLink = connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::abort);
+    const auto fileLink = connect(&adder, &TMediaAdder::fileStarted, AddForm, &TAddForm::ShowFile);
+    AddForm->ResetText();
+    AddForm->show();
+    AddForm->raise();
+    const int added = work(adder);
+    disconnect(abortLink);
+    disconnect(fileLink);
+    AddForm->hide();
+    if (CurrentRow() < 0)
+        FileListClick();
+    emit addingFinished(added);
+    return added;
+}
+
+void TConverterTab::AddFileClick() {
+    const QStringList files =
+        Services::ui().chooseOpenFiles(QStringLiteral("Add File"), StartFolder(), openFilter());
+    if (files.isEmpty())
+        return;
+    FCore.FMainChoices.LastDir = QFileInfo(files.last()).absolutePath();
+    RunAdding([&files](TMediaAdder &adder) { return adder.addFiles(files); });
+}
+
+void TConverterTab::AddFolderClick() {
+    const QString folder = Services::ui().chooseFolder(QStringLiteral("Add Folder"), StartFolder());
+    if (folder.isEmpty())
+        return;
+    FCore.FMainChoices.LastDir = folder;
+    RunAdding(
+        [&folder](TMediaAdder &adder) { return adder.addFiles(TMediaAdder::FolderFiles(folder)); });
+}
+
+void TConverterTab::AddFolderTreeClick() {
+    const QString folder =
+        Services::ui().chooseFolder(QStringLiteral("Add Folder Tree"), StartFolder());
+    if (folder.isEmpty())
+        return;
+    FCore.FMainChoices.LastDir = folder;
+    RunAdding([&folder](TMediaAdder &adder) {
+        return adder.addFromSource(adder.folderTreeSource(folder));
+    });
+}
+
+void TConverterTab::AddDroppedFiles(const QStringList &paths) {
+    const QStringList files = TMediaAdder::DroppedMediaFiles(paths);
+    if (files.isEmpty())
+        return;
+    RunAdding([&files](TMediaAdder &adder) { return adder.addFiles(files); });
+}
+
+void TConverterTab::AddFileListFile(const QString &listFile) {
+    RunAdding([&listFile](TMediaAdder &adder) { return adder.AddFileListFile(listFile); });
+}
+
+void TConverterTab::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TConverterTab::dropEvent(QDropEvent *event) {
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    // Adding runs its own event loop; start it after the drop has completed.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,246 @@
+// The main window shell: branding of the tabs, the tray, the window position,
+// the deferred goup start, the closing sequence and rendering to PNG.
+#include "app/appcore.h"
+#include "app/branding.h"
+#include "app/services.h"
+#include "mainform.h"
+#include "qtuserinterface.h"
+#include "screenshots.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testutil::ScopedServices;
+using testutil::ScopedUserFolders;
+
+namespace {
+
+const QString kTitle = QStringLiteral("VantriTest");
+
+TBranding brandingWithTabs() {
+    TBranding b;
+    b.Name = kTitle;
+    b.TabCaption = {QStringLiteral("Video/Audio Converter"), QStringLiteral("Video Downloader"),
+                    QStringLiteral("DVD Ripper")};
+    b.HelpHomePageLink = QStringLiteral("https://example.org/");
+    return b;
+}
+
+struct InstallOverride {
+    explicit InstallOverride(const QString &dir) { TAppCore::setInstallDirOverride(dir); }
+    ~InstallOverride() { TAppCore::setInstallDirOverride(QString()); }
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TMainForm::setTrayDisabled(false);
+        core = std::make_unique<TAppCore>(kTitle);
+        QDir().mkpath(core->FAppDataFolder);
+    }
+    void TearDown() override {
+        QApplication::processEvents();
+        TMainForm::setTrayDisabled(false);
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, TabsTakeCaptionsAndVisibilityFromTheBranding) {
+    TBranding b = brandingWithTabs();
+    b.TabVisible = {true, false, true};
+    b.TabCaption[2] = QStringLiteral("Rip a DVD");
+    TMainForm form(*core, b);
+    EXPECT_EQ(form.windowTitle(), kTitle);
+    ASSERT_EQ(form.MainTabs->count(), 3);
+    EXPECT_EQ(form.MainTabs->tabText(0), "Video/Audio Converter");
+    EXPECT_EQ(form.MainTabs->tabText(2), "Rip a DVD");
+    EXPECT_TRUE(form.MainTabs->isTabVisible(0));
+    EXPECT_FALSE(form.MainTabs->isTabVisible(1));
+    EXPECT_TRUE(form.MainTabs->isTabVisible(2));
+    // Help items without a link in the branding are not offered.
+    EXPECT_TRUE(form.HomepageAction->isEnabled());
+    EXPECT_FALSE(form.HelpContentsAction->isEnabled());
+    form.HomepageAction->trigger();
+    EXPECT_EQ(services.desktop.opened, QStringList{"https://example.org/"});
+}
+
+TEST_F(MainFormTest, MainMenuHasTheFourMenusAndCanBeLocked) {
+    TMainForm form(*core, brandingWithTabs());
+    QStringList titles;
+    for (QAction *a : form.menuBar()->actions())
+        titles << a->text().remove('&');
+    EXPECT_EQ(titles, QStringList({"File", "Edit", "Tools", "Help"}));
+    form.SetMainMenuEnabled(false);
+    for (QAction *a : form.menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    form.SetMainMenuEnabled(true);
+    for (QAction *a : form.menuBar()->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(MainFormTest, TrayExitAsksAndOnlyYesClosesWithTheClosingSequence) {
+    TMainForm form(*core, brandingWithTabs());
+    form.show();
+    QSignalSpy closing(core.get(), &TAppCore::closeQueryRequested);
+    EXPECT_EQ(form.TrayOpenAction->text(), "Open VantriTest");
+
+    services.ui.answers = {TAnswer::No};
+    form.TrayExitAction->trigger();
+    ASSERT_EQ(services.ui.questions.size(), 1);
+    EXPECT_EQ(services.ui.questions[0].caption, "Warning");
+    EXPECT_EQ(services.ui.questions[0].text, "Are you sure you want to exit VantriTest");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(closing.count(), 0);
+
+    services.ui.answers = {TAnswer::Yes};
+    form.TrayExitAction->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closing.count(), 1);
+    // A second close does not run the sequence again.
+    form.close();
+    EXPECT_EQ(closing.count(), 1);
+}
+
+TEST_F(MainFormTest, WithoutATraySendToTrayMinimizesAndNoticesStillReachTheUser) {
+    TMainForm::setTrayDisabled(true);
+    TMainForm form(*core, brandingWithTabs());
+    form.show();
+    EXPECT_EQ(form.TrayIcon, nullptr);
+    form.SendToTray();
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_FALSE(form.ShowTrayNotice("Done", "All files converted", TMsgKind::Information));
+    form.RestoreFromTray();
+    EXPECT_FALSE(form.isMinimized());
+
+    // The windowed user falls back to a message that does not block.
+    TQtUserInterface ui;
+    ui.setMainForm(&form);
+    const int before = QApplication::topLevelWidgets().size();
+    ui.trayNotice("Done", "All files converted", TMsgKind::Information);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before + 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Done")
+            w->close();
+}
+
+TEST_F(MainFormTest, WindowPositionIsKeptInPosDat) {
+    {
+        TMainForm form(*core, brandingWithTabs());
+        form.show();
+        form.resize(700, 500);
+        QApplication::processEvents();
+        form.close();
+    }
+    ASSERT_TRUE(QFileInfo::exists(core->FAppDataFolder + "pos.dat"));
+    TMainForm again(*core, brandingWithTabs());
+    EXPECT_EQ(again.size(), QSize(700, 500));
+}
+
+TEST_F(MainFormTest, FileExitSkipsTheClosingSequence) {
+    TMainForm form(*core, brandingWithTabs());
+    form.show();
+    QSignalSpy closing(core.get(), &TAppCore::closeQueryRequested);
+    const QString keep = core->FAppDataFolder + "run.tmp";
+    QFile f(keep);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form.ExitAction->trigger();
+    form.close();
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    EXPECT_TRUE(QFileInfo::exists(core->FAppDataFolder + "pos.dat"));
+}
+
+TEST_F(MainFormTest, GoupIsStartedOnceAfterTheFirstShowingOnlyWhenPresent) {
+    QTemporaryDir install;
+    InstallOverride over(install.path());
+    {
+        TMainForm form(*core, brandingWithTabs());
+        form.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(services.desktop.started.isEmpty());
+    }
+    QFile goup(install.path() + "/goup");
+    ASSERT_TRUE(goup.open(QIODevice::WriteOnly));
+    goup.close();
+    TMainForm form(*core, brandingWithTabs());
+    QSignalSpy shown(&form, &TMainForm::firstShown);
+    form.show();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(services.desktop.started.isEmpty()); // not before the event loop runs
+    QApplication::processEvents();
+    QApplication::processEvents();
+    form.hide();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(services.desktop.started, QStringList{install.path() + "/goup "});
+}
+
+TEST_F(MainFormTest, FirstShowingHandsTheCommandLineToTheCore) {
+    const QString list = folders.root() + "/batch.TXT";
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("/media/a.mp4\n");
+    f.close();
+    core->FCommandLine = {"vantri", list, "RunAsap"};
+    TMainForm form(*core, brandingWithTabs());
+    QSignalSpy lists(core.get(), &TAppCore::addFileListFileRequested);
+    QSignalSpy starts(core.get(), &TAppCore::startConversionRequested);
+    form.show();
+    ASSERT_EQ(lists.count(), 1);
+    EXPECT_EQ(lists.at(0).at(0).toString(), list);
+    EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(MainFormTest, WindowsRenderToPngWhetherShownOrNot) {
+    QTemporaryDir out;
+    TMainForm form(*core, brandingWithTabs());
+    form.resize(760, 560);
+    // Hidden: laid out and painted without being shown.
+    const QString hidden = out.path() + "/hidden.png";
+    ASSERT_TRUE(TScreenshots::grabWidget(&form, hidden));
+    EXPECT_FALSE(form.isVisible());
+    const QImage image(hidden);
+    EXPECT_EQ(image.size(), QSize(760, 560));
+    // Not a blank picture: the tabs and menu draw something.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+
+    form.show();
+    const QStringList written = TScreenshots::grabAllWindows(out.path() + "/all");
+    EXPECT_TRUE(written.contains(out.path() + "/all/mainform.png"))
+        << written.join(' ').toStdString();
+}
+
+TEST(DialogFilterTest, PipeFiltersBecomeQtFilters) {
+    const QList<QPair<QString, QString>> cases = {
+        {"Text Files|*.txt|All Files|*.*", "Text Files (*.txt);;All Files (*.*)"},
+        {"Videos|*.mp4;*.mkv", "Videos (*.mp4 *.mkv)"},
+        {"Images (*.png);;All (*)", "Images (*.png);;All (*)"},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(TQtUserInterface::DialogFilter(in), out) << in.toStdString();
+}

@@ -1,0 +1,170 @@
+// Removal of temporary files on real folders, and the small frame utilities.
+#include "app/appcore.h"
+#include "app/busycursor.h"
+#include "app/services.h"
+#include "logs/logs.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using testutil::ScopedServices;
+using testutil::ScopedUserFolders;
+
+namespace {
+
+void writeFile(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("x");
+}
+
+// The main log without the "[date time] " prefix of each line.
+QStringList logMessages() {
+    QStringList out;
+    for (const QString &line : Services::logs().MainLog) {
+        const int close = line.indexOf(QStringLiteral("] "));
+        out << (line.startsWith('[') && close > 0 ? line.mid(close + 2) : line);
+    }
+    return out;
+}
+
+class TempFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<TAppCore>(QStringLiteral("VantriTest"));
+        QDir().mkpath(core->FAppDataFolder);
+        QDir().mkpath(core->FTempFolder);
+        Services::logs().MainLog.clear();
+    }
+    bool exists(const QString &path) const { return QFileInfo::exists(path); }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+};
+
+} // namespace
+
+TEST_F(TempFilesTest, ClearTempFolderRemovesOnlyToolLeftoversDirectlyInTheDataFolder) {
+    const QString d = core->FAppDataFolder;
+    const QStringList removed = {d + "ffmpeg2pass-0.LOG", d + "x264_2pass.log.mbtree",
+                                 d + "divx2pass.temp", d + "job.Tmp"};
+    const QStringList kept = {d + "info.dat",       d + "notes.txt",      d + "pos.dat",
+                              d + "logs/enc.log",   d + "Script/a.tmp",   d + "mbtree",
+                              d + "archive.log.gz", d + "x264.mbtree.bak"};
+    for (const QString &f : removed + kept)
+        writeFile(f);
+
+    core->ClearTempFolder();
+    for (const QString &f : removed)
+        EXPECT_FALSE(exists(f)) << f.toStdString();
+    for (const QString &f : kept)
+        EXPECT_TRUE(exists(f)) << f.toStdString();
+    EXPECT_TRUE(Services::logs().MainLog.isEmpty());
+}
+
+TEST_F(TempFilesTest, ClearTempFolderLogsAWalkErrorWithoutTimeStamp) {
+    QDir(core->FAppDataFolder).removeRecursively();
+    core->ClearTempFolder();
+    ASSERT_EQ(Services::logs().MainLog.size(), 1);
+    EXPECT_TRUE(Services::logs().MainLog[0].startsWith("Error while clearing temp folder: "))
+        << Services::logs().MainLog[0].toStdString();
+}
+
+TEST_F(TempFilesTest, DeleteTempFilesWorksThroughTheListInOrderAndLogsEachEntry) {
+    const QString t = core->FTempFolder;
+    const QString file = t + "names.txt";
+    const QString goneFile = t + "gone.wav";
+    const QString emptyDir = t + "frames";
+    const QString fullDir = t + "pictures";
+    const QString goneDir = t + "nothing";
+    writeFile(file);
+    QDir().mkpath(emptyDir);
+    writeFile(fullDir + "/001.png");
+    writeFile(t + "thumb.JPG");
+    writeFile(t + "thumb2.jpg");
+    writeFile(t + "keep.png");
+    core->FTempFilesToDelete = {file, goneFile, emptyDir, fullDir, goneDir};
+
+    core->DeleteTempFiles();
+    EXPECT_EQ(logMessages(),
+              QStringList({"Deleted temp file " + file, "Unable to find temp file " + goneFile,
+                           "Deleted temp directory " + emptyDir,
+                           "Unable to find temp directory " + goneDir}));
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(emptyDir));
+    EXPECT_TRUE(exists(fullDir + "/001.png")); // a folder with files stays, silently
+    EXPECT_FALSE(exists(t + "thumb.JPG"));
+    EXPECT_FALSE(exists(t + "thumb2.jpg"));
+    EXPECT_TRUE(exists(t + "keep.png"));
+    // The list itself is kept.
+    EXPECT_EQ(core->FTempFilesToDelete.size(), 5);
+}
+
+TEST_F(TempFilesTest, EntryKindComesFromTheExtensionNotFromWhatIsOnDisk) {
+    const QString t = core->FTempFolder;
+    // A folder whose name has an extension is taken as a file: not removed.
+    const QString dottedDir = t + "frames.d";
+    QDir().mkpath(dottedDir);
+    // A file without extension is taken as a folder: not removed.
+    const QString plainFile = t + "listing";
+    writeFile(plainFile);
+    core->FTempFilesToDelete = {dottedDir, plainFile};
+    core->DeleteTempFiles();
+    EXPECT_EQ(logMessages(), QStringList({"Unable to find temp file " + dottedDir,
+                                          "Unable to find temp directory " + plainFile}));
+    EXPECT_TRUE(exists(dottedDir));
+    EXPECT_TRUE(exists(plainFile));
+}
+
+TEST_F(TempFilesTest, StrayLogsAndThumbnailsOnlyDirectlyInTheirFolder) {
+    const QString d = core->FAppDataFolder;
+    const QString t = core->FTempFolder;
+    writeFile(d + "a.log");
+    writeFile(d + "B.LOG");
+    writeFile(d + "a.tmp");
+    writeFile(d + "logs/keep.log");
+    writeFile(t + "x.jpg");
+    writeFile(t + "sub/y.jpg");
+    writeFile(t + "x.jpeg");
+    core->DeleteStrayLogs();
+    core->DeleteThumbnailImages();
+    EXPECT_FALSE(exists(d + "a.log"));
+    EXPECT_FALSE(exists(d + "B.LOG"));
+    EXPECT_TRUE(exists(d + "a.tmp"));
+    EXPECT_TRUE(exists(d + "logs/keep.log"));
+    EXPECT_FALSE(exists(t + "x.jpg"));
+    EXPECT_TRUE(exists(t + "sub/y.jpg"));
+    EXPECT_TRUE(exists(t + "x.jpeg"));
+}
+
+TEST(FrameUtilityTest, WithTrailingBackslashAddsExactlyOneSeparator) {
+    const QList<QPair<QString, QString>> cases = {
+        {"/home/u/out", "/home/u/out/"}, {"/home/u/out/", "/home/u/out/"}, {"/", "/"}, {"", "/"},
+        {"rel/dir", "rel/dir/"},         {"C:\\dir\\", "C:\\dir\\/"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(TAppCore::WithTrailingBackslash(in), out) << in.toStdString();
+}
+
+TEST(FrameUtilityTest, OpenLinkAsksTheDesktopUnderANestedBusyCursor) {
+    ScopedServices services;
+    QStringList cursor;
+    TBusyCursor::setHandler([&](bool busy) { cursor << (busy ? "busy" : "normal"); });
+    {
+        TBusyCursor outer;
+        EXPECT_TRUE(TAppCore::OpenLink(QStringLiteral("https://example.org/help")));
+        EXPECT_EQ(TBusyCursor::depth(), 1);
+    }
+    EXPECT_TRUE(TAppCore::OpenLink(QStringLiteral("/tmp/readme.txt")));
+    TBusyCursor::setHandler({});
+    EXPECT_EQ(TBusyCursor::depth(), 0);
+    // The nested use did not restore the cursor; each outermost use did.
+    EXPECT_EQ(cursor, QStringList({"busy", "normal", "busy", "normal"}));
+    EXPECT_EQ(services.desktop.opened,
+              QStringList({"https://example.org/help", "/tmp/readme.txt"}));
+}

@@ -1,0 +1,277 @@
+#pragma once
+
+// Runs assembled encode jobs with the real tools (FFmpeg, MEncoder, the MP4Box
+// stand-in and the renaming tool of the installation folder) and reads the results
+// back with FFmpeg. Cases run as independent job chains, a few at a time, so the
+// whole matrix stays within minutes on two cores.
+
+#include "encode/conversionoptions.h"
+#include "encode/encodeenvironment.h"
+#include "encode/encodejobs.h"
+#include "encode/resolveencoder.h"
+#include "media/fileinfoextractor.h"
+#include "media/fileinfoitem.h"
+#include "media/mediaitemfactory.h"
+#include "external/processrunner.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace realtools {
+
+enum class Clip { VideoAudio, AudioOnly, TwoTracksSub };
+
+// One combination of choices and what it must give.
+struct Case {
+    using Setup = std::function<void(ConversionOptions &, TFileInfoItem &)>;
+    Case(std::string name_, Clip clip_, Setup setup_, QString ext_, int video_ = 1,
+         int audio_ = 1, double duration_ = 3.0, QString refusal_ = QString(),
+         bool applyRules_ = true)
+        : name(std::move(name_)), clip(clip_), setup(std::move(setup_)), ext(std::move(ext_)),
+          video(video_), audio(audio_), duration(duration_), refusal(std::move(refusal_)),
+          applyRules(applyRules_)
+    {
+    }
+    std::string name;
+    Clip clip = Clip::VideoAudio;
+    Setup setup;
+    // Expected result: the output extension, stream counts and duration (seconds);
+    // or, when refusal is set, a start-of-run refusal whose message contains it.
+    QString ext;
+    int video = 1;
+    int audio = 1;
+    double duration = 3.0;
+    QString refusal;
+    bool applyRules = true; // false: hand the options to the assembly as they are
+};
+
+struct Outcome {
+    bool refused = false;
+    QString refusalMessage;
+    QString assemblyError;
+    QStringList filesToCheck;
+    QStringList tempFiles;
+    QString report; // every command with the tail of its console output
+};
+
+inline QString InstallPath(const QString &rel)
+{
+    return testutil::installDir() + QLatin1Char('/') + rel;
+}
+
+inline QString ClipPath(Clip clip)
+{
+    switch (clip) {
+    case Clip::VideoAudio: return testutil::clipVideoAudio();
+    case Clip::AudioOnly: return testutil::clipAudioOnly();
+    case Clip::TwoTracksSub: return testutil::clipTwoTracksMkv();
+    }
+    return QString();
+}
+
+// The media item the converter makes when the clip is added (real probe).
+inline TFileInfoItem ProbeItem(Clip clip)
+{
+    static QMap<int, TFileInfoItem> cache;
+    if (cache.contains(int(clip)))
+        return cache.value(int(clip));
+    const QString path = ClipPath(clip);
+    TFileInfoExtractor probe(InstallPath("FFmpeg/ffmpeg"), InstallPath("MEncoder/mplayer"));
+    probe.Start(path);
+    testutil::waitFor([&probe] { return !probe.IsBusy(); }, 60000);
+    QString durationText;
+    QString reason;
+    auto item = MakeMediaItem(path, probe.result(), QStringLiteral("english;eng;en"),
+                              QStringLiteral("english;eng;en"), &durationText, &reason);
+    EXPECT_TRUE(item) << reason.toStdString();
+    TFileInfoItem result = item ? *item : TFileInfoItem();
+    cache.insert(int(clip), result);
+    return result;
+}
+
+// The choices of a first start with no resizing, FFmpeg as the encoder.
+inline ConversionOptions BaseOptions()
+{
+    ConversionOptions o;
+    o.SizeIndex = 0;
+    o.AspectIndex = 0;
+    o.Encoder = OptionLists::enFFmpeg;
+    o.SubFontPath = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    return o;
+}
+
+// Applies the start-of-run rules the way Start does (answering Yes to the VP8
+// question). Returns false with the message when the run is refused.
+inline bool ApplyRules(ConversionOptions &o, QString *message)
+{
+    for (TRuleStage stage : {TRuleStage::BeforeSourceCheck, TRuleStage::AfterSourceCheck,
+                             TRuleStage::BeforeAssembly}) {
+        TRuleOutcome r = ResolveEncoder(o, stage);
+        if (r.Result == TRuleOutcome::Ask)
+            r = ResolveEncoder(o, stage, TAnswer::Yes);
+        if (r.Result == TRuleOutcome::Refuse) {
+            *message = r.Message;
+            return false;
+        }
+        o = r.Options;
+    }
+    return true;
+}
+
+// A chain of jobs run one after another, as a worker slot runs them.
+class Chain {
+public:
+    Chain(const TEncodeJobList &jobs, QString *report, std::function<void()> done)
+        : m_jobs(jobs), m_report(report), m_done(std::move(done))
+    {
+        QObject::connect(&m_runner, &TProcessRunner::finished, &m_runner,
+                         [this](int code) { jobEnded(code); });
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_runner, [this] {
+            *m_report += QStringLiteral("  (killed after timeout)\n");
+            m_runner.kill();
+        });
+    }
+    void start() { next(); }
+
+private:
+    void next()
+    {
+        if (m_index >= m_jobs.size()) {
+            m_done();
+            return;
+        }
+        const TEncodeJob &job = m_jobs.at(m_index);
+        *m_report += QStringLiteral("$ ") + job.ProcessPath + job.CommandLine + QLatin1Char('\n');
+        m_runner.clearLines();
+        m_runner.setProgram(job.ProcessPath);
+        m_runner.setArguments(job.CommandLine);
+        if (!m_runner.start()) {
+            *m_report += QStringLiteral("  not started: ") + m_runner.errorString() + QLatin1Char('\n');
+            ++m_index;
+            QTimer::singleShot(0, &m_runner, [this] { next(); });
+            return;
+        }
+        m_timer.start(120000);
+    }
+    void jobEnded(int code)
+    {
+        m_timer.stop();
+        const QStringList lines = m_runner.lines();
+        *m_report += QStringLiteral("  exit ") + QString::number(code) + QLatin1Char('\n');
+        for (const QString &l : lines.mid(qMax<qsizetype>(0, lines.size() - 8)))
+            *m_report += QStringLiteral("  | ") + l + QLatin1Char('\n');
+        ++m_index;
+        QTimer::singleShot(0, &m_runner, [this] { next(); });
+    }
+
+    TEncodeJobList m_jobs;
+    QString *m_report;
+    std::function<void()> m_done;
+    TProcessRunner m_runner;
+    QTimer m_timer;
+    int m_index = 0;
+};
+
+// Assembles and runs every case, at most `parallel` chains at a time. Each case gets
+// its own output, data and temporary folders under root.
+inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QString &root,
+                                           int parallel = 2)
+{
+    QMap<std::string, Outcome> outcomes;
+    struct Pending {
+        std::string name;
+        TEncodeJobList jobs;
+    };
+    QList<Pending> pending;
+    for (const Case &c : cases) {
+        Outcome &out = outcomes[c.name];
+        const QString dir = root + QLatin1Char('/') + QString::fromStdString(c.name);
+        QDir().mkpath(dir + QStringLiteral("/out"));
+        QDir().mkpath(dir + QStringLiteral("/data"));
+        QDir().mkpath(dir + QStringLiteral("/tmp"));
+        TFileInfoItem item = ProbeItem(c.clip);
+        ConversionOptions o = BaseOptions();
+        o.OutputFolder = dir + QStringLiteral("/out");
+        if (c.setup)
+            c.setup(o, item);
+        if (c.applyRules && !ApplyRules(o, &out.refusalMessage)) {
+            out.refused = true;
+            continue;
+        }
+        TEncodeEnvironment env;
+        env.AppDataFolder = dir + QStringLiteral("/data/");
+        env.TempFolder = dir + QStringLiteral("/tmp/");
+        env.FFmpegPath = InstallPath("FFmpeg/ffmpeg");
+        env.MencoderPath = InstallPath("MEncoder/mencoder");
+        env.Mp4BoxPath = InstallPath("MP4Box");
+        env.DVDRenamePath = InstallPath("dvdrenametool");
+        env.ProcessorCount = QThread::idealThreadCount();
+        env.ItemCount = 1;
+        QList<TFileInfoItem> items{item};
+        const TItemEncodeJobs jobs = CreateEncodeJobs(items, 0, o, o.Encoder, o.TwoPass, env);
+        out.assemblyError = jobs.Error;
+        out.filesToCheck = jobs.FilesToCheck;
+        out.tempFiles = jobs.TempFilesToDelete;
+        if (jobs.Error.isEmpty())
+            pending.append({c.name, jobs.Jobs});
+    }
+
+    QEventLoop loop;
+    int running = 0;
+    std::vector<std::unique_ptr<Chain>> chains;
+    std::function<void()> launch = [&] {
+        while (running < parallel && !pending.isEmpty()) {
+            const Pending p = pending.takeFirst();
+            ++running;
+            chains.push_back(std::make_unique<Chain>(p.jobs, &outcomes[p.name].report, [&] {
+                --running;
+                QTimer::singleShot(0, &loop, launch);
+            }));
+            chains.back()->start();
+        }
+        if (running == 0 && pending.isEmpty())
+            loop.quit();
+    };
+    QTimer::singleShot(0, &loop, launch);
+    loop.exec();
+    return outcomes;
+}
+
+// Checks one case's outcome against what it must give.
+inline void CheckOutcome(const Case &c, const Outcome &out)
+{
+    if (!c.refusal.isEmpty()) {
+        EXPECT_TRUE(out.refused) << "expected a refusal containing "
+                                 << c.refusal.toStdString();
+        EXPECT_TRUE(out.refusalMessage.contains(c.refusal)) << out.refusalMessage.toStdString();
+        return;
+    }
+    ASSERT_FALSE(out.refused) << "refused: " << out.refusalMessage.toStdString();
+    ASSERT_TRUE(out.assemblyError.isEmpty()) << out.assemblyError.toStdString();
+    ASSERT_EQ(out.filesToCheck.size(), 1);
+    const QString file = out.filesToCheck.first();
+    EXPECT_TRUE(file.endsWith(c.ext)) << file.toStdString();
+    ASSERT_TRUE(QFileInfo(file).size() > 0)
+        << "missing or empty " << file.toStdString() << "\n" << out.report.toStdString();
+    const testutil::Probe p = testutil::probe(file);
+    EXPECT_EQ(p.videoStreams, c.video) << out.report.toStdString();
+    EXPECT_EQ(p.audioStreams, c.audio) << out.report.toStdString();
+    EXPECT_NEAR(p.durationSeconds, c.duration, 0.7) << out.report.toStdString();
+    for (const QString &temp : out.tempFiles)
+        EXPECT_TRUE(QFileInfo::exists(temp)) << "intermediate not written: " << temp.toStdString();
+}
+
+} // namespace realtools

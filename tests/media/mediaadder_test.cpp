@@ -1,0 +1,251 @@
+#include "app/services.h"
+#include "external/mediainfo.h"
+#include "logs/logs.h"
+#include "media/mediaadder.h"
+#include "media/medialist.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ffmpegPath() {
+    return testutil::installDir() + "/FFmpeg/ffmpeg";
+}
+QString mplayerPath() {
+    return testutil::installDir() + "/MEncoder/mplayer";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QString copyClip(const QString &from, const QString &to) {
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    EXPECT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    return to;
+}
+
+QString videoOnly() {
+    return testutil::makeMedia("video_only.mp4",
+                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString truncatedMp4(const QString &dir) {
+    QFile src(testutil::clipVideoAudio());
+    EXPECT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray all = src.readAll();
+    const QString path = dir + "/truncated.mp4";
+    writeFile(path, all.left(all.size() / 3));
+    return path;
+}
+
+struct ItemFacts {
+    QString path;
+    int end;
+    QStringList audio;
+    QList<int> audioIds;
+    QList<int> mencoderIds;
+    QStringList subtitleFiles;
+    QStringList subtitleTracks;
+    int audioIndex;
+    int video;
+    bool operator==(const ItemFacts &) const = default;
+};
+
+QList<ItemFacts> facts(const TMediaList &list) {
+    QList<ItemFacts> all;
+    for (int i = 0; i < list.count(); ++i) {
+        const TFileInfoItem &it = list.item(i);
+        all.append({it.FilePath, it.EndPosition, it.AudioTracks, it.AudioIDs, it.AudioMencoderIDs,
+                    it.SubtitleFiles, it.SubtitleTracks, it.AudioIndex, it.FFMmpegVideoID});
+        EXPECT_EQ(list.rowText(i, TMediaList::FileNameColumn), QFileInfo(it.FilePath).fileName());
+    }
+    return all;
+}
+
+class MediaAdderTest : public ::testing::Test {
+protected:
+    void SetUp() override { TMediaInfoLib::load(); }
+    testutil::ScopedServices services;
+    QTemporaryDir dir;
+};
+
+TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
+    const QString d = dir.path();
+    const QString good = copyClip(testutil::clipVideoAudio(), d + "/with space.mp4");
+    const QString unicode = copyClip(testutil::clipAudioOnly(), d + "/müsik ☃.mp3");
+    const QString dash = copyClip(testutil::clipVideoAudio(), d + "/-i.mp4");
+    const QString silent = copyClip(videoOnly(), d + "/silent.mp4");
+    const QString quote = copyClip(testutil::clipVideoAudio(), d + "/say \"hi\".mp4");
+    const QString empty = d + "/empty.mkv";
+    writeFile(empty, {});
+    const QString junk = d + "/junk.mkv";
+    QByteArray bytes(30000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + 13) % 251);
+    writeFile(junk, bytes);
+    const QString truncated = truncatedMp4(d);
+
+    TMediaList list;
+    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    const int added = adder.addFiles(
+        {good, empty, junk, truncated, d + "/missing.mp4", unicode, dash, quote, silent});
+    const QStringList names = [&] {
+        QStringList n;
+        for (int i = 0; i < list.count(); ++i)
+            n.append(QFileInfo(list.item(i).FilePath).fileName());
+        return n;
+    }();
+    // The truncated MP4 may or may not keep a readable duration; all else is fixed.
+    QStringList expected = {"with space.mp4", "müsik ☃.mp3", "-i.mp4", "silent.mp4"};
+    if (names.contains("truncated.mp4"))
+        expected.insert(1, "truncated.mp4");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(added, list.count());
+
+    const QStringList &log = Services::logs().MainLog;
+    const QString joined = log.join('\n');
+    EXPECT_TRUE(joined.contains("] Duration is zero: empty.mkv")) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("] Duration is zero: junk.mkv"));
+    EXPECT_FALSE(joined.contains("missing.mp4")); // skipped silently
+    // The double quote is refused with a message before any tool runs.
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages[0].caption, "Error");
+    EXPECT_TRUE(services.ui.messages[0].text.contains("say \"hi\".mp4"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("double quote"));
+
+    const int silentRow = int(names.indexOf("silent.mp4"));
+    EXPECT_EQ(list.item(silentRow).AudioIndex, -1);
+    EXPECT_EQ(list.item(silentRow).SelectedAudio(), "1");
+    EXPECT_EQ(list.item(silentRow).SelectedAudioExt(), ".wav");
+    EXPECT_EQ(list.item(silentRow).EndPosition, 2);
+    EXPECT_EQ(list.rowText(silentRow, TMediaList::DurationColumn), "00:00:02");
+    // The leading dash name was probed as a file, not taken as an option.
+    const int dashRow = int(names.indexOf("-i.mp4"));
+    EXPECT_EQ(list.item(dashRow).EndPosition, 3);
+    EXPECT_EQ(list.item(dashRow).AudioIDs, QList<int>{1});
+    EXPECT_EQ(list.item(names.indexOf("müsik ☃.mp3")).ConstDuration, 3);
+}
+
+TEST_F(MediaAdderTest, ParallelAddingMatchesOneAtATime) {
+    QStringList files;
+    const QStringList sources = {testutil::clipTwoTracksMkv(), testutil::clipVideoAudio(),
+                                 testutil::clipAudioOnly(), videoOnly()};
+    for (int i = 0; i < 10; ++i) {
+        const QString src = sources[i % sources.size()];
+        files.append(copyClip(
+            src, QString("%1/f%2.%3").arg(dir.path()).arg(i).arg(QFileInfo(src).suffix())));
+    }
+    writeFile(dir.path() + "/f3.srt", "1\n00:00:00,000 --> 00:00:01,000\nHi\n\n");
+    files.insert(4, dir.path() + "/broken.mkv");
+    writeFile(files[4], "not media at all");
+
+    TMediaList one;
+    TMediaAdder single(one, ffmpegPath(), mplayerPath());
+    single.setParallelProbes(1);
+    single.setLanguages("fre", "eng");
+    EXPECT_EQ(single.addFiles(files), 10);
+
+    TMediaList many;
+    TMediaAdder parallel(many, ffmpegPath(), mplayerPath());
+    parallel.setParallelProbes(4);
+    parallel.setLanguages("fre", "eng");
+    EXPECT_EQ(parallel.addFiles(files), 10);
+
+    const QList<ItemFacts> a = facts(one);
+    const QList<ItemFacts> b = facts(many);
+    ASSERT_EQ(a.size(), 10);
+    EXPECT_TRUE(a == b);
+    // The French track is the default of the two-track files.
+    EXPECT_EQ(one.item(0).AudioIndex, 1);
+    EXPECT_EQ(one.item(3).SelectedSubtitleType, TSubtitleType::subfile);
+}
+
+TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
+    const QString root = dir.path() + "/tree";
+    copyClip(testutil::clipAudioOnly(), root + "/a.mp3");
+    copyClip(testutil::clipAudioOnly(), root + "/B.MP3"); // masks ignore case
+    copyClip(testutil::clipAudioOnly(), root + "/sub/c.mp3");
+    copyClip(testutil::clipAudioOnly(), root + "/sub/deeper/d.mp3");
+    writeFile(root + "/notes.txt", "x");
+    writeFile(root + "/sub/cover.jpg", "x");
+    QDir().mkpath(root + "/folder.mkv");
+
+    EXPECT_EQ(TMediaAdder::FolderFiles(root), (QStringList{root + "/B.MP3", root + "/a.mp3"}));
+    EXPECT_EQ(
+        TMediaAdder::DroppedMediaFiles({root + "/a.mp3", root + "/notes.txt", root + "/folder.mkv",
+                                        root + "/sub", root + "/gone.mp3"}),
+        QStringList{root + "/a.mp3"});
+
+    TMediaList list;
+    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    EXPECT_EQ(adder.addFromSource(adder.folderTreeSource(root)), 4);
+    QStringList found;
+    for (int i = 0; i < list.count(); ++i)
+        found.append(QFileInfo(list.item(i).FilePath).fileName());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"B.MP3", "a.mp3", "c.mp3", "d.mp3"}));
+}
+
+TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
+    const QString root = dir.path() + "/big";
+    for (int i = 0; i < 16; ++i)
+        copyClip(testutil::clipVideoAudio(),
+                 QString("%1/d%2/clip%3.mp4").arg(root).arg(i % 4).arg(i));
+
+    TMediaList list;
+    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    adder.setParallelProbes(3);
+    int started = 0;
+    QObject::connect(&adder, &TMediaAdder::fileStarted, [&] {
+        if (++started == 6)
+            QTimer::singleShot(0, &adder, [&] { adder.abort(); });
+    });
+    const int added = adder.addFromSource(adder.folderTreeSource(root));
+    EXPECT_TRUE(adder.aborted());
+    EXPECT_FALSE(adder.isAdding());
+    EXPECT_LT(added, 16);
+    EXPECT_LE(started, 7); // the search stopped too
+    EXPECT_EQ(list.count(), added);
+    for (int i = 0; i < list.count(); ++i) {
+        EXPECT_EQ(list.item(i).EndPosition, 3);
+        EXPECT_EQ(list.item(i).AudioIDs, QList<int>{1});
+    }
+    // The adder works again afterwards.
+    EXPECT_EQ(adder.addFiles({testutil::clipAudioOnly()}), 1);
+    EXPECT_EQ(list.count(), added + 1);
+}
+
+TEST_F(MediaAdderTest, ListFileAddsEachLineInOrder) {
+    const QString one = copyClip(testutil::clipAudioOnly(), dir.path() + "/one.mp3");
+    const QString two = copyClip(testutil::clipVideoAudio(), dir.path() + "/two.mp4");
+    const QString listFile = dir.path() + "/list.txt";
+    writeFile(listFile, (two + "\r\n" + dir.path() + "/nothere.mp4\n\n" + one + "\n").toUtf8());
+    TMediaList list;
+    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    EXPECT_EQ(adder.AddFileListFile(listFile), 2);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0).FilePath, two);
+    EXPECT_EQ(list.item(1).FilePath, one);
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+
+    EXPECT_EQ(adder.AddFileListFile(dir.path() + "/nolist.txt"), 0);
+    EXPECT_EQ(services.ui.messages.size(), 1);
+    // AddMediaFile: one file; a missing one does nothing.
+    EXPECT_TRUE(adder.AddMediaFile(one));
+    EXPECT_FALSE(adder.AddMediaFile(dir.path() + "/nothere.mp4"));
+    EXPECT_EQ(list.count(), 3);
+}
+
+} // namespace

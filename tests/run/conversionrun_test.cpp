@@ -1,0 +1,307 @@
+#include "runfixture.h"
+
+#include "app/services.h"
+#include "logs/logs.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace testutil;
+
+namespace {
+
+QStringList LogSince(int from) {
+    return Services::logs().MainLog.mid(from);
+}
+
+// The main log lines containing text, without their time stamps.
+QStringList LogLines(const QString &text, int from = 0) {
+    QStringList out;
+    for (const QString &line : LogSince(from)) {
+        if (!line.contains(text))
+            continue;
+        const int cut = line.indexOf(QStringLiteral("] "));
+        out.append(cut >= 0 ? line.mid(cut + 2) : line);
+    }
+    return out;
+}
+
+// Quick real-tool jobs for tests about where items go.
+TEncodeJob VersionJob(int) {
+    TEncodeJob job;
+    job.ProcessPath = installDir() + QStringLiteral("/FFmpeg/ffmpeg");
+    job.CommandLine = QStringLiteral(" -hide_banner -version");
+    job.EncodingInformation = QStringLiteral(" Encoding");
+    return job;
+}
+
+TEST(ConversionRun, ItemIGoesToSlotIModS) {
+    struct Case {
+        int items;
+        int processes;
+        bool h264;
+        QList<QList<int>> slotItems; // items of each used slot
+        bool cpuWarning;
+    };
+    const bool fewCores = QThread::idealThreadCount() < 4;
+    const Case cases[] = {
+        {5, 4, false, {{0, 4}, {1}, {2}, {3}}, fewCores},
+        {2, 8, false, {{0}, {1}}, QThread::idealThreadCount() < 2},
+        {7, 3, false, {{0, 3, 6}, {1, 4}, {2, 5}}, QThread::idealThreadCount() < 3},
+        {3, 4, true, {{0, 1, 2}}, QThread::idealThreadCount() < 3},
+        {2, 0, false, {{0, 1}}, false}, // no valid choice: one process
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 items, %2 processes, h264 %3")
+                         .arg(c.items)
+                         .arg(c.processes)
+                         .arg(c.h264)
+                         .toStdString());
+        RunFixture f;
+        for (int i = 0; i < c.items; ++i)
+            f.host->Items << clipAudioOnly();
+        f.host->Processes = c.processes;
+        f.host->H264 = c.h264;
+        f.host->MakeJob = VersionJob;
+        const int from = Services::logs().MainLog.size();
+        ASSERT_TRUE(f.run->Start());
+        EXPECT_EQ(f.run->SlotsUsed(), c.slotItems.size());
+        for (int s = 0; s < TConversionRun::SlotCount; ++s) {
+            QList<int> got;
+            for (const TEncodeJob &job : f.encoders[s]->EncodeJobs())
+                got << job.FileListIndex;
+            EXPECT_EQ(got, s < c.slotItems.size() ? c.slotItems[s] : QList<int>{}) << "slot " << s;
+        }
+        QStringList starting;
+        for (int s = 0; s < c.slotItems.size(); ++s)
+            starting << QStringLiteral("Starting process %1 with %2 command lines.")
+                            .arg(s)
+                            .arg(c.slotItems[s].size());
+        EXPECT_EQ(LogLines(QStringLiteral("Starting process"), from), starting);
+        EXPECT_EQ(LogLines(QStringLiteral("[Warning]"), from).size(), c.cpuWarning ? 1 : 0);
+        EXPECT_EQ(f.run->TotalCommandCount(), c.items);
+        ASSERT_TRUE(waitFor([&] { return !f.run->IsRunning(); }));
+        EXPECT_EQ(f.run->Position(), c.items);
+    }
+}
+
+TEST(ConversionRun, ConvertsEveryItemAndReportsAtTheEnd) {
+    RunFixture f;
+    f.host->Items << clipVideoAudio() << clipAudioOnly() << clipTwoTracksMkv();
+    f.host->Processes = 2;
+    f.host->Sound = true;
+    f.host->Dates = true;
+    f.host->SourceModified = QDateTime(QDate(2020, 5, 17), QTime(10, 30, 0));
+    f.host->Temp << f.host->Dir.filePath(QStringLiteral("left.tmp"));
+    Services::logs().AddToLog(0, QStringLiteral("earlier line"));
+    const int from = Services::logs().MainLog.size();
+    QSignalSpy started(f.run.get(), &TConversionRun::runStarted);
+    QSignalSpy ended(f.run.get(), &TConversionRun::runEnded);
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+    QSignalSpy progress(f.run.get(), &TConversionRun::progressChanged);
+
+    ASSERT_TRUE(f.run->Start());
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(f.run->ProgressText(), "0/3");
+    EXPECT_EQ(f.host->DeletedTemp.size(), 1) << "temporary files of the last run go first";
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+
+    EXPECT_TRUE(completed.first().first().toBool());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(f.run->ProgressText(), "3/3");
+    EXPECT_EQ(progress.last(), (QList<QVariant>{3, 3}));
+    for (int i = 0; i < 3; ++i) {
+        const Probe p = probe(f.host->OutputOf(i));
+        EXPECT_GT(p.durationSeconds, 2.5) << i;
+        EXPECT_EQ(p.videoStreams, i == 1 ? 0 : 1) << i;
+        EXPECT_EQ(QFileInfo(f.host->OutputOf(i)).lastModified(), f.host->SourceModified) << i;
+    }
+    EXPECT_EQ(probe(f.host->OutputOf(2)).audioStreams, 2);
+    EXPECT_EQ(f.list.rowCount(), 3);
+
+    const QStringList log = LogSince(from);
+    ASSERT_GE(log.size(), 6);
+    EXPECT_EQ(log[0], QString()) << "an empty line separates the run from earlier lines";
+    EXPECT_EQ(LogLines(QStringLiteral("Starting process"), from),
+              (QStringList{"Starting process 0 with 2 command lines.",
+                           "Starting process 1 with 1 command lines."}));
+    const QStringList took = LogLines(QStringLiteral("Encoding took "), from);
+    ASSERT_EQ(took.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Encoding took \\d\\d:\\d\\d:\\d\\d\\.$"))
+                    .match(took[0])
+                    .hasMatch())
+        << took[0].toStdString();
+    EXPECT_EQ(LogLines(QStringLiteral("could locate"), from),
+              QStringList{"Vantri could locate all output files."});
+    ASSERT_EQ(f.services.ui.notices.size(), 1);
+    EXPECT_EQ(f.services.ui.notices[0].text, "Vantri finished converting your files.");
+    EXPECT_EQ(f.services.ui.notices[0].kind, TMsgKind::Information);
+    EXPECT_EQ(f.services.desktop.sounds, QStringList{installDir() + "/done.wav"});
+    EXPECT_EQ(f.host->SavedChoices, 1);
+    EXPECT_TRUE(f.services.desktop.exits.isEmpty());
+}
+
+TEST(ConversionRun, AMissingExpectedFileIsReportedAsFailed) {
+    RunFixture f;
+    f.host->Items << clipAudioOnly() << clipVideoAudio();
+    f.host->Processes = 1;
+    const QString never = f.host->OutDir + QStringLiteral("/never written.mkv");
+    f.host->MakeJob = [&](int index) {
+        TEncodeJob job = VersionJob(index);
+        job.EncodingOutputFilePath = index == 0 ? never : f.host->OutputOf(index);
+        return job;
+    };
+    // The second item's output exists but is empty.
+    QFile(f.host->OutputOf(1)).open(QIODevice::WriteOnly);
+    const int from = Services::logs().MainLog.size();
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+    ASSERT_TRUE(f.run->Start());
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(completed.first().first().toBool());
+    EXPECT_EQ(f.run->FailedFiles(), (QStringList{never, f.host->OutputOf(1)}));
+    EXPECT_EQ(LogLines(QStringLiteral("utput file"), from),
+              (QStringList{"Missing output file " + never + ".",
+                           "Output file " + f.host->OutputOf(1) + " is empty."}));
+    EXPECT_TRUE(LogLines(QStringLiteral("could locate"), from).isEmpty());
+    ASSERT_EQ(f.services.ui.notices.size(), 1);
+    EXPECT_EQ(f.services.ui.notices[0].text,
+              "Vantri failed to convert 2 files. Please check logs.");
+    EXPECT_EQ(f.services.ui.notices[0].kind, TMsgKind::Error);
+}
+
+TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
+    RunFixture f;
+    f.host->Items << clipVideoAudio() << clipTwoTracksMkv() << clipAudioOnly();
+    f.host->InputOptions = QStringLiteral("-re -stream_loop 20 ");
+    f.host->Unfinished = true;
+    f.host->PostEncode = TConversionRun::PeShutdown;
+    QSignalSpy stopped(f.run.get(), &TConversionRun::stopped);
+    ASSERT_TRUE(f.run->Start());
+    ASSERT_TRUE(waitFor([&] {
+        return QFileInfo(f.host->OutputOf(0)).size() > 0 &&
+               QFileInfo(f.host->OutputOf(1)).size() > 0;
+    }));
+    QList<qint64> pids;
+    for (TMyProcess *s : f.encoders)
+        if (s->ProcessID() != 0)
+            pids << s->ProcessID();
+    ASSERT_EQ(pids.size(), 2);
+
+    f.services.ui.answers = {TAnswer::No};
+    EXPECT_FALSE(f.run->StopBtnClick());
+    EXPECT_TRUE(f.run->IsRunning());
+    ASSERT_EQ(f.services.ui.questions.size(), 1);
+    EXPECT_EQ(f.services.ui.questions[0].caption, "Confirm");
+    EXPECT_EQ(f.services.ui.questions[0].text, "Stop encoding process?");
+
+    const int from = Services::logs().MainLog.size();
+    f.services.ui.answers = {TAnswer::Yes};
+    EXPECT_TRUE(f.run->StopBtnClick());
+    EXPECT_FALSE(f.run->IsRunning());
+    EXPECT_EQ(stopped.count(), 1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (qint64 pid : pids)
+                if (::kill(static_cast<pid_t>(pid), 0) == 0)
+                    return false;
+            return true;
+        },
+        5000))
+        << "every tool ends within a few seconds";
+    ASSERT_TRUE(waitFor([&] { return LogLines("Deleted unfinished", from).size() == 2; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(0)));
+    EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(1)));
+    EXPECT_EQ(LogLines(QStringLiteral("stopped by user"), from),
+              QStringList{"Encoding stopped by user."});
+    // Nothing of the end of a run follows, whatever the post-encode choice.
+    QTest::qWait(700);
+    EXPECT_TRUE(LogLines(QStringLiteral("Encoding took"), from).isEmpty());
+    EXPECT_TRUE(f.services.ui.notices.isEmpty());
+    EXPECT_TRUE(f.services.desktop.exits.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(2))) << "the third item never started";
+}
+
+TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {
+    RunFixture f;
+    const QString gone = f.host->Dir.filePath(QStringLiteral("gone.mp4"));
+    f.host->Items << gone << clipAudioOnly() << gone;
+    f.host->MakeJob = VersionJob;
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(f.run->Start());
+    EXPECT_EQ(f.host->Items, QStringList{clipAudioOnly()});
+    EXPECT_EQ(LogLines(QStringLiteral("Removing"), from),
+              (QStringList{"Removing " + gone + " from list, because it does not exist.",
+                           "Removing " + gone + " from list, because it does not exist."}));
+    ASSERT_TRUE(waitFor([&] { return !f.run->IsRunning(); }));
+
+    // Empty list, or no output folder: Start does nothing and shows nothing.
+    RunFixture empty;
+    EXPECT_FALSE(empty.run->Start());
+    RunFixture noOut;
+    noOut.host->Items << clipAudioOnly();
+    noOut.host->OutDir.clear();
+    EXPECT_FALSE(noOut.run->Start());
+    EXPECT_FALSE(noOut.run->IsRunning());
+    EXPECT_TRUE(noOut.services.ui.messages.isEmpty());
+    EXPECT_EQ(noOut.encoders[0]->CommandCount(), 0);
+}
+
+TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
+    struct Case {
+        int index;
+        QList<TSystemExit> exits;
+        int closed;
+        int notices;
+    };
+    const Case cases[] = {
+        {TConversionRun::PeClose, {}, 1, 0},
+        {TConversionRun::PeOpenFolder, {}, 0, 1},
+        {TConversionRun::PeShutdown, {TSystemExit::Shutdown}, 0, 0},
+        {TConversionRun::PeLogOff, {TSystemExit::LogOff}, 0, 0},
+        {TConversionRun::PeRestart, {TSystemExit::Restart}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        RunFixture f;
+        f.host->Items << clipAudioOnly();
+        f.host->MakeJob = VersionJob;
+        f.host->PostEncode = c.index;
+        QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+        ASSERT_TRUE(f.run->Start());
+        ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+        EXPECT_EQ(f.services.desktop.exits, c.exits);
+        EXPECT_EQ(f.host->Closed, c.closed);
+        EXPECT_EQ(f.services.ui.notices.size(), c.notices);
+        EXPECT_EQ(f.host->SavedChoices, 1);
+        EXPECT_EQ(f.host->PostEncode, c.index) << "the Settings window gets the run's choice";
+        EXPECT_EQ(f.services.desktop.opened, c.index == TConversionRun::PeOpenFolder
+                                                 ? QStringList{f.host->OutDir}
+                                                 : QStringList{});
+    }
+}
+
+TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick)
+{
+    struct NoJobHost : TestHost {
+        using TestHost::TestHost;
+        void CreateEncodeJobs(int, int) override {}
+    };
+    RunFixture f;
+    NoJobHost host(f.encoders);
+    host.Items << clipAudioOnly();
+    TConversionRun run(host, f.encoders, f.list);
+    QSignalSpy done(&run, &TConversionRun::completed);
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.ProgressText(), "0/0");
+    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }, 3000));
+    EXPECT_TRUE(done.first().first().toBool());
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "app/services.h"
+#include "external/commandline.h"
+#include "external/processrunner.h"
+#include "logs/logs.h"
+#include "run/outputcheck.h"
+#include "run/scriptexport.h"
+#include "testutil.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testutil;
+
+namespace {
+
+QStringList Unstamped(const QStringList &lines) {
+    QStringList out;
+    for (const QString &l : lines)
+        out << l.mid(l.indexOf(QStringLiteral("] ")) + 2);
+    return out;
+}
+
+TEST(OutputCheck, MissingEmptyPresentAndInUseFiles) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.mkv"));
+    const QString empty = dir.filePath(QStringLiteral("empty.mkv"));
+    const QString present = dir.filePath(QStringLiteral("present.mkv"));
+    const QString busy = dir.filePath(QStringLiteral("busy file.mkv"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile f(present);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    {
+        QFile f(busy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("still being written");
+    }
+    // Another program keeps busy open for writing while the check runs.
+    QProcess holder;
+    holder.setStandardOutputFile(busy, QIODevice::Append);
+    holder.start(QStringLiteral("/usr/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(holder.waitForStarted());
+    EXPECT_TRUE(IsFileInUse(busy));
+    EXPECT_FALSE(IsFileInUse(present));
+
+    const int from = Services::logs().MainLog.size();
+    QStringList failed;
+    EXPECT_TRUE(CheckOutputFiles({missing, empty, present, busy}, failed));
+    EXPECT_EQ(failed, (QStringList{missing, empty, busy}));
+    EXPECT_EQ(
+        Unstamped(Services::logs().MainLog.mid(from)),
+        (QStringList{"Missing output file " + missing + ".", "Output file " + empty + " is empty.",
+                     "Unable to check file size for busy file.mkv because it is in use.",
+                     "Output file " + busy + " is empty."}));
+    holder.kill();
+    holder.waitForFinished();
+
+    failed.clear();
+    EXPECT_FALSE(CheckOutputFiles({present, busy}, failed)) << "the holder has gone";
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(CheckOutputFiles({}, failed));
+
+    const int quietFrom = Services::logs().MainLog.size();
+    EXPECT_TRUE(CheckOutputFiles({missing}, failed, false));
+    EXPECT_EQ(Services::logs().MainLog.size(), quietFrom);
+}
+
+TEST(ScriptExport, LinesAreTheQuotedToolAndItsArguments) {
+    TEncodeJob a;
+    a.ProcessPath = QStringLiteral("/opt/vantri/FFmpeg/ffmpeg");
+    a.CommandLine = QStringLiteral(" -y -i \"/in/a b.mp4\"  -c:v libx264 \"/out/a b.mp4\"");
+    TEncodeJob b = a;
+    b.CommandLine = QStringLiteral(" -y -i \"/in/c.mp4\" -vf scale=320:-1 \"/out/c.mp4\"");
+    TEncodeJob rename;
+    rename.ProcessType = TProcessType::renametool;
+    rename.CommandLine = QStringLiteral("\"/opt/vantri/dvdrenametool\" \"/tmp/Vantri/0.txt\"");
+    TEncodeJob menc;
+    menc.ProcessPath = QStringLiteral("/opt/vantri/MEncoder/mencoder");
+    menc.CommandLine = QStringLiteral(" \"/in/x.avi\" -o \"/out/x.avi\"");
+
+    const QStringList lines = ScriptLines({{a, b}, {}, {rename, menc}});
+    EXPECT_EQ(lines,
+              (QStringList{"#!/bin/sh",
+                           "\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/a b.mp4\"  -c:v libx264 "
+                           "\"/out/a b.mp4\"",
+                           "\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/c.mp4\" -vf scale=320:-1 "
+                           "\"/out/c.mp4\"",
+                           "\"/opt/vantri/dvdrenametool\" \"/tmp/Vantri/0.txt\"",
+                           "\"/opt/vantri/MEncoder/mencoder\"  \"/in/x.avi\" -o \"/out/x.avi\""}));
+}
+
+TEST(ScriptExport, NamesTheShellWouldExpandAreSingleQuoted) {
+    struct Case {
+        QString name;
+    };
+    const QStringList names = {QStringLiteral("$(touch pwned).mp4"), QStringLiteral("a`id`.mp4"),
+                               QStringLiteral("it's $HOME.mp4"), QStringLiteral("back\\slash.mp4")};
+    QTemporaryDir dir;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TEncodeJob job;
+        job.ProcessPath = QStringLiteral("/usr/bin/printf");
+        job.CommandLine = QStringLiteral(" \"%s|\" ") + Quoted(name) + QStringLiteral(" x;y");
+        const QString line = ScriptLine(job);
+        // The shell must see exactly the arguments the program would get.
+        const QString script = dir.filePath(QStringLiteral("t.sh"));
+        ASSERT_TRUE(WriteScriptFile(script, {QStringLiteral("#!/bin/sh"), line}));
+        EXPECT_TRUE(QFileInfo(script).isExecutable());
+        int code = -1;
+        const QString out = runTool(script, {}, &code);
+        EXPECT_EQ(code, 0) << line.toStdString();
+        EXPECT_EQ(out, name + QStringLiteral("|x;y|")) << line.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
+    }
+}
+
+TEST(ScriptExport, FileNameFromEncoderAndStartTime) {
+    QTemporaryDir dir;
+    const QDateTime t(QDate(2026, 12, 15), QTime(9, 5, 7));
+    const QString ff = ScriptFileName(dir.path(), false, t);
+    const QString men = ScriptFileName(dir.path() + "/", true, t);
+    EXPECT_TRUE(ff.startsWith(dir.path() + "/(FFMpeg)")) << ff.toStdString();
+    EXPECT_TRUE(men.startsWith(dir.path() + "/(Mencoder)")) << men.toStdString();
+    for (const QString &p : {ff, men}) {
+        const QString stamp = QFileInfo(p).fileName();
+        EXPECT_TRUE(p.endsWith(QStringLiteral("090507.sh"))) << p.toStdString();
+        for (const QChar c : {QLatin1Char(' '), QLatin1Char(':'), QLatin1Char('\\')})
+            EXPECT_FALSE(stamp.contains(c)) << p.toStdString();
+    }
+    // A second run in the same second keeps the first record.
+    ASSERT_TRUE(WriteScriptFile(ff, {QStringLiteral("#!/bin/sh")}));
+    EXPECT_NE(ScriptFileName(dir.path(), false, t), ff);
+
+    EXPECT_EQ(StripForFileName(QStringLiteral("15/12/2026 09:05:07")), "15122026090507");
+    EXPECT_EQ(StripForFileName(QStringLiteral(" /:\\")), " /:\\");
+}
+
+} // namespace

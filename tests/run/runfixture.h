@@ -1,0 +1,124 @@
+#pragma once
+
+#include "external/commandline.h"
+#include "run/conversionhost.h"
+#include "run/conversionrun.h"
+#include "run/myprocess.h"
+#include "run/progresslist.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+
+// A conversion run over hand-made FFmpeg jobs: each item becomes one FFmpeg run
+// that writes <output folder>/<base name>_out.mkv.
+class TestHost : public TConversionHost {
+public:
+    explicit TestHost(std::array<TMyProcess *, TConversionRun::SlotCount> &encoders) : FSlots(encoders) {
+        OutDir = Dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(OutDir);
+    }
+
+    QTemporaryDir Dir;
+    QStringList Items;
+    QString OutDir;
+    int Processes = 2;
+    bool H264 = false;
+    bool Mencoder = false;
+    bool Script = false;
+    bool Unfinished = true;
+    bool Sound = false;
+    bool Dates = false;
+    QDateTime SourceModified;
+    int PostEncode = 0;
+    int SavedChoices = 0;
+    int Closed = 0;
+    QStringList Expected;
+    QStringList Temp;
+    QStringList DeletedTemp;
+    // Extra FFmpeg arguments before the output (e.g. "-re" for slow jobs).
+    QString InputOptions;
+    // Replaces the job of every item when set.
+    std::function<TEncodeJob(int)> MakeJob;
+
+    QString Title() const override { return QStringLiteral("Vantri"); }
+    QString ScriptFolder() const override { return Dir.filePath(QStringLiteral("Script")) + "/"; }
+    QString LogFolder() const override { return Dir.filePath(QStringLiteral("logs")); }
+    QString InstallDir() const override { return testutil::installDir(); }
+    int ItemCount() const override { return static_cast<int>(Items.size()); }
+    QString ItemPath(int index) const override { return Items[index]; }
+    void RemoveItem(int index) override { Items.removeAt(index); }
+    QPair<QDateTime, QDateTime> ItemDates(int) const override {
+        return {SourceModified, SourceModified};
+    }
+    QString OutputFolder() const override { return OutDir; }
+    bool EncoderIsMencoder() const override { return Mencoder; }
+    bool VideoCodecIsH264() const override { return H264; }
+    int ProcessCount() const override { return Processes; }
+    bool CopyDate() const override { return Dates; }
+    bool PlaySound() const override { return Sound; }
+    bool DeleteUnfinished() const override { return Unfinished; }
+    bool ExportScript() const override { return Script; }
+    int PostEncodeChoice() const override { return PostEncode; }
+    void SetPostEncodeChoice(int index) override { PostEncode = index; }
+    QStringList &FilesToCheck() override { return Expected; }
+    QStringList &TempFilesToDelete() override { return Temp; }
+    void DeleteTempFiles() override { DeletedTemp += Temp; }
+    void SaveChoices() override { ++SavedChoices; }
+    void CloseApplication() override { ++Closed; }
+
+    QString OutputOf(int index) const {
+        return OutDir + "/" + QFileInfo(Items[index]).completeBaseName() +
+               QStringLiteral("_out.mkv");
+    }
+
+    void CreateEncodeJobs(int index, int slot) override {
+        TEncodeJob job;
+        if (MakeJob) {
+            job = MakeJob(index);
+        } else {
+            job.ProcessPath = testutil::installDir() + QStringLiteral("/FFmpeg/ffmpeg");
+            job.ProcessType = TProcessType::ffmpeg;
+            job.CommandLine = QStringLiteral(" -y %1-i %2 -map 0 -c:v mpeg4 -c:a mp2 -c:s copy %3")
+                                  .arg(InputOptions, Quoted(Items[index]), Quoted(OutputOf(index)));
+            job.SourceDuration = 3;
+            job.EncodingInformation = QStringLiteral(" Encoding");
+            job.EncodingOutputFilePath = OutputOf(index);
+        }
+        job.SourceFileName = Items[index];
+        job.FileListIndex = index;
+        FSlots[slot]->AddEncodeJob(job);
+        Expected.append(job.EncodingOutputFilePath);
+    }
+
+private:
+    std::array<TMyProcess *, TConversionRun::SlotCount> &FSlots;
+};
+
+// The 16 encoders, the progress list, the host and the run.
+struct RunFixture {
+    testutil::ScopedServices services;
+    std::array<std::unique_ptr<TMyProcess>, TConversionRun::SlotCount> owned;
+    std::array<TMyProcess *, TConversionRun::SlotCount> encoders{};
+    TProgressList list;
+    std::unique_ptr<TestHost> host;
+    std::unique_ptr<TConversionRun> run;
+
+    RunFixture() {
+        for (int i = 0; i < TConversionRun::SlotCount; ++i) {
+            owned[i] = std::make_unique<TMyProcess>();
+            encoders[i] = owned[i].get();
+        }
+        host = std::make_unique<TestHost>(encoders);
+        run = std::make_unique<TConversionRun>(*host, encoders, list);
+    }
+    ~RunFixture() {
+        run->StopRun();
+        for (TMyProcess *s : encoders)
+            testutil::waitFor([s] { return s->ProcessID() == 0; }, 10000);
+    }
+};

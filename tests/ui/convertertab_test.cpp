@@ -1,0 +1,266 @@
+#include "addform.h"
+#include "app/appcore.h"
+#include "app/services.h"
+#include "convertertab.h"
+#include "external/mediainfo.h"
+#include "logs/logs.h"
+#include "media/mediaadder.h"
+#include "media/medialist.h"
+#include "propertiesform.h"
+#include "testutil.h"
+#include "trackchoosers.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString copyClip(const QString &from, const QString &to) {
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    EXPECT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    return to;
+}
+
+QStringList comboItems(const QComboBox *box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+class ConverterTabTest : public ::testing::Test {
+protected:
+    ConverterTabTest() {
+        TAppCore::setInstallDirOverride(testutil::installDir());
+        TMediaInfoLib::load();
+        core = std::make_unique<TAppCore>("Vantri");
+        tab = std::make_unique<TConverterTab>(*core, nullptr);
+        tab->resize(760, 420);
+        tab->show();
+    }
+    ~ConverterTabTest() override {
+        tab.reset();
+        core.reset();
+        TAppCore::setInstallDirOverride(QString());
+    }
+    TMediaList &list() { return core->FMasterFileInfoList; }
+    QStringList rowNames() {
+        QStringList names;
+        for (int i = 0; i < list().count(); ++i) {
+            EXPECT_EQ(tab->FileList->model()->index(i, 0).data().toString(),
+                      QFileInfo(list().item(i).FilePath).fileName());
+            names.append(QFileInfo(list().item(i).FilePath).fileName());
+        }
+        return names;
+    }
+
+    testutil::ScopedServices services;
+    QTemporaryDir dir;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TConverterTab> tab;
+};
+
+TEST_F(ConverterTabTest, AddFileDialogAndChoosers) {
+    const QString mkv = copyClip(testutil::clipTwoTracksMkv(), dir.path() + "/film.mkv");
+    const QString mp3 = copyClip(testutil::clipAudioOnly(), dir.path() + "/song.mp3");
+    services.ui.openFilesAnswers.append({mkv, mp3});
+    tab->AddFileClick();
+    EXPECT_EQ(rowNames(), (QStringList{"film.mkv", "song.mp3"}));
+    EXPECT_EQ(core->FMainChoices.LastDir, dir.path());
+    EXPECT_FALSE(tab->AddForm->isVisible());
+
+    tab->SelectRows({0});
+    TTrackChoosers *c = tab->Choosers;
+    ASSERT_EQ(c->AudioTracksList->count(), 2);
+    EXPECT_TRUE(c->AudioTracksList->itemText(0).startsWith("1. ENG, AAC (LC)"));
+    EXPECT_TRUE(c->AudioTracksList->itemText(1).startsWith("2. FRE, AAC (LC)"));
+    EXPECT_EQ(c->AudioTracksList->currentIndex(), 0);
+    EXPECT_EQ(c->SubtitleTypesList->currentText(), "Embedded");
+    EXPECT_EQ(c->SubtitleTracksList->count(), 1);
+
+    // Choosing the French track and switching to subtitle files edit the item.
+    c->AudioTracksList->setCurrentIndex(1);
+    c->AudioTracksListChange();
+    EXPECT_EQ(list().item(0).AudioIndex, 1);
+    EXPECT_EQ(list().item(0).SelectedAudio(), "2");
+    c->SubtitleTypesList->setCurrentIndex(1);
+    c->SubtitleTypesListChange();
+    EXPECT_EQ(list().item(0).SelectedSubtitleType, TSubtitleType::subfile);
+    EXPECT_EQ(c->SubtitleTracksList->count(), 0);
+    c->SubtitleTracksListChange();
+    EXPECT_EQ(list().item(0).SubtitleIndex, -1);
+
+    // The MP3 row: one track; the first row's choices stay when coming back.
+    tab->SelectRows({1});
+    EXPECT_EQ(comboItems(c->AudioTracksList).size(), 1);
+    EXPECT_TRUE(c->AudioTracksList->itemText(0).startsWith("0. Und, MP3"));
+    tab->SelectRows({0});
+    EXPECT_EQ(c->AudioTracksList->currentIndex(), 1);
+    EXPECT_EQ(c->SubtitleTypesList->currentText(), "Subtitle Files");
+
+    // "1. No audio" means no audio.
+    c->AudioTracksList->addItem("1. No audio");
+    c->AudioTracksList->setCurrentIndex(2);
+    c->AudioTracksListChange();
+    EXPECT_EQ(list().item(0).AudioIndex, -1);
+
+    tab->SelectNoneClick();
+    EXPECT_EQ(c->AudioTracksList->count(), 0);
+    EXPECT_EQ(c->SubtitleTracksList->count(), 0);
+}
+
+TEST_F(ConverterTabTest, ListCommandsKeepRowsAndItemsTogether) {
+    QStringList files;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+        files.append(copyClip(testutil::clipAudioOnly(), dir.path() + "/" + name));
+    services.ui.openFilesAnswers.append(files);
+    tab->AddFileClick();
+    ASSERT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+
+    tab->SelectRows({0, 2});
+    tab->DownClick();
+    EXPECT_EQ(rowNames(), (QStringList{"b.mp3", "a.mp3", "d.mp3", "c.mp3"}));
+    EXPECT_EQ(tab->SelectedRows(), (QList<int>{1, 3}));
+    tab->UpClick();
+    EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_EQ(tab->SelectedRows(), (QList<int>{0, 2}));
+
+    tab->ReverseSelectionClick();
+    EXPECT_EQ(tab->SelectedRows(), (QList<int>{1, 3}));
+    tab->RemoveClick();
+    EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "c.mp3"}));
+
+    tab->OpenDirectoryClick(); // nothing selected after the removal
+    tab->SelectAllClick();
+    EXPECT_EQ(tab->SelectedRows(), (QList<int>{0, 1}));
+    tab->OpenDirectoryClick();
+    EXPECT_EQ(services.desktop.opened.size(), 1);
+
+    services.ui.answers = {TAnswer::No, TAnswer::Yes};
+    tab->RemoveAllClick();
+    EXPECT_EQ(list().count(), 2);
+    ASSERT_EQ(services.ui.questions.size(), 1);
+    EXPECT_EQ(services.ui.questions[0].caption, "Remove All");
+    EXPECT_EQ(services.ui.questions[0].text, "Remove all from file list?");
+    tab->RemoveAllClick();
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(tab->FileList->model()->rowCount(), 0);
+    EXPECT_EQ(tab->Choosers->AudioTracksList->count(), 0);
+}
+
+TEST_F(ConverterTabTest, DropsFolderAndListFile) {
+    const QString song = copyClip(testutil::clipAudioOnly(), dir.path() + "/drop me.mp3");
+    QDir().mkpath(dir.path() + "/folder.mp4");
+    QFile notes(dir.path() + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.path() + "/folder.mp4"),
+                  QUrl::fromLocalFile(notes.fileName()), QUrl::fromLocalFile(song)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &drop);
+    ASSERT_TRUE(testutil::waitFor([&] { return list().count() == 1; }, 30000));
+    EXPECT_EQ(rowNames(), QStringList{"drop me.mp3"});
+
+    // Only a folder: nothing is added.
+    QMimeData folderOnly;
+    folderOnly.setUrls({QUrl::fromLocalFile(dir.path())});
+    QDropEvent drop2(QPointF(10, 10), Qt::CopyAction, &folderOnly, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &drop2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list().count(), 1);
+
+    // The command line's list file reaches the tab through the core.
+    QFile listFile(dir.path() + "/list.txt");
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write((song + "\n" + song + "\n").toUtf8());
+    listFile.close();
+    core->HandleCommandLine({"vantri", listFile.fileName()});
+    EXPECT_EQ(list().count(), 3); // duplicates are allowed
+}
+
+TEST_F(ConverterTabTest, AbortButtonStopsAFolderTree) {
+    const QString root = dir.path() + "/tree";
+    for (int i = 0; i < 12; ++i)
+        copyClip(testutil::clipVideoAudio(), QString("%1/s%2/c%3.mp4").arg(root).arg(i % 3).arg(i));
+    services.ui.folderAnswers.append(root);
+    int started = 0;
+    QString shown;
+    QObject::connect(&core->MediaAdder(), &TMediaAdder::fileStarted, [&] {
+        if (++started == 3) {
+            QTimer::singleShot(0, [&] {
+                shown = tab->AddForm->FileLabel->text();
+                EXPECT_TRUE(tab->AddForm->isVisible());
+                tab->AddForm->AbortBtn->click();
+            });
+        }
+    });
+    tab->AddFolderTreeClick();
+    EXPECT_TRUE(shown.endsWith(".mp4")) << shown.toStdString();
+    EXPECT_LT(list().count(), 12);
+    EXPECT_FALSE(tab->AddForm->isVisible());
+    EXPECT_EQ(core->FMainChoices.LastDir, root);
+    for (int i = 0; i < list().count(); ++i)
+        EXPECT_EQ(list().item(i).EndPosition, 3);
+}
+
+TEST_F(ConverterTabTest, PropertiesShowAndSaveTheReport) {
+    services.ui.openFilesAnswers.append(
+        {copyClip(testutil::clipVideoAudio(), dir.path() + "/clip.mp4")});
+    tab->AddFileClick();
+    tab->SelectRows({0});
+    tab->PropertiesClick();
+    TInfoForm *info = tab->InfoForm;
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->windowTitle(), "Properties");
+    QTableWidget *rows = info->InfoList;
+    ASSERT_GT(rows->rowCount(), 10);
+    EXPECT_EQ(rows->item(0, 0)->text(), "General");
+    EXPECT_EQ(rows->item(0, 1)->text(), "");
+    bool sawWidth = false;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->item(r, 0)->text().trimmed() == "Width") {
+            sawWidth = true;
+            EXPECT_TRUE(rows->item(r, 1)->text().contains("320"));
+            EXPECT_TRUE(rows->item(r, 1)->text().startsWith(" ")); // untrimmed
+        }
+    }
+    EXPECT_TRUE(sawWidth);
+
+    const QString target = dir.path() + "/report.txt";
+    services.ui.saveAnswers.append(target);
+    info->SaveBtn->click();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("General"));
+
+    const QString shots = QString(VANTRI_SOURCE_DIR) + "/build/screens";
+    QDir().mkpath(shots);
+    info->grab().save(shots + "/properties.png");
+    tab->grab().save(shots + "/convertertab.png");
+    tab->AddForm->ShowFile(dir.path() + "/a rather long file name for the adding window.mp4");
+    tab->AddForm->show();
+    tab->AddForm->grab().save(shots + "/addform.png");
+    tab->AddForm->hide();
+
+    info->CloseBtn->click();
+    EXPECT_FALSE(info->isVisible());
+    EXPECT_EQ(rows->rowCount(), 0);
+}
+
+} // namespace

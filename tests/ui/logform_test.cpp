@@ -1,0 +1,213 @@
+// The "Encoder Logs" window: its pages, Clear, Save and the diagnostic ZIP made
+// from a real window.
+#include "app/services.h"
+#include "logform.h"
+#include "logs/encoderslotlog.h"
+#include "logs/logs.h"
+#include "testutil.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class LogFormTest : public ::testing::Test {
+protected:
+    testutil::ScopedServices services;
+    testutil::ScopedUserFolders folders;
+    TLogs logs;
+    TLogForm form{logs};
+
+    void SetUp() override {
+        TLogForm::TSources sources;
+        sources.Title = QStringLiteral("Vantri");
+        sources.LogFolder = folders.root() + QStringLiteral("/data/Vantri/logs/");
+        sources.InfoDatPath = folders.root() + QStringLiteral("/data/Vantri/info.dat");
+        // Two slots used by the last run, as the slot owner reports them.
+        sources.EncoderSlotLog = [](int n) {
+            TEncodeJob job;
+            job.CommandLine = QStringLiteral(" -y -i \"in%1.mkv\" \"out%1.mp4\"").arg(n);
+            return n <= 2 ? EncoderSlotLog(n, {job}, {QStringLiteral("frame=1")})
+                          : EncoderSlotLog(n, {}, {});
+        };
+        sources.DVDOutput = [] { return QStringList{QStringLiteral("Pos: 1.0s 25f (5%)")}; };
+        sources.SaveMainChoices = [this] { ++savedChoices; };
+        form.SetSources(sources);
+        logs.AddToLog(0, QStringLiteral("Version: 1.0"));
+        logs.AddToLog(6, QStringLiteral("Renaming command: \"dvdrenametool\" \"dvdogg.txt\""));
+        logs.MPlayerLogList = {QStringLiteral("ANS_LENGTH=5.02")};
+        logs.OtherLog = {QStringLiteral("Video to GIF")};
+    }
+
+    int savedChoices = 0;
+};
+
+TEST_F(LogFormTest, ShowsSixPagesAndFillsThemOnShowing) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Encoder Logs"));
+    const QStringList expected{QStringLiteral("Main"),
+                               QStringLiteral("Video/Audio Converter"),
+                               QStringLiteral("MPlayer"),
+                               QStringLiteral("Others"),
+                               QStringLiteral("Video Downloader"),
+                               QStringLiteral("DVD Ripper")};
+    QStringList captions;
+    for (int i = 0; i < form.PageControl->count(); ++i)
+        captions << form.PageControl->tabText(i);
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(form.EncoderList->count(), 16);
+    EXPECT_EQ(form.DownloadList->count(), 9);
+    EXPECT_EQ(form.DownloadList->itemText(8), QStringLiteral("Command lines"));
+
+    form.ShowLogs();
+    EXPECT_TRUE(form.PageControl->isEnabled());
+    EXPECT_TRUE(form.MainMemo->toPlainText().endsWith(QStringLiteral("] Version: 1.0")));
+    EXPECT_EQ(form.MPlayerMemo->toPlainText(), QStringLiteral("ANS_LENGTH=5.02"));
+    EXPECT_EQ(form.DVDLogMemo->toPlainText(), QStringLiteral("Pos: 1.0s 25f (5%)"));
+    EXPECT_EQ(logs.DVDLog, QStringList{QStringLiteral("Pos: 1.0s 25f (5%)")});
+    EXPECT_TRUE(form.DVDCMDMemo->toPlainText().contains(QStringLiteral("Renaming command:")));
+
+    // Encoder 3 of a two-slot run: the three headings, no command lines.
+    form.EncoderList->setCurrentIndex(2);
+    EXPECT_EQ(
+        form.EncoderMemo->toPlainText(),
+        QStringLiteral("Encoder 3 log\nEncoder 3 command lines:\n\nEncoder 3 console outputs:"));
+    form.EncoderList->setCurrentIndex(1);
+    EXPECT_TRUE(form.EncoderMemo->toPlainText().contains(QStringLiteral("\"out2.mp4\"")));
+
+    // The main log follows while the window is open.
+    logs.AddToLog(0, QStringLiteral("Encoding took 00:00:05"));
+    EXPECT_TRUE(form.MainMemo->toPlainText().endsWith(QStringLiteral("] Encoding took 00:00:05")));
+}
+
+TEST_F(LogFormTest, DownloaderPageShowsTheChosenLogFileOnlyWhenItExists) {
+    form.ShowLogs();
+    form.DownloadList->setCurrentIndex(8); // "Command lines" before any download run
+    EXPECT_TRUE(form.DownloadMemo->toPlainText().isEmpty());
+
+    TLogForm::TSources sources = form.Sources();
+    sources.DownloadSlotLines = [] {
+        return QList<QStringList>{{QStringLiteral("[download] 100% of 1.00MiB")}};
+    };
+    form.SetSources(sources);
+    QDir().mkpath(sources.LogFolder);
+    QFile cmd(sources.LogFolder + QStringLiteral("cmd.txt"));
+    ASSERT_TRUE(cmd.open(QIODevice::WriteOnly));
+    cmd.write("-f 18 -v -c -w http://127.0.0.1/x\n");
+    cmd.close();
+    form.RefreshPages();
+    EXPECT_EQ(form.DownloadMemo->toPlainText(),
+              QStringLiteral("-f 18 -v -c -w http://127.0.0.1/x"));
+    form.DownloadList->setCurrentIndex(0);
+    EXPECT_EQ(form.DownloadMemo->toPlainText(), QStringLiteral("[download] 100% of 1.00MiB"));
+    EXPECT_EQ(readFile(sources.LogFolder + QStringLiteral("1log.txt")),
+              QByteArray("[download] 100% of 1.00MiB\n"));
+}
+
+TEST_F(LogFormTest, ClearSelectedAndClearAll) {
+    form.ShowLogs();
+    form.PageControl->setCurrentIndex(TLogForm::DVDPage);
+    form.DVDPageControl->setCurrentIndex(TLogForm::DVDCommandPage);
+    form.ClearSelectedClick();
+    EXPECT_TRUE(logs.DVDCMDLog.isEmpty());
+    EXPECT_FALSE(logs.DVDLog.isEmpty());
+    EXPECT_FALSE(logs.MainLog.isEmpty());
+
+    form.PageControl->setCurrentIndex(TLogForm::ConverterPage);
+    form.ClearSelectedClick();
+    EXPECT_TRUE(form.EncoderMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(form.MainMemo->toPlainText().isEmpty());
+
+    form.ClearAllClick();
+    for (const QStringList *log :
+         {&logs.MainLog, &logs.MPlayerLogList, &logs.OtherLog, &logs.DVDLog, &logs.DVDCMDLog})
+        EXPECT_TRUE(log->isEmpty());
+    for (QPlainTextEdit *memo : {form.MainMemo, form.EncoderMemo, form.MPlayerMemo, form.OtherMemo,
+                                 form.DownloadMemo, form.DVDLogMemo, form.DVDCMDMemo})
+        EXPECT_TRUE(memo->toPlainText().isEmpty()) << memo->objectName().toStdString();
+}
+
+TEST_F(LogFormTest, SaveWritesTheLogOfThePageShown) {
+    form.ShowLogs();
+    const QString mainFile = folders.root() + QStringLiteral("/main.txt");
+    const QString dvdFile = folders.root() + QStringLiteral("/dvd cmd.txt");
+    const QString playerFile = folders.root() + QStringLiteral("/player.txt");
+    services.ui.saveAnswers = {mainFile, dvdFile, playerFile};
+
+    form.PageControl->setCurrentIndex(TLogForm::MainPage);
+    ASSERT_TRUE(form.SaveClick());
+    EXPECT_EQ(readFile(mainFile),
+              (logs.MainLog.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+
+    form.PageControl->setCurrentIndex(TLogForm::DVDPage);
+    form.DVDPageControl->setCurrentIndex(TLogForm::DVDCommandPage);
+    ASSERT_TRUE(form.SaveClick());
+    EXPECT_EQ(readFile(dvdFile), (logs.DVDCMDLog.at(0) + QLatin1Char('\n')).toUtf8());
+
+    // The player page writes to the chosen file too.
+    form.PageControl->setCurrentIndex(TLogForm::MPlayerPage);
+    ASSERT_TRUE(form.SaveClick());
+    EXPECT_EQ(readFile(playerFile), QByteArray("ANS_LENGTH=5.02\n"));
+
+    // Cancelling the dialog writes nothing.
+    EXPECT_FALSE(form.SaveClick());
+}
+
+TEST_F(LogFormTest, GenerateLogsPacksAJpegOfTheMainWindow) {
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("File"));
+    auto *client = new QLabel(QStringLiteral("client area"));
+    client->setMinimumSize(320, 200);
+    main.setCentralWidget(client);
+    main.show();
+    QDir().mkpath(QFileInfo(form.Sources().InfoDatPath).absolutePath());
+    QFile info(form.Sources().InfoDatPath);
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("[Main]\nOut=/tmp\n");
+    info.close();
+
+    ASSERT_TRUE(form.MakeDiagnosticBundle(&main));
+    EXPECT_EQ(savedChoices, 1);
+    const QString zipPath =
+        qEnvironmentVariable("XDG_DESKTOP_DIR") + QStringLiteral("/Vantri_log.zip");
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_get_num_entries(za, 0), 24);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(za, "ss.jpg", 0, &st), 0);
+    QByteArray jpeg(static_cast<qsizetype>(st.size), '\0');
+    zip_file_t *f = zip_fopen(za, "ss.jpg", 0);
+    ASSERT_NE(f, nullptr);
+    zip_fread(f, jpeg.data(), st.size);
+    zip_fclose(f);
+    ASSERT_EQ(zip_stat(za, "enc_log2.txt", 0, &st), 0);
+    zip_close(za);
+
+    // A progressive JPEG (start-of-frame marker 2) of the client area alone.
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8"));
+    EXPECT_TRUE(jpeg.contains("\xFF\xC2"));
+    const QImage image = QImage::fromData(jpeg, "JPEG");
+    EXPECT_EQ(image.size(), client->size());
+    EXPECT_TRUE(QFileInfo::exists(form.Sources().InfoDatPath));
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages.at(0).caption, QStringLiteral("Info"));
+}
+
+} // namespace

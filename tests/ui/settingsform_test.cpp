@@ -1,0 +1,235 @@
+#include "aboutform.h"
+#include "app/branding.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "settingsform.h"
+#include "skin.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture {
+    testutil::ScopedUserFolders folders;
+    testutil::ScopedServices services;
+    QTemporaryDir dir;
+    QString infoDat = dir.filePath("Vantri/info.dat");
+};
+
+QString Label(QWidget *form, QWidget *field) {
+    // The caption in front of a control in a form layout.
+    for (QLabel *label : form->findChildren<QLabel *>())
+        if (label->buddy() == field)
+            return label->text();
+    return {};
+}
+
+TEST(SettingsForm, FirstStartShowsTheDefaults) {
+    Fixture f;
+    TSettings::SetProcessorCountOverride(6);
+    TSettings settings;
+    TSettingsForm form(settings, f.infoDat, "Vantri");
+    TSettings::SetProcessorCountOverride(0);
+
+    EXPECT_EQ(form.windowTitle(), "Settings");
+    ASSERT_EQ(form.PageControl->count(), 4);
+    const QStringList pages = {"General", "Subtitle", "Encoding", "Video Downloader"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.PageControl->tabText(i), pages[i]);
+
+    EXPECT_TRUE(form.CheckUpdatesChckBtn->isChecked());
+    EXPECT_EQ(form.DefaultAudioLangEdit->text(), "english;eng;en");
+    EXPECT_EQ(Label(&form, form.DefaultSubLangEdit), "Default subtitle track language:");
+    EXPECT_EQ(form.LangIdList->count(), 25);
+    EXPECT_EQ(form.LangIdList->currentText(), "Unicode (Unicode)");
+    EXPECT_GT(form.FontList->count(), 0); // fonts of the system's sub-folders
+    EXPECT_EQ(form.FontList->currentIndex(), 0);
+    EXPECT_EQ(form.AutoScaleList->currentText(), "Proportinal to video diagonal");
+    EXPECT_EQ(form.DefScaleEdit->text(), "15");
+    EXPECT_EQ(form.SubposBar->value(), 100);
+    EXPECT_EQ(form.SubPosEdit->text(), "100");
+    EXPECT_TRUE(form.SubSSABtn->isChecked());
+    EXPECT_EQ(form.NumberOfThreadsList->count(), 16);
+    EXPECT_EQ(form.NumberOfThreadsList->currentText(), "6");
+    EXPECT_FALSE(form.ThreadChkBtn->isChecked());
+    EXPECT_EQ(form.PostEncodeActionList->currentText(), "Nothing");
+    EXPECT_EQ(form.PostEncodeActionList->count(), 6);
+    EXPECT_EQ(form.OverwriteList->currentText(), "Add index");
+    EXPECT_TRUE(form.DeleteUnfinBtn->isChecked());
+    EXPECT_TRUE(form.x264Btn->isChecked());
+    EXPECT_EQ(form.x264Btn->text(), "Use single process for x264 (recommended)");
+    EXPECT_FALSE(form.FolderStructBtn->isChecked());
+    EXPECT_FALSE(form.CopyDateBtn->isChecked());
+    EXPECT_FALSE(form.DontTrimBtn->isChecked());
+    EXPECT_TRUE(form.PlaySoundBtn->isChecked());
+    EXPECT_EQ(form.PreferedFormatEdit->text(), "mp4, 1920x1080, DASH, video");
+    EXPECT_EQ(form.DashVideoBtn->text(), "When a \"DASH\" video is selected download audio too");
+    EXPECT_TRUE(form.DashVideoBtn->isChecked());
+    EXPECT_EQ(form.ProcessCountBar->minimum(), 1);
+    EXPECT_EQ(form.ProcessCountBar->maximum(), 8);
+    EXPECT_EQ(form.ProcessCountEdit->text(), "1");
+    EXPECT_TRUE(form.DontDoubleDownloadBtn->isChecked());
+    EXPECT_FALSE(form.DontPreviewImgBtn->isChecked());
+}
+
+TEST(SettingsForm, ControlsFeedTheModelAndClosingSaves) {
+    Fixture f;
+    TSettings settings;
+    TSettingsForm form(settings, f.infoDat, "Vantri");
+    QSignalSpy closed(&form, &TSettingsForm::closed);
+    QSignalSpy trim(&settings, &TSettings::TrimChanged);
+    form.ShowSettings(TSettingsForm::DownloaderPage);
+    EXPECT_EQ(form.PageControl->currentIndex(), TSettingsForm::DownloaderPage);
+
+    form.NumberOfThreadsList->setCurrentIndex(2);
+    form.SubposBar->setValue(40);
+    form.ProcessCountBar->setValue(5);
+    form.PreferedFormatEdit->setText("webm");
+    form.DontTrimBtn->setChecked(true);
+    EXPECT_EQ(trim.count(), 1); // the Trim button is disabled at once
+    form.DefScaleEdit->setText("22.5");
+    form.FontList->setCurrentIndex(form.FontList->count() - 1);
+    EXPECT_EQ(settings.ProcessCount(), 3);
+    EXPECT_EQ(form.SubPosEdit->text(), "40");
+    EXPECT_EQ(form.ProcessCountEdit->text(), "5");
+    EXPECT_EQ(settings.SubFontPath(), settings.Fonts.last().FontFilePath);
+
+    // The run's post-encode choice and this list mirror each other.
+    settings.SetPostEncodeAction(2);
+    EXPECT_EQ(form.PostEncodeActionList->currentText(), "Open Output Folder");
+    form.PostEncodeActionList->setCurrentIndex(4);
+    EXPECT_EQ(settings.PostEncodeAction, 4);
+
+    EXPECT_FALSE(QFile::exists(f.infoDat)); // nothing written before closing
+    form.close();
+    EXPECT_EQ(closed.count(), 1);
+    const TIniFile ini(f.infoDat);
+    EXPECT_EQ(ini.ReadInteger("Options", "ProcessNumber", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("Options", "SubPos", -1), 40);
+    EXPECT_EQ(ini.ReadString("Options", "DefScale", ""), "22.5");
+    EXPECT_EQ(ini.ReadInteger("options", "downloadcount", -1), 5);
+    EXPECT_EQ(ini.ReadString("options", "downloadformat", ""), "webm");
+    EXPECT_TRUE(ini.ReadBool("options", "trim", false));
+
+    // A restart shows the saved values.
+    TSettings next;
+    TSettingsForm again(next, f.infoDat, "Vantri");
+    EXPECT_EQ(again.NumberOfThreadsList->currentText(), "3");
+    EXPECT_TRUE(again.DontTrimBtn->isChecked());
+    EXPECT_EQ(again.PostEncodeActionList->currentIndex(), 0); // never stored
+    EXPECT_EQ(again.FontList->currentIndex(), again.FontList->count() - 1);
+}
+
+TEST(SettingsForm, ResetAsksThenRestoresAndWrites) {
+    Fixture f;
+    TSettings::SetProcessorCountOverride(4);
+    TSettings settings;
+    TSettingsForm form(settings, f.infoDat, "Vantri");
+    form.NumberOfThreadsList->setCurrentIndex(0);
+    form.ThreadChkBtn->setChecked(true);
+    form.CheckUpdatesChckBtn->setChecked(false);
+    form.LangIdList->setCurrentIndex(7);
+    form.DefScaleEdit->setText("40");
+    form.SubposBar->setValue(3);
+    form.PostEncodeActionList->setCurrentIndex(3);
+    form.AutoScaleList->setCurrentIndex(1); // not part of a reset
+    form.x264Btn->setChecked(false);        // not part of a reset
+
+    f.services.ui.answers = {TAnswer::No};
+    EXPECT_FALSE(form.ResetClick());
+    ASSERT_EQ(f.services.ui.questions.size(), 1);
+    EXPECT_EQ(f.services.ui.questions[0].caption, "Reset");
+    EXPECT_EQ(f.services.ui.questions[0].text, "Reset all settings to their default values?");
+    EXPECT_EQ(form.LangIdList->currentIndex(), 7);
+    EXPECT_FALSE(QFile::exists(f.infoDat));
+
+    f.services.ui.answers = {TAnswer::Yes};
+    form.ResetBtn->click();
+    TSettings::SetProcessorCountOverride(0);
+    EXPECT_EQ(form.NumberOfThreadsList->currentText(), "4");
+    EXPECT_FALSE(form.ThreadChkBtn->isChecked());
+    EXPECT_TRUE(form.CheckUpdatesChckBtn->isChecked());
+    EXPECT_EQ(form.LangIdList->currentIndex(), 0);
+    EXPECT_EQ(form.FontList->currentIndex(), 0);
+    EXPECT_EQ(form.DefScaleEdit->text(), "15");
+    EXPECT_EQ(form.SubposBar->value(), 100);
+    EXPECT_EQ(form.PostEncodeActionList->currentText(), "Nothing");
+    EXPECT_EQ(form.AutoScaleList->currentIndex(), 1);
+    EXPECT_FALSE(form.x264Btn->isChecked());
+    const TIniFile ini(f.infoDat); // written right after the reset
+    EXPECT_EQ(ini.ReadInteger("Options", "ProcessNumber", -1), 3);
+    EXPECT_EQ(ini.ReadInteger("Options", "LangID", -1), 0);
+    EXPECT_FALSE(ini.ReadBool("Options", "x264", true));
+}
+
+TEST(SettingsForm, SmallButtons) {
+    Fixture f;
+    TSettings::SetProcessorCountOverride(5);
+    TSettings settings;
+    int cleared = 0;
+    settings.ClearTempFolderHandler = [&cleared] { ++cleared; };
+    TSettingsForm form(settings, f.infoDat, "Testa");
+    form.NumberOfThreadsList->setCurrentIndex(11);
+    form.ResetThreadBtn->click();
+    EXPECT_EQ(form.NumberOfThreadsList->currentText(), "5");
+    TSettings::SetProcessorCountOverride(0);
+    form.ClearTempFolderBtn->click();
+    EXPECT_EQ(cleared, 1);
+    form.ThreadInfoClick();
+    ASSERT_EQ(f.services.ui.messages.size(), 1);
+    EXPECT_EQ(f.services.ui.messages[0].caption, "Info");
+    EXPECT_EQ(f.services.ui.messages[0].text,
+              "If you select this, Testa will try to use your PC's all CPU power.");
+    // The scale edit takes numbers only; a half-typed value does not reach the model.
+    form.DefScaleEdit->setText("");
+    EXPECT_EQ(settings.DefScale, "15");
+}
+
+TEST(AboutForm, ShowsBrandingAndOpensHomepage) {
+    testutil::ScopedServices services;
+    TBranding b;
+    b.Name = "Vantri";
+    b.Version = "1.2.3";
+    b.Copyright = "Vantri developers";
+    b.HelpHomePageLink = "https://example.org/home";
+    TAboutForm about(b);
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_TRUE(about.isModal());
+    EXPECT_EQ(about.NameLabel->text(), "Vantri");
+    EXPECT_EQ(about.VersionLabel->text(), "Version 1.2.3");
+    EXPECT_EQ(about.CopyrightLabel->text(),
+              QString("Copyright \u00A9 %1 Vantri developers").arg(QDate::currentDate().year()));
+    EXPECT_FALSE(about.IconImage->pixmap().isNull());
+    EXPECT_EQ(about.VisitHomepageBtn->text(), "Visit Homepage");
+    about.VisitHomepageBtn->click();
+    EXPECT_EQ(services.desktop.opened, QStringList({"https://example.org/home"}));
+
+    b.HelpHomePageLink.clear();
+    about.ApplyBranding(b);
+    EXPECT_FALSE(about.VisitHomepageBtn->isEnabled());
+}
+
+TEST(Skin, RunButtonsFollowTheSkin) {
+    QPushButton start("Start");
+    TBranding b;
+    b.Skin = TBranding::BuiltInSkins().at(2);
+    Skin::ApplyRunButtonStyle(&start, b);
+    EXPECT_FALSE(start.styleSheet().isEmpty());
+    b.Skin = TBranding::BuiltInSkins().at(0);
+    Skin::ApplyRunButtonStyle(&start, b);
+    EXPECT_TRUE(start.styleSheet().isEmpty());
+}
+
+} // namespace
