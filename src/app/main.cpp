@@ -1,3 +1,4 @@
+#include "aboutform.h"
 #include "app/appcore.h"
 #include "app/branding.h"
 #include "app/busycursor.h"
@@ -6,8 +7,13 @@
 #include "app/userinterface.h"
 #include "logform.h"
 #include "mainform.h"
+#include "progressview.h"
 #include "qtuserinterface.h"
+#include "run/conversionrun.h"
+#include "run/headlessrun.h"
 #include "screenshots.h"
+#include "settingsform.h"
+#include "skin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,6 +36,14 @@ struct UiGuard {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A run from a terminal without a display keeps its windows offscreen, and the
+    // help needs no display either.
+    for (int i = 1; i < argc; ++i)
+        if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+             std::strcmp(argv[i], "-h") == 0) &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const TStartOptions options = TStartOptions::Parse(QCoreApplication::arguments());
     if (options.Help) {
@@ -46,7 +61,7 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
-    if (!screenshots)
+    if (!screenshots && !options.QuitWhenDone)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -65,6 +80,7 @@ int main(int argc, char **argv) {
     }
     QCoreApplication::setApplicationName(branding.Name);
     QCoreApplication::setApplicationVersion(branding.Version);
+    Skin::ApplySkin(branding); // the run buttons' style
 
     // 2. Application icon.
     const QString iconPath = installDir + QStringLiteral("/icon.png");
@@ -87,7 +103,25 @@ int main(int argc, char **argv) {
     TMainForm form(core, branding);
     windowsUi.setMainForm(&form);
     std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(TAboutForm::CreateFor(branding, form)); // About
     windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
+    windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
+
+    TProgressView::Install(core, form); // the conversion progress view
+
+    // --quit-when-done: the run's progress on the terminal, the end with the run.
+    int headlessResult = -1;
+    std::unique_ptr<THeadlessRun> headless;
+    if (options.QuitWhenDone && core.FConversionRun) {
+        headless = std::make_unique<THeadlessRun>(*core.FConversionRun, stdout);
+        QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
+            QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+        });
+    }
 
     // A fatal start-up failure has been shown; the program ends here.
     if (core.QuitRequested())
@@ -107,5 +141,7 @@ int main(int argc, char **argv) {
         });
     }
     const int loop = app.exec();
+    if (headlessResult >= 0 && loop == 0)
+        return headlessResult;
     return loop != 0 ? loop : result;
 }

@@ -2,7 +2,9 @@
 
 #include "app/appcore.h"
 #include "app/branding.h"
+#include "mainform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -79,6 +81,14 @@ TAboutForm::TAboutForm(const TBranding &branding, QWidget *parent) : QDialog(par
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
     ApplyBranding(branding);
     setFixedSize(sizeHint());
+}
+
+std::unique_ptr<TAboutForm> TAboutForm::CreateFor(const TBranding &branding, TMainForm &form) {
+    auto window = std::make_unique<TAboutForm>(branding);
+    TAboutForm *about = window.get();
+    QObject::connect(form.AboutAction, &QAction::triggered, about, [about] { about->exec(); });
+    form.AboutAction->setEnabled(true);
+    return window;
 }
 
 void TAboutForm::ApplyBranding(const TBranding &branding) {

@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class TBranding;
+class TMainForm;
 
 // The About window: icon, title, version, the notice line with the current year,
 // the legal notice, "Visit Homepage" and "Close". Shown modally from Help, About.
@@ -12,6 +15,9 @@ class TAboutForm : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(const TBranding &branding, QWidget *parent = nullptr);
+
+    // The program's About window, opened modally from Help, About.
+    static std::unique_ptr<TAboutForm> CreateFor(const TBranding &branding, TMainForm &form);
 
     // Takes the texts from the branding again.
     void ApplyBranding(const TBranding &branding);

@@ -6,6 +6,7 @@
 #include "logs/diagnosticbundle.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
+#include "logs/slotlogsource.h"
 #include "mainform.h"
 
 #include <QBuffer>
@@ -61,6 +62,11 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TAppCore &core, TMainForm &form) {
     sources.LogFolder = core.FLogFolder;
     sources.InfoDatPath = core.InfoDatPath();
     sources.SaveMainChoices = [&core] { emit core.saveMainChoicesRequested(); };
+    // The slots are looked up on each call: they are made after this window.
+    sources.EncoderSlotLog = [&core](int slotNumber) {
+        const QList<const TMyProcess *> workers(core.FEncoders.begin(), core.FEncoders.end());
+        return SlotLogSourceFor(workers)(slotNumber);
+    };
     window->SetSources(sources);
     TLogForm *logForm = window.get();
     QObject::connect(form.LogsAction, &QAction::triggered, logForm, &TLogForm::ShowLogs);

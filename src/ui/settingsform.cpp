@@ -1,9 +1,12 @@
 #include "settingsform.h"
 
+#include "app/appcore.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "mainform.h"
 #include "settings/settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -95,6 +98,27 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
 TSettingsForm::~TSettingsForm() {
     // The application is ending (also by File, Exit): the keys are written.
     FSettings.SaveSettingsFile();
+}
+
+std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TAppCore &core, TMainForm &form) {
+    TSettings &settings = TSettings::Instance();
+    settings.ClearTempFolderHandler = [&core] { core.ClearTempFolder(); };
+    auto window = std::make_unique<TSettingsForm>(settings, core.InfoDatPath(), core.Title());
+    // Shown without blocking the program, but the main window takes no input
+    // until the Settings window closes.
+    window->setWindowModality(Qt::ApplicationModal);
+    TSettingsForm *settingsForm = window.get();
+    QObject::connect(form.SettingsAction, &QAction::triggered, settingsForm,
+                     [settingsForm] { settingsForm->ShowSettings(); });
+    QObject::connect(settingsForm, &TSettingsForm::closed, &core,
+                     [&core] { emit core.refreshOptionSummaryRequested(); });
+    // "Do not use trimming" turns the Trim item off at once; its owner turns it on.
+    QObject::connect(&settings, &TSettings::TrimChanged, &form, [&form](bool on) {
+        if (on)
+            form.TrimAction->setEnabled(false);
+    });
+    form.SettingsAction->setEnabled(true);
+    return window;
 }
 
 QWidget *TSettingsForm::CreateGeneralPage() {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -9,6 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class TAppCore;
+class TMainForm;
 class TSettings;
 
 // The Settings window: four pages bound to the settings model. Every change goes
@@ -24,6 +28,11 @@ public:
     TSettingsForm(TSettings &settings, const QString &infoDatPath, const QString &title,
                   QWidget *parent = nullptr);
     ~TSettingsForm() override;
+
+    // The program's Settings window on the process-wide settings: reads info.dat,
+    // clears the temporary folder through the frame, and opens from the Edit menu
+    // (on the page last shown) while the main window waits.
+    static std::unique_ptr<TSettingsForm> CreateFor(TAppCore &core, TMainForm &form);
 
     // Shows the window without blocking, on the given page or, with -1, on the page
     // last shown.

@@ -3,8 +3,60 @@
 #include "app/branding.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 namespace Skin {
+
+namespace {
+const char *const KBeginMarker = "/* run buttons: begin */";
+const char *const KEndMarker = "/* run buttons: end */";
+} // namespace
+
+QStringList RunButtonNames() {
+    return {QStringLiteral("StartBtn"),         QStringLiteral("StopBtn"),
+            QStringLiteral("StartDownloadBtn"), QStringLiteral("StopDownloadBtn"),
+            QStringLiteral("DVDBatchStartBtn"), QStringLiteral("DVDBatchStopBtn")};
+}
+
+QString RunButtonsAppStyleSheet(bool highlighted) {
+    if (!highlighted)
+        return QString();
+    QStringList selectors;
+    for (const QString &name : RunButtonNames())
+        selectors << QStringLiteral("QPushButton#") + name;
+    // The button rules with "QAbstractButton" as the selector, scoped to the names.
+    QString sheet = RunButtonStyleSheet(true);
+    QString out;
+    for (const QString &rule : sheet.split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+        const qsizetype brace = rule.indexOf(QLatin1Char('{'));
+        if (brace < 0)
+            continue;
+        const QString head = rule.left(brace).trimmed();
+        const QString pseudo = head.mid(QStringLiteral("QAbstractButton").size());
+        QStringList scoped;
+        for (const QString &sel : selectors)
+            scoped << sel + pseudo;
+        out += scoped.join(QStringLiteral(", ")) + QLatin1Char(' ') + rule.mid(brace) +
+               QLatin1String("}\n");
+    }
+    return out;
+}
+
+void ApplySkin(const TBranding &branding) {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QString sheet = app->styleSheet();
+    const qsizetype begin = sheet.indexOf(QLatin1String(KBeginMarker));
+    const qsizetype end = sheet.indexOf(QLatin1String(KEndMarker));
+    if (begin >= 0 && end > begin)
+        sheet.remove(begin, end - begin + qstrlen(KEndMarker));
+    const QString runButtons = RunButtonsAppStyleSheet(branding.HighlightRunButtons());
+    if (!runButtons.isEmpty())
+        sheet += QLatin1String(KBeginMarker) + QLatin1Char('\n') + runButtons +
+                 QLatin1String(KEndMarker);
+    app->setStyleSheet(sheet);
+}
 
 QString RunButtonStyleSheet(bool highlighted) {
     if (!highlighted)

@@ -141,16 +141,19 @@ TEST_F(MainFormTest, WithoutATraySendToTrayMinimizesAndNoticesStillReachTheUser)
 }
 
 TEST_F(MainFormTest, WindowPositionIsKeptInPosDat) {
+    QSize chosen;
     {
         TMainForm form(*core, brandingWithTabs());
         form.show();
-        form.resize(700, 500);
+        // A size of our own, whatever the contents need at least.
+        chosen = form.minimumSizeHint().expandedTo(QSize(700, 500)) + QSize(31, 17);
+        form.resize(chosen);
         QApplication::processEvents();
         form.close();
     }
     ASSERT_TRUE(QFileInfo::exists(core->FAppDataFolder + "pos.dat"));
     TMainForm again(*core, brandingWithTabs());
-    EXPECT_EQ(again.size(), QSize(700, 500));
+    EXPECT_EQ(again.size(), chosen);
 }
 
 TEST_F(MainFormTest, FileExitSkipsTheClosingSequence) {
@@ -214,13 +217,14 @@ TEST_F(MainFormTest, FirstShowingHandsTheCommandLineToTheCore) {
 TEST_F(MainFormTest, WindowsRenderToPngWhetherShownOrNot) {
     QTemporaryDir out;
     TMainForm form(*core, brandingWithTabs());
-    form.resize(760, 560);
+    const QSize chosen = form.minimumSizeHint().expandedTo(QSize(760, 560));
+    form.resize(chosen);
     // Hidden: laid out and painted without being shown.
     const QString hidden = out.path() + "/hidden.png";
     ASSERT_TRUE(TScreenshots::grabWidget(&form, hidden));
     EXPECT_FALSE(form.isVisible());
     const QImage image(hidden);
-    EXPECT_EQ(image.size(), QSize(760, 560));
+    EXPECT_EQ(image.size(), chosen);
     // Not a blank picture: the tabs and menu draw something.
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)
@@ -243,4 +247,29 @@ TEST(DialogFilterTest, PipeFiltersBecomeQtFilters) {
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(TQtUserInterface::DialogFilter(in), out) << in.toStdString();
+}
+
+TEST_F(MainFormTest, ListFileOnTheCommandLineFillsTheMediaListOnlyWhenItIsATextFile) {
+    InstallOverride over(testutil::installDir());
+    const QString clip = testutil::clipVideoAudio();
+    const QString list = folders.root() + "/batch.TXT";
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(clip.toUtf8() + "\n");
+    f.close();
+
+    struct Case {
+        QString arg1;
+        int items;
+    };
+    for (const Case &c : {Case{list, 1}, Case{clip, 0}}) {
+        SCOPED_TRACE(c.arg1.toStdString());
+        TAppCore app(kTitle);
+        ASSERT_TRUE(app.Startup()) << services.ui.messages.value(0).text.toStdString();
+        app.FCommandLine = {"vantri", c.arg1};
+        TMainForm form(app, brandingWithTabs());
+        form.show();
+        EXPECT_EQ(app.FMasterFileInfoList.count(), c.items);
+        form.close();
+    }
 }

@@ -172,6 +172,9 @@ TEST_F(ConverterTabTest, DropsFolderAndListFile) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(dir.path() + "/folder.mp4"),
                   QUrl::fromLocalFile(notes.fileName()), QUrl::fromLocalFile(song)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &drop);
     ASSERT_TRUE(testutil::waitFor([&] { return list().count() == 1; }, 30000));
@@ -180,10 +183,14 @@ TEST_F(ConverterTabTest, DropsFolderAndListFile) {
     // Only a folder: nothing is added.
     QMimeData folderOnly;
     folderOnly.setUrls({QUrl::fromLocalFile(dir.path())});
+    QDragEnterEvent enter2(QPoint(10, 10), Qt::CopyAction, &folderOnly, Qt::LeftButton,
+                           Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &enter2);
     QDropEvent drop2(QPointF(10, 10), Qt::CopyAction, &folderOnly, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &drop2);
     QCoreApplication::processEvents();
     EXPECT_EQ(list().count(), 1);
+    EXPECT_TRUE(drop2.isAccepted()); // the drop was seen, and skipped
 
     // The command line's list file reaches the tab through the core.
     QFile listFile(dir.path() + "/list.txt");

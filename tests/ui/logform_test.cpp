@@ -1,12 +1,18 @@
 // The "Encoder Logs" window: its pages, Clear, Save and the diagnostic ZIP made
 // from a real window.
+#include "app/appcore.h"
+#include "app/branding.h"
 #include "app/services.h"
 #include "logform.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logs.h"
+#include "mainform.h"
 #include "testutil.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +214,77 @@ TEST_F(LogFormTest, GenerateLogsPacksAJpegOfTheMainWindow) {
     EXPECT_TRUE(QFileInfo::exists(form.Sources().InfoDatPath));
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages.at(0).caption, QStringLiteral("Info"));
+}
+
+TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
+    testutil::ScopedUserFolders folders;
+    testutil::ScopedServices services;
+    TMainForm::setTrayDisabled(true);
+    {
+        TAppCore core(QStringLiteral("VantriLogs"));
+        QDir().mkpath(core.FAppDataFolder);
+        QFile info(core.InfoDatPath());
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write("[Options]\nPlayer=20\n");
+        info.close();
+        TBranding branding;
+        branding.Name = core.Title();
+        TMainForm main(core, branding);
+        const std::unique_ptr<TLogForm> logForm = TLogForm::CreateFor(core, main);
+        int choicesSaved = 0;
+        QObject::connect(&core, &TAppCore::saveMainChoicesRequested, [&] { ++choicesSaved; });
+
+        ASSERT_TRUE(main.LogsAction->isEnabled());
+        main.LogsAction->trigger();
+        EXPECT_TRUE(logForm->isVisible());
+
+        const QString zipPath =
+            qEnvironmentVariable("XDG_DESKTOP_DIR") + QStringLiteral("/VantriLogs_log.zip");
+        ASSERT_TRUE(main.GenerateLogsAction->isEnabled());
+        main.GenerateLogsAction->trigger();
+        const QDateTime first = QFileInfo(zipPath).lastModified();
+        Services::logs().AddToLog(0, QStringLiteral("between the two"));
+        main.GenerateLogsAction->trigger();
+        EXPECT_EQ(choicesSaved, 2);
+        ASSERT_EQ(services.ui.messages.size(), 2);
+        EXPECT_EQ(services.ui.messages.at(1).text,
+                  QStringLiteral("\"VantriLogs_log.zip\" is created at your desktop."));
+
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        EXPECT_EQ(zip_get_num_entries(za, 0), 24);
+        zip_stat_t st;
+        // The settings file as saved just before packing, and still in place.
+        const QByteArray settings = readFile(core.InfoDatPath());
+        EXPECT_TRUE(settings.contains("Player=20"));
+        ASSERT_EQ(zip_stat(za, "info.dat", 0, &st), 0);
+        QByteArray packedSettings(static_cast<qsizetype>(st.size), '\0');
+        zip_file_t *sf = zip_fopen(za, "info.dat", 0);
+        ASSERT_NE(sf, nullptr);
+        zip_fread(sf, packedSettings.data(), st.size);
+        zip_fclose(sf);
+        EXPECT_EQ(packedSettings, settings);
+        ASSERT_EQ(zip_stat(za, "main.txt", 0, &st), 0);
+        QByteArray mainLog(static_cast<qsizetype>(st.size), '\0');
+        zip_file_t *f = zip_fopen(za, "main.txt", 0);
+        ASSERT_NE(f, nullptr);
+        zip_fread(f, mainLog.data(), st.size);
+        zip_fclose(f);
+        zip_close(za);
+        EXPECT_TRUE(mainLog.contains("between the two")); // the second archive replaced the first
+        EXPECT_GE(QFileInfo(zipPath).lastModified(), first);
+
+        // Closing saves the encoder slot logs to the temporary folder.
+        emit core.saveEncoderLogsRequested();
+        for (int n = 1; n <= 16; ++n)
+            EXPECT_TRUE(
+                QFileInfo::exists(QDir::tempPath() + QStringLiteral("/Encoder%1.txt").arg(n)));
+        EXPECT_TRUE(readFile(QDir::tempPath() + QStringLiteral("/Encoder16.txt"))
+                        .startsWith("Encoder 16 log\nEncoder 16 command lines:\n"));
+    }
+    QApplication::processEvents();
+    TMainForm::setTrayDisabled(false);
 }
 
 } // namespace

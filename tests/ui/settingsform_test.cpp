@@ -6,9 +6,11 @@
 #include "skin.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,15 +223,36 @@ TEST(AboutForm, ShowsBrandingAndOpensHomepage) {
     EXPECT_FALSE(about.VisitHomepageBtn->isEnabled());
 }
 
+// True when the middle of the button is clearly blue (the highlighted style).
+bool LooksHighlighted(QPushButton &button) {
+    button.resize(120, 32);
+    button.ensurePolished();
+    const QImage image = button.grab().toImage();
+    const QColor c = image.pixelColor(image.width() / 6, image.height() / 2);
+    return c.blue() > c.red() + 60;
+}
+
 TEST(Skin, RunButtonsFollowTheSkin) {
-    QPushButton start("Start");
     TBranding b;
-    b.Skin = TBranding::BuiltInSkins().at(2);
-    Skin::ApplyRunButtonStyle(&start, b);
-    EXPECT_FALSE(start.styleSheet().isEmpty());
-    b.Skin = TBranding::BuiltInSkins().at(0);
-    Skin::ApplyRunButtonStyle(&start, b);
-    EXPECT_TRUE(start.styleSheet().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        b.Skin = TBranding::BuiltInSkins().at(i);
+        Skin::ApplySkin(b);
+        for (const QString &name : Skin::RunButtonNames()) {
+            QPushButton run("Start");
+            run.setObjectName(name); // created after the skin was applied
+            EXPECT_EQ(LooksHighlighted(run), i == 2) << name.toStdString() << " skin " << i;
+        }
+        QPushButton other("Add");
+        other.setObjectName("AddBtn");
+        EXPECT_FALSE(LooksHighlighted(other));
+
+        QPushButton single("Start");
+        Skin::ApplyRunButtonStyle(&single, b);
+        EXPECT_EQ(LooksHighlighted(single), i == 2);
+    }
+    b.Skin.clear();
+    Skin::ApplySkin(b); // back to ordinary buttons for the other tests
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
 } // namespace

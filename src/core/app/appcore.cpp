@@ -79,8 +79,7 @@ TAppCore::TAppCore(const QString &title, QObject *parent) : QObject(parent), FTi
     BuildPaths();
 }
 
-TAppCore::~TAppCore()
-{
+TAppCore::~TAppCore() {
     // The long-lived objects go in the reverse order of their creation, so that none
     // outlives the objects it was given (a run outlives no slot of its own).
     QList<QPointer<QObject>> owned;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "encode/conversionoptions.h"
-#include "media/medialist.h"
 #include "encode/mainstate.h"
+#include "media/medialist.h"
 
 #include <QObject>
 #include <QString>

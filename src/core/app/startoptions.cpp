@@ -16,6 +16,8 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
             optionsEnded = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.Help = true;
+        } else if (arg == QLatin1String("--quit-when-done")) {
+            o.QuitWhenDone = true;
         } else if (arg == QLatin1String("--screenshots") ||
                    arg.startsWith(QLatin1String("--screenshots="))) {
             if (arg.contains(QLatin1Char('='))) {
@@ -44,6 +46,10 @@ QString TStartOptions::HelpText(const QString &program) {
                "Options:\n"
                "  --help                show this text and exit\n"
                "  --screenshots DIR     render every window to a PNG file in DIR and exit\n"
+               "  --quit-when-done      with runasap: print the progress on the terminal and\n"
+               "                        exit when the run ends: 0 every output was found,\n"
+               "                        1 some output is missing or empty, 2 nothing was\n"
+               "                        started, 3 stopped (Ctrl+C stops the run)\n"
                "  --                    end of options\n")
         .arg(name);
 }

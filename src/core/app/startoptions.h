@@ -11,6 +11,9 @@
 struct TStartOptions {
     bool Help = false;
     QString ScreenshotsDir; // --screenshots DIR: render every window to DIR and exit
+    // --quit-when-done: print the run's progress and end when it is over, with
+    // status 0 when every expected output was found.
+    bool QuitWhenDone = false;
     // The program name followed by the positional arguments.
     QStringList ProgramArguments;
     // Set when the command line cannot be used; the program prints it and ends.

@@ -6,8 +6,7 @@
 #include "myprocess.h"
 #include "progresslist.h"
 
-void TAppCore::CreateConversionRun()
-{
+void TAppCore::CreateConversionRun() {
     if (FConversionRun)
         return;
     for (TMyProcess *&slot : FEncoders)
@@ -17,8 +16,7 @@ void TAppCore::CreateConversionRun()
     FConversionRun = new TConversionRun(*FRunHost, FEncoders, *FProgressList, this);
 }
 
-void TAppCore::StopAllEncoders()
-{
+void TAppCore::StopAllEncoders() {
     for (TMyProcess *slot : FEncoders)
         if (slot && slot->ProcessID() != 0)
             slot->Stop();

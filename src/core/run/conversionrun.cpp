@@ -44,6 +44,13 @@ TConversionRun::~TConversionRun() {
             slot->disconnect(this);
 }
 
+bool TConversionRun::AnyProcessRunning() const {
+    for (const TMyProcess *slot : FEncoders)
+        if (slot->ProcessID() != 0)
+            return true;
+    return false;
+}
+
 QString TConversionRun::ProgressText() const {
     return QString::number(FPosition) + QLatin1Char('/') + QString::number(FConverterTotalCMDCount);
 }

@@ -36,6 +36,8 @@ public:
     void StopRun();
 
     bool IsRunning() const { return FRunning; }
+    // Whether a tool of any slot is still running (after a stop, until it ends).
+    bool AnyProcessRunning() const;
     int TotalCommandCount() const { return FConverterTotalCMDCount; }
     int Position() const { return FPosition; }
     int TimePassed() const { return FTimePassed; }

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Adding benchmark: generates 100 short clips, adds them through the program's own
+# adding code (headless), times probing the same clips one file after the other,
+# and prints both times and their ratio.
+#
+#   bench/add_files.sh [clip-folder]
+# Set VANTRI_BENCH_PROBES to force the number of probes run at once.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+clips="${1:-$build/bench-clips}"
+count=100
+
+mkdir -p "$clips"
+i=0
+while [ "$i" -lt "$count" ]; do
+    out=$(printf '%s/clip%03d.mp4' "$clips" "$i")
+    if [ ! -s "$out" ]; then
+        /usr/bin/ffmpeg -nostdin -v error -y \
+            -f lavfi -i "testsrc=size=160x120:rate=25:duration=2" \
+            -f lavfi -i "sine=frequency=$((300 + i)):duration=2" \
+            -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$out"
+    fi
+    i=$((i + 1))
+done
+
+flock /tmp/vantri-build.lock cmake --build "$build" -j2 --target test_media_addbench_test >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/vantri-runtime}"
+mkdir -p "$XDG_RUNTIME_DIR"
+VANTRI_BENCH_DIR="$clips" "$build/tests/test_media_addbench_test" \
+    --gtest_also_run_disabled_tests --gtest_filter='AddBench.*' |
+    grep -E '^(files|probes|parallel|one at|ratio)|FAILED'

@@ -1,0 +1,117 @@
+#include "headlessrun.h"
+
+#include "conversionrun.h"
+
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+} // namespace
+
+THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
+    : QObject(parent), FRun(run), FOut(out) {
+    connect(&FRun, &TConversionRun::runStarted, this, [this] {
+        Print(QStringLiteral("Converting: %1 jobs in %2 processes")
+                  .arg(FRun.TotalCommandCount())
+                  .arg(FRun.SlotsUsed()));
+    });
+    connect(&FRun, &TConversionRun::progressChanged, this, [this](int position, int maximum) {
+        const QString text =
+            QString::number(position) + QLatin1Char('/') + QString::number(maximum);
+        if (maximum > 0 && text != FLastProgress) {
+            FLastProgress = text;
+            Print(QStringLiteral("Progress: ") + text + QStringLiteral(" jobs done"));
+        }
+    });
+    connect(&FRun, &TConversionRun::completed, this, [this](bool allFound) {
+        for (const QString &path : FRun.FailedFiles())
+            Print(QStringLiteral("Missing or empty output: ") + path);
+        Print(QStringLiteral("Finished after %1 s: %2")
+                  .arg(FRun.TimePassed())
+                  .arg(allFound ? QStringLiteral("all output files found")
+                                : QStringLiteral("%1 output files failed")
+                                      .arg(FRun.FailedFiles().size())));
+        Finish(allFound ? AllFound : SomeFailed);
+    });
+    connect(&FRun, &TConversionRun::stopped, this, [this] {
+        Print(QStringLiteral("Conversion stopped."));
+        // The stopped tools end first, so that their unfinished files can go.
+        auto *wait = new QTimer(this);
+        connect(wait, &QTimer::timeout, this, [this, wait] {
+            if (FRun.AnyProcessRunning())
+                return;
+            wait->deleteLater();
+            Finish(Stopped);
+        });
+        wait->start(100);
+    });
+
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        FNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, &THeadlessRun::HandleSignal);
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGINT, &sa, nullptr);
+        ::sigaction(SIGTERM, &sa, nullptr);
+    }
+}
+
+THeadlessRun::~THeadlessRun() {
+    if (FNotifier) {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        delete FNotifier;
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+}
+
+void THeadlessRun::CheckStarted() {
+    if (!FDone && !FRun.IsRunning()) {
+        Print(QStringLiteral("No conversion was started (empty list, no output folder or "
+                             "the options were refused)."));
+        Finish(NothingStarted);
+    }
+}
+
+void THeadlessRun::HandleSignal() {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    if (FRun.IsRunning()) {
+        Print(QStringLiteral("Stopping..."));
+        FRun.StopRun();
+    } else {
+        Finish(Stopped);
+    }
+}
+
+void THeadlessRun::Print(const QString &text) {
+    const QString line = QLatin1Char('[') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral("] ") + text + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), FOut);
+    std::fflush(FOut);
+}
+
+void THeadlessRun::Finish(int code) {
+    if (FDone)
+        return;
+    FDone = true;
+    emit finished(code);
+}

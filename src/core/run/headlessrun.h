@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+class TConversionRun;
+class QSocketNotifier;
+
+// Follows a conversion run for a terminal user (--quit-when-done): prints the
+// progress and the result on the given stream and says when the program should end,
+// with 0 when every expected output was found, 1 when some were not, 2 when no run
+// started and 3 when the run was stopped (also by SIGINT or SIGTERM, which stop the
+// run the way the Stop button does, without asking).
+class THeadlessRun : public QObject {
+    Q_OBJECT
+public:
+    enum ExitCode { AllFound = 0, SomeFailed = 1, NothingStarted = 2, Stopped = 3 };
+
+    THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent = nullptr);
+    ~THeadlessRun() override;
+
+    // Called once the start request has been handled: ends with NothingStarted when
+    // no run is active (an empty list, a refused start).
+    void CheckStarted();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void Print(const QString &text);
+    void Finish(int code);
+    void HandleSignal();
+
+    TConversionRun &FRun;
+    std::FILE *FOut;
+    bool FDone = false;
+    QString FLastProgress;
+    QSocketNotifier *FNotifier = nullptr;
+};

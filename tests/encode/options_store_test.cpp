@@ -1,0 +1,254 @@
+// The options' info.dat keys: file contents, defaults, bad values, and a
+// round trip through a restart of the headless program.
+#include "app/appcore.h"
+#include "encode/mainstate.h"
+#include "encode/optionscontroller.h"
+#include "encode/optionstore.h"
+#include "settings/inifile.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace OptionLists;
+
+namespace {
+
+QString WriteFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+// Every field a user can change, set away from its default.
+void ChangeEverything(ConversionOptions &o)
+{
+    o.VideoCodec = vcH264;
+    o.AudioCodec = acVorbis;
+    o.Container = ctMKV;
+    o.Encoder = enFFmpeg;
+    o.TwoPass = true;
+    o.BurnSubtitles = true;
+    o.OutputFolder = "/tmp/out folder";
+    o.UseSourceFolder = true;
+    o.ExportScript = true;
+    o.VideoBitrate = "2000";
+    o.VideoCBR = true;
+    o.SizeIndex = -1;
+    o.Width = "854";
+    o.Height = "480";
+    o.ForceAspect = true;
+    o.SetFpsIndex(7);
+    o.AspectIndex = 2;
+    o.AudioBitrate = "192";
+    o.SetSampleRateIndex(6);
+    o.ChannelsIndex = 2;
+    o.NoMpegAudioId = false;
+    o.X264Advanced = true;
+    o.X264ProfileIndex = 3;
+    o.X264PresetIndex = 7;
+    o.SetX264LevelIndex(13);
+    o.X264TuneIndex = 2;
+    o.X264UseCRF = true;
+    o.X264CRF = "20.5";
+    o.X265Advanced = true;
+    o.X265PresetIndex = 4;
+    o.ProResProfileIndex = 3;
+    o.ProResQuality = "5";
+    o.FlacLevel = "8";
+    o.FFmpegCustomVideoOn = true;
+    o.FFmpegCustomVideoText = "-g 50";
+    o.FFmpegCustomAudioText = "-cutoff 15000"; // switch off, text kept
+    o.MEncoderCustomVideoOn = true;
+    o.MEncoderCustomVideoText = ":trell";
+    o.MEncoderCustomAudioOn = true;
+    o.MEncoderCustomAudioText = "-af-add hp";
+    o.SyncCustomArgs();
+    o.FFmpegExtraArgs = "-map_metadata -1";
+    o.MEncoderExtraArgs = "-quiet";
+    o.DeinterlaceEnabled = true;
+    o.DeinterlaceMethod = 4;
+    o.CropEnabled = true;
+    o.CropWidth = "300";
+    o.CropHeight = "200";
+    o.CropX = "10";
+    o.CropY = "0";
+    o.RotateIndex = 8;
+    o.VolumeEnabled = true;
+    o.VolumeDb = "-12";
+    o.VolumePercent = 37;
+}
+
+} // namespace
+
+TEST(OptionStore, FirstStartGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const TIniFile ini(dir.filePath("info.dat"));
+    ConversionOptions o;
+    ChangeEverything(o);
+    OptionStore::LoadCodecOptions(ini, o);
+    const ConversionOptions d;
+    EXPECT_EQ(o.VideoBitrate, "512");
+    EXPECT_EQ(o.SizeIndex, 6);
+    EXPECT_EQ(o.Width, "352");
+    EXPECT_EQ(o.Height, "288");
+    EXPECT_EQ(o.FpsIndex, 0);
+    EXPECT_EQ(o.AspectIndex, 1);
+    EXPECT_EQ(o.SampleRateText, "44100");
+    EXPECT_EQ(o.ChannelsIndex, 1);
+    EXPECT_TRUE(o.NoMpegAudioId);
+    EXPECT_EQ(o.X264CRF, "23");
+    EXPECT_EQ(o.ProResQuality, "13");
+    EXPECT_EQ(o.FlacLevel, "12");
+    EXPECT_EQ(o.FFmpegCustomVideo, "");
+    EXPECT_FALSE(o.X264Advanced);
+}
+
+TEST(OptionStore, WrittenKeysUseTheirSections)
+{
+    QTemporaryDir dir;
+    TIniFile ini(dir.filePath("info.dat"));
+    ConversionOptions o;
+    ChangeEverything(o);
+    OptionStore::SaveCodecOptions(ini, o);
+    EXPECT_EQ(ini.ReadString("Options", "VBitrateStr", ""), "2000");
+    EXPECT_EQ(ini.ReadInteger("Options", "VSize", 0), -1);
+    EXPECT_EQ(ini.ReadString("Options", "FCustom2", ""), "-g 50");
+    EXPECT_EQ(ini.ReadInteger("Options", "FCustom", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Options", "FCustomA", 1), 0);
+    EXPECT_EQ(ini.ReadInteger("x264", "Level", 0), 13);
+    EXPECT_EQ(ini.ReadString("x264", "crf2", ""), "20.5");
+    EXPECT_EQ(ini.ReadInteger("x265", "Preset", 0), 4);
+    EXPECT_EQ(ini.ReadInteger("prores", "Quality", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("mpeg", "audioid2", 1), 0);
+    EXPECT_EQ(ini.ReadInteger("Options", "FlacComp", 0), 8);
+}
+
+TEST(OptionStore, BadStoredValuesFallBackInsteadOfReachingACommand)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir.filePath("info.dat"),
+                                   "[OPTIONS]\nWidth=640 -i /etc/passwd\nHeight=480\nVSIZE=77\n"
+                                   "VFPS=40\nASR=-3\nFlacComp=99\n[x264]\ncrf2=fast\nLevel=17\n"
+                                   "[Effect]\nCropW=10;rm\nCropH=20\n[effects]\nVolM=-900\n"
+                                   "VolF=abc\n");
+    const TIniFile ini(path);
+    ConversionOptions o;
+    OptionStore::LoadCodecOptions(ini, o);
+    EXPECT_EQ(o.Width, "352");
+    EXPECT_EQ(o.Height, "480") << "key names ignore letter case";
+    EXPECT_EQ(o.SizeIndex, 6);
+    EXPECT_EQ(o.FpsIndex, 0);
+    EXPECT_EQ(o.FpsText, "Same as source");
+    EXPECT_EQ(o.SampleRateIndex, 5);
+    EXPECT_EQ(o.FlacLevel, "12");
+    EXPECT_EQ(o.X264CRF, "23");
+    EXPECT_EQ(o.X264LevelIndex, 0);
+}
+
+TEST(OptionStore, MainWindowKeysAndDefaults)
+{
+    QTemporaryDir dir;
+    TIniFile ini(dir.filePath("info.dat"));
+    ConversionOptions o;
+    TMainWindowChoices c;
+    MainState::LoadMainWindowState(ini, o, c, "/docs/Vantri/", "/docs");
+    EXPECT_EQ(o.VideoCodec, vcXvid);
+    EXPECT_EQ(o.AudioCodec, acMp3);
+    EXPECT_EQ(o.OutputFolder, "/docs/Vantri/");
+    EXPECT_EQ(c.LastDir, "/docs");
+    EXPECT_EQ(c.ProfileIndex, 866);
+    EXPECT_TRUE(c.ConvertDownloaded);
+    EXPECT_TRUE(c.CheckUpdates);
+
+    ini.WriteString("OPTIONS", "VENCODER", "4");
+    ini.WriteString("Options", "Sub", "yes");
+    ini.WriteString("options", "trim", "1");
+    ini.WriteString("DVD", "postencode", "3");
+    MainState::LoadMainWindowState(ini, o, c, "/docs/Vantri/", "/docs");
+    EXPECT_EQ(o.VideoCodec, vcH264);
+    EXPECT_FALSE(o.BurnSubtitles) << "\"yes\" is no integer";
+    EXPECT_TRUE(c.NoTrim);
+    EXPECT_EQ(c.DvdPostEncode, 3);
+}
+
+// Every value survives closing the program and starting it again.
+TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice)
+{
+    testutil::ScopedUserFolders folders;
+    testutil::ScopedServices services;
+    TAppCore::setInstallDirOverride(testutil::installDir());
+    ConversionOptions saved;
+    {
+        TAppCore core("Vantri");
+        QDir().mkpath(core.FAppDataFolder);
+        TOptionsController ctl(core);
+        ctl.LoadCodecOptions();
+        ctl.LoadFilterSettings();
+        ASSERT_TRUE(ctl.LoadProfiles());
+        ctl.LoadMainWindowState();
+        EXPECT_EQ(ctl.ProfileIndex(), 866);
+        EXPECT_EQ(ctl.ProfileName(), "") << "no entry 866 in the shipped list";
+        ChangeEverything(core.FOptions);
+        core.FMainChoices.LastDir = "/media/clips";
+        core.FMainChoices.ConvertDownloaded = false;
+        core.FMainChoices.DvdPostEncode = 2;
+        core.FMainChoices.ProfileIndex = -1;
+        saved = core.FOptions;
+        ctl.SaveCodecOptions();
+        ctl.SaveFilterSettings();
+        ctl.SaveMainWindowState();
+    }
+    TAppCore core("Vantri");
+    TOptionsController ctl(core);
+    ctl.LoadCodecOptions();
+    ctl.LoadFilterSettings();
+    ASSERT_TRUE(ctl.LoadProfiles());
+    ctl.LoadMainWindowState();
+    // The Settings values come from the Settings model, not from this round trip.
+    saved.ProcessCount = core.FOptions.ProcessCount;
+    saved.SubFontPath = core.FOptions.SubFontPath;
+    saved.NoTrim = core.FOptions.NoTrim;
+    EXPECT_TRUE(core.FOptions == saved);
+    EXPECT_EQ(core.FOptions.Width, "854");
+    EXPECT_EQ(core.FOptions.RotateIndex, 8);
+    EXPECT_EQ(core.FOptions.VolumePercent, 37);
+    EXPECT_EQ(core.FOptions.FFmpegCustomAudioText, "-cutoff 15000");
+    EXPECT_EQ(core.FOptions.FFmpegCustomAudio, "");
+    EXPECT_EQ(core.FMainChoices.LastDir, "/media/clips");
+    EXPECT_FALSE(core.FMainChoices.ConvertDownloaded);
+    EXPECT_EQ(core.FMainChoices.DvdPostEncode, 2);
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+}
+
+// A saved profile choice is applied right after loading, over the codec keys.
+TEST(OptionStore, SavedProfileWinsOverSavedCodecKeys)
+{
+    testutil::ScopedUserFolders folders;
+    testutil::ScopedServices services;
+    TAppCore::setInstallDirOverride(testutil::installDir());
+    TAppCore core("Vantri");
+    QDir().mkpath(core.FAppDataFolder);
+    TOptionsController ctl(core);
+    ASSERT_TRUE(ctl.LoadProfiles());
+    const int index = ctl.ProfileNames().indexOf("Audio Only - MP3 320 kbps");
+    ASSERT_GE(index, 0);
+    {
+        TIniFile ini(core.InfoDatPath());
+        ini.WriteInteger("Options", "Profile", index);
+        ini.WriteInteger("Options", "VEncoder", vcH264);
+        ini.WriteInteger("Options", "AEncoder", acAAC);
+        ini.WriteBool("Options", "TwoPass", true);
+    }
+    ctl.LoadMainWindowState();
+    EXPECT_EQ(core.FOptions.VideoCodec, vcNone);
+    EXPECT_EQ(core.FOptions.AudioCodec, acMp3);
+    EXPECT_EQ(core.FOptions.AudioBitrate, "320");
+    EXPECT_TRUE(core.FOptions.TwoPass) << "profiles do not cover two-pass";
+}

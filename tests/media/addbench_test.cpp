@@ -1,0 +1,72 @@
+// Adding benchmark, run by bench/add_files.sh (disabled in the normal test run):
+// adds every clip of $VANTRI_BENCH_DIR through the program's adding code, then
+// probes the same clips one file after the other as the plain way does, checks that
+// both give the same items, and prints both times and their ratio.
+#include "external/mediainfo.h"
+#include "media/fileinfoextractor.h"
+#include "media/mediaadder.h"
+#include "media/mediaitemfactory.h"
+#include "media/medialist.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
+    const QString folder = qEnvironmentVariable("VANTRI_BENCH_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "set VANTRI_BENCH_DIR";
+    const QStringList files = TMediaAdder::FolderFiles(folder);
+    ASSERT_FALSE(files.isEmpty());
+    TMediaInfoLib::load();
+    testutil::ScopedServices services;
+    const QString ffmpeg = testutil::installDir() + "/FFmpeg/ffmpeg";
+    const QString mplayer = testutil::installDir() + "/MEncoder/mplayer";
+
+    TMediaList parallel;
+    TMediaAdder adder(parallel, ffmpeg, mplayer);
+    const int wanted = qEnvironmentVariableIntValue("VANTRI_BENCH_PROBES");
+    if (wanted > 0)
+        adder.setParallelProbes(wanted);
+    QElapsedTimer t;
+    t.start();
+    const int added = adder.addFiles(files);
+    const qint64 parallelMs = t.elapsed();
+
+    // The plain way: one file at a time, both probes of a file at once, waiting for
+    // them before the next file.
+    TMediaList plain;
+    TFileInfoExtractor probe(ffmpeg, mplayer);
+    t.restart();
+    for (const QString &file : files) {
+        probe.Start(file);
+        while (probe.IsBusy())
+            testutil::waitFor([&] { return !probe.IsBusy(); }, 60000);
+        QString duration;
+        QString reason;
+        auto item = MakeMediaItem(file, probe.result(), "english;eng;en", "english;eng;en",
+                                  &duration, &reason);
+        if (item)
+            plain.append(std::move(item), duration);
+    }
+    const qint64 plainMs = t.elapsed();
+
+    ASSERT_EQ(added, files.size());
+    ASSERT_EQ(plain.count(), parallel.count());
+    for (int i = 0; i < plain.count(); ++i) {
+        EXPECT_EQ(plain.item(i).FilePath, parallel.item(i).FilePath);
+        EXPECT_EQ(plain.item(i).EndPosition, parallel.item(i).EndPosition);
+        EXPECT_EQ(plain.item(i).AudioTracks, parallel.item(i).AudioTracks);
+        EXPECT_EQ(plain.item(i).AudioMencoderIDs, parallel.item(i).AudioMencoderIDs);
+    }
+    std::printf("files: %d\nprobes at once: %d\nparallel adding: %.2f s\n"
+                "one at a time:   %.2f s\nratio: %.2f\n",
+                int(files.size()), adder.parallelProbes(), parallelMs / 1000.0, plainMs / 1000.0,
+                plainMs > 0 ? double(parallelMs) / double(plainMs) : 0.0);
+}
+
+} // namespace
