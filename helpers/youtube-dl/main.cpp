@@ -6,6 +6,7 @@
 // are yt-dlp's own.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,9 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
+    // Settings meant for another interpreter would break the system one.
+    ::unsetenv("PYTHONHOME");
+    ::unsetenv("PYTHONPATH");
     ::execv(kPython, args.data());
     const int err = errno;
     std::fprintf(stderr, "youtube-dl: cannot run %s %s: %s\n", kPython, kYtDlp, std::strerror(err));

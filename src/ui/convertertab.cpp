@@ -181,6 +181,32 @@ void TConverterTab::CreateLayout() {
     layout->addWidget(Choosers);
 }
 
+void TConverterTab::AddToMenus(QMenu *fileMenu, QAction *fileBefore, QMenu *editMenu,
+                               QMenu *toolsMenu)
+{
+    if (fileMenu) {
+        fileMenu->insertActions(fileBefore,
+                                {AddFileAction, AddFolderAction, AddFolderTreeAction});
+    }
+    if (editMenu) {
+        QAction *first = editMenu->actions().value(0);
+        editMenu->insertActions(first, {RemoveAction, RemoveAllAction});
+        editMenu->insertSeparator(first);
+        editMenu->insertActions(first, {UpAction, DownAction});
+        editMenu->insertSeparator(first);
+        editMenu->insertActions(first,
+                                {SelectAllAction, SelectNoneAction, ReverseSelectionAction});
+        editMenu->insertSeparator(first);
+    }
+    if (toolsMenu) {
+        QAction *first = toolsMenu->actions().value(0);
+        auto *fileInfo = new QAction(tr("File Info"), this);
+        connect(fileInfo, &QAction::triggered, this, &TConverterTab::PropertiesClick);
+        toolsMenu->insertActions(first, {fileInfo, OpenDirectoryAction, PreviewAction});
+        toolsMenu->insertSeparator(first);
+    }
+}
+
 // ------------------------------------------------------------------ selection
 
 QList<int> TConverterTab::SelectedRows() const {

@@ -25,6 +25,11 @@ public:
     TConverterTab(TAppCore &core, QWidget *parent);
     ~TConverterTab() override;
 
+    // Puts the list commands into the main window's menus: the adding commands in
+    // the File menu before `fileBefore`, the list edits at the top of the Edit menu,
+    // Properties ("File Info") and Open Directory in the Tools menu.
+    void AddToMenus(QMenu *fileMenu, QAction *fileBefore, QMenu *editMenu, QMenu *toolsMenu);
+
     // --------------------------------------------------------------- commands
     void AddFileClick();
     void AddFolderClick();

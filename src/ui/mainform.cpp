@@ -47,6 +47,7 @@ TMainForm::TMainForm(TAppCore &core, const TBranding &branding, QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     CreateViews();
     CreateMenus();
+    ConverterTab->AddToMenus(FileMenu, FileSeparator, EditMenu, ToolsMenu);
     ApplyBranding(branding);
     CreateTray();
     resize(960, 680);

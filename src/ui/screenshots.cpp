@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
+
 bool TScreenshots::grabWidget(QWidget *widget, const QString &path) {
     if (!widget)
         return false;
@@ -41,7 +43,10 @@ QStringList TScreenshots::grabAllWindows(const QString &dir) {
     QDir().mkpath(dir);
     QStringList written;
     QSet<QString> used;
-    const QWidgetList windows = QApplication::topLevelWidgets();
+    // In a steady order, the same from run to run.
+    QWidgetList windows = QApplication::topLevelWidgets();
+    std::sort(windows.begin(), windows.end(),
+              [](const QWidget *a, const QWidget *b) { return fileNameFor(a) < fileNameFor(b); });
     for (QWidget *w : windows) {
         if (!w->isWindow() || qobject_cast<QMenu *>(w) || w->windowType() == Qt::ToolTip ||
             w->windowType() == Qt::Popup || w->windowType() == Qt::Desktop)

@@ -6,6 +6,7 @@
 #include "mainform.h"
 #include "settings/settings.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+TSettingsForm *GCurrent = nullptr;
 
 QCheckBox *CheckBox(const QString &name, const QString &caption, QWidget *parent) {
     auto *box = new QCheckBox(caption, parent);
@@ -96,6 +99,8 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
 }
 
 TSettingsForm::~TSettingsForm() {
+    if (GCurrent == this)
+        GCurrent = nullptr;
     // The application is ending (also by File, Exit): the keys are written.
     FSettings.SaveSettingsFile();
 }
@@ -117,8 +122,19 @@ std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TAppCore &core, TMainFor
         if (on)
             form.TrimAction->setEnabled(false);
     });
+    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("SettingsBtn")))
+        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
+                         [settingsForm] { settingsForm->ShowSettings(); });
+    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("DownloadSettingsBtn")))
+        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
+                         [settingsForm] { settingsForm->ShowSettings(DownloaderPage); });
     form.SettingsAction->setEnabled(true);
+    GCurrent = settingsForm;
     return window;
+}
+
+TSettingsForm *TSettingsForm::Current() {
+    return GCurrent;
 }
 
 QWidget *TSettingsForm::CreateGeneralPage() {
@@ -258,8 +274,16 @@ QWidget *TSettingsForm::CreateDownloaderPage() {
     return page;
 }
 
+void TSettingsForm::Edited() {
+    // Tell the readers of the model; the controls already show the value.
+    FUpdating = true;
+    FSettings.NotifyChanged();
+    FUpdating = false;
+}
+
 void TSettingsForm::UpdateControls() {
-    const bool was = FUpdating;
+    if (FUpdating)
+        return;
     FUpdating = true;
     const TSettings &s = FSettings;
     CheckUpdatesChckBtn->setChecked(s.Update);
@@ -288,7 +312,7 @@ void TSettingsForm::UpdateControls() {
     ProcessCountEdit->setText(QString::number(ProcessCountBar->value()));
     DontDoubleDownloadBtn->setChecked(s.doubledownload);
     DontPreviewImgBtn->setChecked(s.noimg);
-    FUpdating = was;
+    FUpdating = false;
 }
 
 void TSettingsForm::Connect() {
@@ -296,20 +320,26 @@ void TSettingsForm::Connect() {
     // Each control writes its value into the model unless the model is being shown.
     auto bindBox = [this](QCheckBox *box, bool &field) {
         connect(box, &QCheckBox::toggled, this, [this, &field](bool on) {
-            if (!FUpdating)
+            if (!FUpdating) {
                 field = on;
+                Edited();
+            }
         });
     };
     auto bindList = [this](QComboBox *list, int &field) {
         connect(list, &QComboBox::currentIndexChanged, this, [this, &field](int index) {
-            if (!FUpdating && index >= 0)
+            if (!FUpdating && index >= 0) {
                 field = index;
+                Edited();
+            }
         });
     };
     auto bindEdit = [this](QLineEdit *edit, QString &field) {
         connect(edit, &QLineEdit::textChanged, this, [this, &field](const QString &text) {
-            if (!FUpdating)
+            if (!FUpdating) {
                 field = text;
+                Edited();
+            }
         });
     };
     bindBox(CheckUpdatesChckBtn, s.Update);
@@ -319,15 +349,19 @@ void TSettingsForm::Connect() {
     bindList(FontList, s.FontIndex);
     bindList(AutoScaleList, s.Autoscale);
     connect(DefScaleEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!FUpdating && TSettings::IsValidScale(text))
+        if (!FUpdating && TSettings::IsValidScale(text)) {
             FSettings.DefScale = text;
+            Edited();
+        }
     });
     connect(DefScaleEdit, &QLineEdit::editingFinished, this,
             [this] { DefScaleEdit->setText(FSettings.DefScale); });
     connect(SubposBar, &QSlider::valueChanged, this, [this](int value) {
         SubPosEdit->setText(QString::number(value));
-        if (!FUpdating)
+        if (!FUpdating) {
             FSettings.SubPos = value;
+            Edited();
+        }
     });
     bindBox(SubSSABtn, s.SubSSA);
     bindList(NumberOfThreadsList, s.ProcessNumber);
@@ -352,8 +386,10 @@ void TSettingsForm::Connect() {
     bindBox(DashVideoBtn, s.DashVideo);
     connect(ProcessCountBar, &QSlider::valueChanged, this, [this](int value) {
         ProcessCountEdit->setText(QString::number(value));
-        if (!FUpdating)
+        if (!FUpdating) {
             FSettings.downloadcount = value;
+            Edited();
+        }
     });
     bindBox(DontDoubleDownloadBtn, s.doubledownload);
     bindBox(DontPreviewImgBtn, s.noimg);

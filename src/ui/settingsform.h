@@ -32,7 +32,11 @@ public:
     // The program's Settings window on the process-wide settings: reads info.dat,
     // clears the temporary folder through the frame, and opens from the Edit menu
     // (on the page last shown) while the main window waits.
+    // Its "Settings" buttons (SettingsBtn, and DownloadSettingsBtn on the downloader's
+    // page) are connected when they exist already; others can use Current().
     static std::unique_ptr<TSettingsForm> CreateFor(TAppCore &core, TMainForm &form);
+    // The program's Settings window (null before CreateFor and after it is gone).
+    static TSettingsForm *Current();
 
     // Shows the window without blocking, on the given page or, with -1, on the page
     // last shown.
@@ -100,6 +104,7 @@ private:
     QWidget *CreateDownloaderPage();
     void Connect();
     void Closing();
+    void Edited();
 
     TSettings &FSettings;
     QString FTitle;

@@ -16,10 +16,14 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testutil::ScopedServices;
@@ -272,4 +276,58 @@ TEST_F(MainFormTest, ListFileOnTheCommandLineFillsTheMediaListOnlyWhenItIsATextF
         EXPECT_EQ(app.FMasterFileInfoList.count(), c.items);
         form.close();
     }
+}
+
+namespace {
+// Clicks the given button of the next message box once it is open (looking for it
+// every 50 ms, for at most 10 s).
+void clickLater(QMessageBox::StandardButton button, QString *seenTitle, QString *seenText,
+                int triesLeft = 200) {
+    QTimer::singleShot(50, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (triesLeft > 0)
+                clickLater(button, seenTitle, seenText, triesLeft - 1);
+            return;
+        }
+        *seenTitle = box->windowTitle();
+        *seenText = box->text();
+        if (button == QMessageBox::Escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(button)->click();
+    });
+}
+} // namespace
+
+TEST(QtUserInterfaceTest, MessageBoxesAnswerWithTheButtonPressed) {
+    struct Case {
+        TButtons buttons;
+        QMessageBox::StandardButton press;
+        TAnswer expected;
+    };
+    const QList<Case> cases = {
+        {TButtons::YesNo, QMessageBox::Yes, TAnswer::Yes},
+        {TButtons::YesNo, QMessageBox::No, TAnswer::No},
+        {TButtons::YesNo, QMessageBox::Escape, TAnswer::No},
+        {TButtons::OkCancel, QMessageBox::Cancel, TAnswer::Cancel},
+        {TButtons::OkCancel, QMessageBox::Ok, TAnswer::Ok},
+        {TButtons::YesNoCancel, QMessageBox::Escape, TAnswer::Cancel},
+        {TButtons::YesNoCancel, QMessageBox::No, TAnswer::No},
+    };
+    TQtUserInterface ui;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.press));
+        QString title, text;
+        clickLater(c.press, &title, &text);
+        EXPECT_EQ(ui.ask("Confirm", "Go on?", c.buttons, TMsgKind::Question), c.expected);
+        EXPECT_EQ(title, "Confirm");
+        EXPECT_EQ(text, "Go on?");
+    }
+    // A plain message returns once it is acknowledged.
+    QString title, text;
+    clickLater(QMessageBox::Ok, &title, &text);
+    ui.showMessage("Fatal Error", "Cannot find FFMpeg!", TMsgKind::Error);
+    EXPECT_EQ(title, "Fatal Error");
+    EXPECT_EQ(text, "Cannot find FFMpeg!");
 }

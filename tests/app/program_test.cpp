@@ -107,3 +107,21 @@ TEST(ProgramTest, MissingBrandingFileStopsTheStart) {
     EXPECT_TRUE(run.err.contains("vantri.dll")) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folders.root() + "/shots/mainform.png"));
 }
+
+TEST(ProgramTest, UnloadableMediaInfoLibraryEndsTheProgram) {
+    ScopedUserFolders folders;
+    FakeInstall install;
+    const QString program = copyProgram(install);
+    // A file of that name that is no library comes first in the search path.
+    const QString libs = folders.root() + "/libs";
+    QDir().mkpath(libs);
+    QFile fake(libs + "/libmediainfo.so.0");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a library\n");
+    fake.close();
+    const ProgramRun run = runProgram(program, {"--screenshots", folders.root() + "/shots"}, libs);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.count("Fatal Error"), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Fatal Error: Cannot load MediaInfo!")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folders.root() + "/shots/mainform.png"));
+}

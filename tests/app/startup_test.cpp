@@ -76,6 +76,22 @@ TEST(StartupTest, DataHomeDefaultsToLocalShareWhenUnset) {
     EXPECT_EQ(core.FAppDataFolder, folders.root() + "/home/.local/share/VantriTest/");
 }
 
+TEST(StartupTest, AnEmptyOrOddTitleNeverPointsTheFoldersAtSharedPlaces) {
+    // With an empty title the folders would be the data home, the documents folder
+    // and the system temporary folder themselves, and the clean-up would delete other
+    // programs' logs and pictures there.
+    ScopedUserFolders folders;
+    const QList<QPair<QString, QString>> cases = {
+        {"", "Vantri"}, {"..", "Vantri"}, {"A/B", "A_B"}, {"My Tool", "My Tool"}};
+    for (const auto &[title, name] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        TAppCore core(title);
+        EXPECT_EQ(core.FAppDataFolder, folders.root() + "/home/.local/share/" + name + "/");
+        EXPECT_EQ(core.FTempFolder, folders.root() + "/tmp/" + name + "/");
+        EXPECT_EQ(core.FMyDocFolder, folders.root() + "/home/Documents/" + name + "/");
+    }
+}
+
 TEST(StartupTest, TwoMissingToolsGiveTwoFatalErrorsInOrderThenTheEnd) {
     ScopedUserFolders folders;
     ScopedServices services;

@@ -11,8 +11,7 @@
 
 using namespace OptionLists;
 
-TEST(Filters, DeinterlaceTextByEncoderAndPreview)
-{
+TEST(Filters, DeinterlaceTextByEncoderAndPreview) {
     const char *expected[] = {"yadif=0,", "yadif=1:1,", "yadif=3:1,", "pp=lb,",    "pp=li,",
                               "pp=md,",   "pp=ci,",     "kerndeint,", "lavcdeint,"};
     for (int m = 0; m < 9; ++m) {
@@ -34,24 +33,22 @@ TEST(Filters, DeinterlaceTextByEncoderAndPreview)
 }
 
 // The FFmpeg filter really is accepted in a -vf chain by the FFmpeg here.
-TEST(Filters, FfmpegAcceptsTheDeinterlaceFilterInAChain)
-{
+TEST(Filters, FfmpegAcceptsTheDeinterlaceFilterInAChain) {
     QTemporaryDir dir;
     ConversionOptions o;
     o.Encoder = enFFmpeg;
     int code = -1;
     const QString out = dir.filePath("d.mp4");
     testutil::runTool("/usr/bin/ffmpeg",
-                      {"-nostdin", "-y", "-v", "error", "-i", testutil::clipVideoAudio(), "-t",
-                       "1", "-vf", "crop=100:100:0:0,transpose=0," + Filters::CreateDeintCMD(o, false),
+                      {"-nostdin", "-y", "-v", "error", "-i", testutil::clipVideoAudio(), "-t", "1",
+                       "-vf", "crop=100:100:0:0,transpose=0," + Filters::CreateDeintCMD(o, false),
                        out},
                       &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(testutil::probe(out).videoStreams, 1);
 }
 
-TEST(Filters, RotationNumberAndVolumeFactor)
-{
+TEST(Filters, RotationNumberAndVolumeFactor) {
     EXPECT_EQ(Filters::RotateNumber(0), -1);
     EXPECT_EQ(Filters::RotateNumber(1), 0);
     EXPECT_EQ(Filters::RotateNumber(8), 7);
@@ -60,8 +57,7 @@ TEST(Filters, RotationNumberAndVolumeFactor)
         EXPECT_EQ(Filters::VolumeFactorText(percent), QString(text)) << percent;
 }
 
-TEST(Filters, SettingsUseOneSectionWhateverItsLetterCase)
-{
+TEST(Filters, SettingsUseOneSectionWhateverItsLetterCase) {
     QTemporaryDir dir;
     const QString path = dir.filePath("info.dat");
     {
@@ -100,8 +96,7 @@ TEST(Filters, SettingsUseOneSectionWhateverItsLetterCase)
     EXPECT_EQ(effectSections.size(), 1);
 }
 
-TEST(Filters, UnsafeOrOutOfRangeValuesAreNotLoaded)
-{
+TEST(Filters, UnsafeOrOutOfRangeValuesAreNotLoaded) {
     QTemporaryDir dir;
     const QString path = dir.filePath("info.dat");
     {

@@ -7,8 +7,7 @@
 using namespace OptionLists;
 using namespace OptionCoupling;
 
-TEST(Coupling, VideoCodecSetsContainerAndEncoder)
-{
+TEST(Coupling, VideoCodecSetsContainerAndEncoder) {
     struct Row {
         int codec, container, encoder;
     };
@@ -38,8 +37,7 @@ TEST(Coupling, VideoCodecSetsContainerAndEncoder)
     }
 }
 
-TEST(Coupling, ControlEnablingByCodec)
-{
+TEST(Coupling, ControlEnablingByCodec) {
     for (int codec = 0; codec < VideoCodecs.size(); ++codec) {
         const TVideoControls c = VideoControlsFor(codec);
         const bool none = codec == vcDirectCopy || codec == vcNone;
@@ -50,15 +48,14 @@ TEST(Coupling, ControlEnablingByCodec)
         EXPECT_EQ(AudioControlsEnabledFor(codec), codec != acDirectCopy && codec != acNone);
 }
 
-TEST(Coupling, TypedSizesFindTheirItem)
-{
+TEST(Coupling, TypedSizesFindTheirItem) {
     struct Case {
         const char *w, *h;
         int index;
     };
     const Case cases[] = {
-        {"640", "480", 14},  {"854", "480", -1}, // item 17 ends with a space
-        {"1920", "1080", 23}, {"160", "112", 1},  {"641", "480", -1},
+        {"640", "480", 14},   {"854", "480", -1}, // item 17 ends with a space
+        {"1920", "1080", 23}, {"160", "112", 1},    {"641", "480", -1},
         {"", "", -1},         {"Original", "", -1},
     };
     for (const Case &c : cases) {
@@ -69,8 +66,7 @@ TEST(Coupling, TypedSizesFindTheirItem)
     }
 }
 
-TEST(Coupling, SizeListWritesTheEditsExceptForOriginal)
-{
+TEST(Coupling, SizeListWritesTheEditsExceptForOriginal) {
     ConversionOptions o;
     SizeIndexChosen(o, 21);
     EXPECT_EQ(o.Width, "1280");
@@ -86,8 +82,7 @@ TEST(Coupling, SizeListWritesTheEditsExceptForOriginal)
     EXPECT_EQ(o.Width, "854");
 }
 
-TEST(Coupling, ItemTextsFollowTheirIndexes)
-{
+TEST(Coupling, ItemTextsFollowTheirIndexes) {
     ConversionOptions o;
     o.SetFpsIndex(6);
     EXPECT_EQ(o.FpsText, "23.976");

@@ -17,8 +17,7 @@ using namespace OptionLists;
 
 namespace {
 
-QString WriteFile(const QString &path, const QByteArray &text)
-{
+QString WriteFile(const QString &path, const QByteArray &text) {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
@@ -26,8 +25,7 @@ QString WriteFile(const QString &path, const QByteArray &text)
 }
 
 // Every field a user can change, set away from its default.
-void ChangeEverything(ConversionOptions &o)
-{
+void ChangeEverything(ConversionOptions &o) {
     o.VideoCodec = vcH264;
     o.AudioCodec = acVorbis;
     o.Container = ctMKV;
@@ -86,8 +84,7 @@ void ChangeEverything(ConversionOptions &o)
 
 } // namespace
 
-TEST(OptionStore, FirstStartGivesTheDefaults)
-{
+TEST(OptionStore, FirstStartGivesTheDefaults) {
     QTemporaryDir dir;
     const TIniFile ini(dir.filePath("info.dat"));
     ConversionOptions o;
@@ -110,8 +107,7 @@ TEST(OptionStore, FirstStartGivesTheDefaults)
     EXPECT_FALSE(o.X264Advanced);
 }
 
-TEST(OptionStore, WrittenKeysUseTheirSections)
-{
+TEST(OptionStore, WrittenKeysUseTheirSections) {
     QTemporaryDir dir;
     TIniFile ini(dir.filePath("info.dat"));
     ConversionOptions o;
@@ -130,8 +126,7 @@ TEST(OptionStore, WrittenKeysUseTheirSections)
     EXPECT_EQ(ini.ReadInteger("Options", "FlacComp", 0), 8);
 }
 
-TEST(OptionStore, BadStoredValuesFallBackInsteadOfReachingACommand)
-{
+TEST(OptionStore, BadStoredValuesFallBackInsteadOfReachingACommand) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir.filePath("info.dat"),
                                    "[OPTIONS]\nWidth=640 -i /etc/passwd\nHeight=480\nVSIZE=77\n"
@@ -152,8 +147,7 @@ TEST(OptionStore, BadStoredValuesFallBackInsteadOfReachingACommand)
     EXPECT_EQ(o.X264LevelIndex, 0);
 }
 
-TEST(OptionStore, MainWindowKeysAndDefaults)
-{
+TEST(OptionStore, MainWindowKeysAndDefaults) {
     QTemporaryDir dir;
     TIniFile ini(dir.filePath("info.dat"));
     ConversionOptions o;
@@ -179,8 +173,7 @@ TEST(OptionStore, MainWindowKeysAndDefaults)
 }
 
 // Every value survives closing the program and starting it again.
-TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice)
-{
+TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
     TAppCore::setInstallDirOverride(testutil::installDir());
@@ -228,8 +221,7 @@ TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice)
 }
 
 // A saved profile choice is applied right after loading, over the codec keys.
-TEST(OptionStore, SavedProfileWinsOverSavedCodecKeys)
-{
+TEST(OptionStore, SavedProfileWinsOverSavedCodecKeys) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
     TAppCore::setInstallDirOverride(testutil::installDir());

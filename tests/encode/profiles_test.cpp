@@ -21,21 +21,17 @@ struct ProfileDirs {
     QTemporaryDir root;
     QString install() const { return root.filePath("inst"); }
     QString data() const { return root.filePath("data/"); }
-    ProfileDirs()
-    {
+    ProfileDirs() {
         QDir().mkpath(install() + "/Profiles");
         QDir().mkpath(data());
     }
-    void builtIn(const QString &name, const QByteArray &text) const
-    {
+    void builtIn(const QString &name, const QByteArray &text) const {
         write(install() + "/Profiles/" + name + ".pdo", text);
     }
-    void user(const QString &fileName, const QByteArray &text) const
-    {
+    void user(const QString &fileName, const QByteArray &text) const {
         write(data() + fileName, text);
     }
-    static void write(const QString &path, const QByteArray &text)
-    {
+    static void write(const QString &path, const QByteArray &text) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
@@ -45,8 +41,7 @@ struct ProfileDirs {
 
 } // namespace
 
-TEST(Profiles, MissingKeysTakeTheirDefaults)
-{
+TEST(Profiles, MissingKeysTakeTheirDefaults) {
     ProfileDirs d;
     d.builtIn("Only codec", "[Main]\nVCodec=4\n");
     testutil::ScopedServices services;
@@ -76,8 +71,7 @@ TEST(Profiles, MissingKeysTakeTheirDefaults)
     EXPECT_TRUE(services.ui.messages.isEmpty());
 }
 
-TEST(Profiles, PalMarksAreRemovedAndSizesMatchTheirItems)
-{
+TEST(Profiles, PalMarksAreRemovedAndSizesMatchTheirItems) {
     struct Case {
         QByteArray size, width, height;
         int index;
@@ -103,8 +97,7 @@ TEST(Profiles, PalMarksAreRemovedAndSizesMatchTheirItems)
     }
 }
 
-TEST(Profiles, CustomTextsGoToTheProfilesEncoder)
-{
+TEST(Profiles, CustomTextsGoToTheProfilesEncoder) {
     ProfileDirs d;
     d.builtIn("Men", "[Main]\nEncoder=0\nCustomVideo=:trell\nCustomAudio=-af-add hp\n");
     d.builtIn("FF", "[Main]\nEncoder=1\nCustomVideo=-g 50\nCustomAudio=-cutoff 15000\n");
@@ -128,8 +121,7 @@ TEST(Profiles, CustomTextsGoToTheProfilesEncoder)
     EXPECT_EQ(o.MEncoderCustomVideoText, ":trell");
 }
 
-TEST(Profiles, FrameRateThatIsNoItem)
-{
+TEST(Profiles, FrameRateThatIsNoItem) {
     ProfileDirs d;
     d.builtIn("Typed", "[Main]\nFPS=24\n");
     d.builtIn("Junk", "[Main]\nFPS=fast -i x\n");
@@ -142,8 +134,7 @@ TEST(Profiles, FrameRateThatIsNoItem)
     EXPECT_EQ(o.FpsText, "Same as source");
 }
 
-TEST(Profiles, ListsBuiltInThenUserAndFindsTheirFiles)
-{
+TEST(Profiles, ListsBuiltInThenUserAndFindsTheirFiles) {
     ProfileDirs d;
     d.builtIn("b Second", "[Main]\n");
     d.builtIn("A First", "[Main]\n");
@@ -168,8 +159,7 @@ TEST(Profiles, ListsBuiltInThenUserAndFindsTheirFiles)
     EXPECT_TRUE(o == before);
 }
 
-TEST(Profiles, MissingProfilesFolderKeepsTheList)
-{
+TEST(Profiles, MissingProfilesFolderKeepsTheList) {
     QTemporaryDir root;
     TProfiles p(root.filePath("nowhere"), root.path());
     QStringList names{"kept"};
@@ -177,13 +167,12 @@ TEST(Profiles, MissingProfilesFolderKeepsTheList)
     EXPECT_EQ(names, QStringList({"kept"}));
 }
 
-TEST(Profiles, NamesThatCouldLeaveTheFolderAreRefused)
-{
+TEST(Profiles, NamesThatCouldLeaveTheFolderAreRefused) {
     const std::pair<const char *, bool> names[] = {
-        {"Phone", true},     {"My phone 2", true}, {"", false},    {"a/b", false},
-        {"a\\b", false},     {"..", false},        {".", false},   {"a:b", false},
-        {"x*", false},       {"why?", false},      {"<a>", false}, {"a|b", false},
-        {"\"q\"", false},    {"tab\there", false}, {"..x", true},
+        {"Phone", true},  {"My phone 2", true}, {"", false},    {"a/b", false},
+        {"a\\b", false},  {"..", false},        {".", false},   {"a:b", false},
+        {"x*", false},    {"why?", false},      {"<a>", false}, {"a|b", false},
+        {"\"q\"", false}, {"tab\there", false}, {"..x", true},
     };
     for (const auto &[name, valid] : names)
         EXPECT_EQ(TProfiles::IsValidProfileName(name), valid) << name;
@@ -195,18 +184,16 @@ TEST(Profiles, NamesThatCouldLeaveTheFolderAreRefused)
     EXPECT_EQ(p.PathOf("../x"), "");
 }
 
-TEST(Profiles, SearchMasks)
-{
-    const QStringList names = {"Android Phone", "YouTube HD 1080p", "Vimeo HD 720p",
-                               "HD 720p Web", "Audio [mp3]"};
+TEST(Profiles, SearchMasks) {
+    const QStringList names = {"Android Phone", "YouTube HD 1080p", "Vimeo HD 720p", "HD 720p Web",
+                               "Audio [mp3]"};
     struct Case {
         const char *text;
         int index;
     };
     const Case cases[] = {
-        {"hd 720", 2},   {"HD720", -1},    {"  720", 2}, {"phone", 0}, {"1080", 1},
-        {"p w", 3},      {"720 hd", -1},   {"nothing", -1}, {"   ", -1}, {"", -1},
-        {"v?meo", 2},    {"and*one", 0},
+        {"hd 720", 2},  {"HD720", -1},   {"  720", 2}, {"phone", 0}, {"1080", 1},  {"p w", 3},
+        {"720 hd", -1}, {"nothing", -1}, {"   ", -1},  {"", -1},     {"v?meo", 2}, {"and*one", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TProfiles::FindProfile(names, c.text), c.index) << c.text;
@@ -214,8 +201,7 @@ TEST(Profiles, SearchMasks)
     EXPECT_FALSE(TProfiles::WildcardMatch("*a*b", "xaxxbx"));
 }
 
-TEST(Profiles, SearchBoxAppliesTheMatchAndClearingReturns)
-{
+TEST(Profiles, SearchBoxAppliesTheMatchAndClearingReturns) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
     ProfileDirs d;
@@ -240,8 +226,7 @@ TEST(Profiles, SearchBoxAppliesTheMatchAndClearingReturns)
     TAppCore::setInstallDirOverride(QString());
 }
 
-TEST(Profiles, WriteReadAndDelete)
-{
+TEST(Profiles, WriteReadAndDelete) {
     ProfileDirs d;
     TProfileValues v;
     v.VCodec = 12;
@@ -262,8 +247,7 @@ TEST(Profiles, WriteReadAndDelete)
 
 // The shipped profiles: enough of them, readable, within the lists, and
 // accepted by the start-of-run rules as they are.
-TEST(Profiles, BuiltInProfilesAreSound)
-{
+TEST(Profiles, BuiltInProfilesAreSound) {
     testutil::ScopedServices services;
     QTemporaryDir data;
     const TProfiles p(testutil::installDir(), data.path());

@@ -20,16 +20,14 @@ struct RefusalCase {
     const char *caption;
 };
 
-ConversionOptions Base()
-{
+ConversionOptions Base() {
     ConversionOptions o; // Xvid, Mp3, AVI, MEncoder
     return o;
 }
 
 } // namespace
 
-TEST(StartRules, RefusalsCarryTheirMessageAndCaption)
-{
+TEST(StartRules, RefusalsCarryTheirMessageAndCaption) {
     const std::vector<RefusalCase> cases = {
         {"no codec",
          [](ConversionOptions &o) {
@@ -87,8 +85,7 @@ TEST(StartRules, RefusalsCarryTheirMessageAndCaption)
     }
 }
 
-TEST(StartRules, AcceptedFirstStageCases)
-{
+TEST(StartRules, AcceptedFirstStageCases) {
     struct Case {
         const char *name;
         std::function<void(ConversionOptions &)> setup;
@@ -136,8 +133,8 @@ TEST(StartRules, AcceptedFirstStageCases)
              o.TwoPass = true;
          },
          enFFmpeg, false},
-        {"direct copy audio leaves mencoder", [](ConversionOptions &o) { o.AudioCodec = acDirectCopy; },
-         enFFmpeg, false},
+        {"direct copy audio leaves mencoder",
+         [](ConversionOptions &o) { o.AudioCodec = acDirectCopy; }, enFFmpeg, false},
         {"plain xvid stays with mencoder two pass", [](ConversionOptions &o) { o.TwoPass = true; },
          enMEncoder, true},
     };
@@ -152,8 +149,7 @@ TEST(StartRules, AcceptedFirstStageCases)
     }
 }
 
-TEST(StartRules, Vp8AsksBeforeTheContainerCheck)
-{
+TEST(StartRules, Vp8AsksBeforeTheContainerCheck) {
     ConversionOptions o = Base();
     o.VideoCodec = vcVP8;
     o.AudioCodec = acAAC;
@@ -187,8 +183,7 @@ TEST(StartRules, Vp8AsksBeforeTheContainerCheck)
     EXPECT_EQ(ResolveEncoder(o, TRuleStage::AfterSourceCheck).Rule, 13);
 }
 
-TEST(StartRules, SubtitlesSwitchBackToMencoderAfterDirectCopyAudio)
-{
+TEST(StartRules, SubtitlesSwitchBackToMencoderAfterDirectCopyAudio) {
     ConversionOptions o = Base();
     o.AudioCodec = acDirectCopy;
     o.BurnSubtitles = true;
@@ -202,8 +197,7 @@ TEST(StartRules, SubtitlesSwitchBackToMencoderAfterDirectCopyAudio)
     EXPECT_EQ(r.Options.Encoder, enMEncoder); // rule 14
 }
 
-TEST(StartRules, LastStageGuardsWhatMencoderCannotEncode)
-{
+TEST(StartRules, LastStageGuardsWhatMencoderCannotEncode) {
     // Subtitles can only be burned in by MEncoder: codecs it lacks are refused
     // instead of starting jobs that must fail.
     for (const auto &[video, audio] : std::vector<std::pair<int, int>>{
@@ -228,8 +222,7 @@ TEST(StartRules, LastStageGuardsWhatMencoderCannotEncode)
     EXPECT_EQ(r.Options.Encoder, enMEncoder);
 }
 
-TEST(StartRules, ApplyShowsRefusalsAndAsksThroughTheUser)
-{
+TEST(StartRules, ApplyShowsRefusalsAndAsksThroughTheUser) {
     testutil::ScopedServices services;
     ConversionOptions o = Base();
     o.VideoBitrate = "abc";

@@ -10,32 +10,29 @@ namespace {
 
 const TSummarySubtitleTexts kSub{"Unicode (Unicode)", "DejaVu Sans"};
 
-QStringList Lines(const TSummaryTree &t, int node)
-{
+QStringList Lines(const TSummaryTree &t, int node) {
     return t.at(node).Children;
 }
 
 } // namespace
 
-TEST(Summary, DefaultsShowEveryVideoAndAudioLine)
-{
+TEST(Summary, DefaultsShowEveryVideoAndAudioLine) {
     const ConversionOptions o;
     const TSummaryTree t = Summary::MainSummary(o, kSub);
     ASSERT_EQ(t.size(), 3);
     EXPECT_EQ(t[0].Text, "Video");
     EXPECT_EQ(t[1].Text, "Audio");
     EXPECT_EQ(t[2].Text, "Subtitle");
-    EXPECT_EQ(Lines(t, 0), QStringList({"Codec: Xvid", "Bitrate: 512 kbps", "Size: 352x288",
-                                        "Aspect ratio: 4/3", "Force aspect ratio: False",
-                                        "FPS: Same as source", "Container: AVI"}));
+    EXPECT_EQ(Lines(t, 0),
+              QStringList({"Codec: Xvid", "Bitrate: 512 kbps", "Size: 352x288", "Aspect ratio: 4/3",
+                           "Force aspect ratio: False", "FPS: Same as source", "Container: AVI"}));
     EXPECT_EQ(Lines(t, 1), QStringList({"Codec: Mp3", "Bitrate: 128 kbps", "Sample rate: 44100",
                                         "Channels: 2"}));
     EXPECT_EQ(Lines(t, 2), QStringList({"Disabled"}));
     EXPECT_EQ(Summary::RunSummary(o, kSub), t) << "the two trees agree for a normal codec";
 }
 
-TEST(Summary, CodecDependentLines)
-{
+TEST(Summary, CodecDependentLines) {
     struct Case {
         const char *name;
         std::function<void(ConversionOptions &)> setup;
@@ -110,8 +107,7 @@ TEST(Summary, CodecDependentLines)
     }
 }
 
-TEST(Summary, SubtitlesOnlyWithMencoder)
-{
+TEST(Summary, SubtitlesOnlyWithMencoder) {
     ConversionOptions o;
     o.BurnSubtitles = true;
     o.SubAutoScale = 1;

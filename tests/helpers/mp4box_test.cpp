@@ -40,7 +40,17 @@ class Mp4BoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        const QString src = testutil::clipVideoAudio();
+        // 30 frames a second: a raw stream read at the usual default of 25 would
+        // come out 20% too long.
+        const QString src = testutil::makeMedia(
+            QStringLiteral("clip_va30.mp4"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=320x240:rate=30:duration=3"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+             QStringLiteral("aac"), QStringLiteral("-shortest")});
         encode(src, QStringLiteral("x264.avi"),
                {QStringLiteral("-ovc"), QStringLiteral("x264"), QStringLiteral("-x264encopts"),
                 QStringLiteral("bitrate=300:bframes=2")});
@@ -127,7 +137,7 @@ TEST_F(Mp4BoxTest, MuxesMEncoderRawVideoWithExtractedAudio) {
         const testutil::Probe p = testutil::probe(out);
         EXPECT_EQ(p.videoStreams, 1);
         EXPECT_EQ(p.audioStreams, 1);
-        EXPECT_NEAR(p.durationSeconds, 3.0, 0.5);
+        EXPECT_NEAR(p.durationSeconds, 3.0, 0.3);
         EXPECT_EQ(codecOf(out, QStringLiteral("v")), QString::fromUtf8(c.codec));
         // The raw stream was copied, not re-encoded: the result is about as big as
         // its parts.

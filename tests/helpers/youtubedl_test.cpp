@@ -21,6 +21,19 @@ TEST(YoutubeDl, ReportsTheVersion) {
         << out.toStdString();
 }
 
+TEST(YoutubeDl, RunsWithTheSystemInterpreterWhateverTheEnvironment) {
+    // Another interpreter's settings in the environment do not reach yt-dlp.
+    const QByteArray savedHome = qgetenv("PYTHONHOME");
+    const QByteArray savedPath = qgetenv("PYTHONPATH");
+    qputenv("PYTHONHOME", "/nonexistent/python");
+    qputenv("PYTHONPATH", "/nonexistent/site-packages");
+    int code = -1;
+    const QString out = testutil::runTool(youtubeDl(), {QStringLiteral("--version")}, &code);
+    savedHome.isNull() ? qunsetenv("PYTHONHOME") : qputenv("PYTHONHOME", savedHome);
+    savedPath.isNull() ? qunsetenv("PYTHONPATH") : qputenv("PYTHONPATH", savedPath);
+    EXPECT_EQ(code, 0) << out.toStdString();
+}
+
 TEST(YoutubeDl, PassesArgumentsThroughUnchangedInCompatibleMode) {
     // yt-dlp's verbose mode echoes its command line. Nothing listens on port 9 of
     // the loopback address, so the run ends at once with a download error.

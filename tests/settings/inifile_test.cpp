@@ -220,6 +220,14 @@ TEST(IniFile, KilledWriterNeverLeavesATornFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("info.dat"));
     const int keys = 200;
+    {
+        // Generation 0 is on disk before the first writer starts.
+        TIniFile ini(path);
+        ini.BeginUpdate();
+        for (int k = 0; k < keys; ++k)
+            ini.WriteInteger("Options", QStringLiteral("Key%1").arg(k), 0);
+        ini.EndUpdate();
+    }
     for (int round = 0; round < 12; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -239,15 +247,11 @@ TEST(IniFile, KilledWriterNeverLeavesATornFile) {
 
         const TIniFile ini(path);
         const QStringList names = ini.ReadSection("Options");
-        if (names.isEmpty())
-            continue; // killed before the first save
         ASSERT_EQ(names.size(), keys) << "round " << round;
         const int gen = ini.ReadInteger("Options", "Key0", -1);
         for (int k = 0; k < keys; ++k)
             ASSERT_EQ(ini.ReadInteger("Options", QStringLiteral("Key%1").arg(k), -1), gen);
     }
-    // No temporary files are left in a state that hides the real file.
-    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 } // namespace

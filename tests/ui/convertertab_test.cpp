@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -138,6 +140,16 @@ TEST_F(ConverterTabTest, ListCommandsKeepRowsAndItemsTogether) {
     tab->UpClick();
     EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(tab->SelectedRows(), (QList<int>{0, 2}));
+
+    // The keys of the list: Ctrl+Down moves, Delete removes (focus in the list).
+    tab->activateWindow();
+    tab->FileList->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    fprintf(stderr, "focus %s active %d\n", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none", tab->isActiveWindow());
+    QTest::keyClick(tab->FileList, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(rowNames(), (QStringList{"b.mp3", "a.mp3", "d.mp3", "c.mp3"}));
+    QTest::keyClick(tab->FileList, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
 
     tab->ReverseSelectionClick();
     EXPECT_EQ(tab->SelectedRows(), (QList<int>{1, 3}));

@@ -95,7 +95,14 @@ TEST(SettingsForm, ControlsFeedTheModelAndClosingSaves) {
     form.ShowSettings(TSettingsForm::DownloaderPage);
     EXPECT_EQ(form.PageControl->currentIndex(), TSettingsForm::DownloaderPage);
 
+    QSignalSpy changed(&settings, &TSettings::Changed);
     form.NumberOfThreadsList->setCurrentIndex(2);
+    EXPECT_EQ(changed.count(), 1); // readers of the model hear of every edit
+    // Typing in the middle of an edit stays where the user types.
+    form.DefaultAudioLangEdit->setCursorPosition(7);
+    form.DefaultAudioLangEdit->insert("X");
+    EXPECT_EQ(form.DefaultAudioLangEdit->cursorPosition(), 8);
+    EXPECT_EQ(settings.defaud, "englishX;eng;en");
     form.SubposBar->setValue(40);
     form.ProcessCountBar->setValue(5);
     form.PreferedFormatEdit->setText("webm");

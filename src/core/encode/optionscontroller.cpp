@@ -68,8 +68,7 @@ bool TOptionsController::LoadProfiles() {
     return true;
 }
 
-int TOptionsController::ProfileIndex() const
-{
+int TOptionsController::ProfileIndex() const {
     return FCore.FMainChoices.ProfileIndex;
 }
 

@@ -8,10 +8,15 @@
 // The start-of-run rules. Start applies them in three stages around its own
 // steps: rules 1 to 11 first, rules 12 and 13 after missing sources have been
 // dropped, and rule 14 after the output folder has been checked.
+//
+// Two guards go beyond the classic rules, because MEncoder on this system
+// cannot encode AAC, AC3, Mp2 or Wmav2 audio: in the last stage such a run
+// moves from MEncoder to FFmpeg, and a run that must burn subtitles (MEncoder
+// only) with a codec MEncoder lacks is refused instead of failing later.
 enum class TRuleStage {
     BeforeSourceCheck, // rules 1 to 11
     AfterSourceCheck,  // rules 12 and 13
-    BeforeAssembly     // rule 14
+    BeforeAssembly     // rule 14, and the audio codecs MEncoder cannot encode here
 };
 
 struct TRuleOutcome {

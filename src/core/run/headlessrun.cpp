@@ -24,6 +24,8 @@ void OnSignal(int) {
 THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
     : QObject(parent), FRun(run), FOut(out) {
     connect(&FRun, &TConversionRun::runStarted, this, [this] {
+        if (FStopRequested)
+            QTimer::singleShot(0, this, [this] { FRun.StopRun(); });
         Print(QStringLiteral("Converting: %1 jobs in %2 processes")
                   .arg(FRun.TotalCommandCount())
                   .arg(FRun.SlotsUsed()));
@@ -82,6 +84,10 @@ THeadlessRun::~THeadlessRun() {
 }
 
 void THeadlessRun::CheckStarted() {
+    if (!FDone && !FRun.IsRunning() && FStopRequested) {
+        Finish(Stopped);
+        return;
+    }
     if (!FDone && !FRun.IsRunning()) {
         Print(QStringLiteral("No conversion was started (empty list, no output folder or "
                              "the options were refused)."));
@@ -93,12 +99,11 @@ void THeadlessRun::HandleSignal() {
     char buf[16];
     while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
     }
-    if (FRun.IsRunning()) {
-        Print(QStringLiteral("Stopping..."));
+    Print(QStringLiteral("Stopping..."));
+    if (FRun.IsRunning())
         FRun.StopRun();
-    } else {
-        Finish(Stopped);
-    }
+    else
+        FStopRequested = true; // still adding files: the run stops as soon as it starts
 }
 
 void THeadlessRun::Print(const QString &text) {

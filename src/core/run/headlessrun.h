@@ -36,6 +36,7 @@ private:
     TConversionRun &FRun;
     std::FILE *FOut;
     bool FDone = false;
+    bool FStopRequested = false; // a signal came before the run started
     QString FLastProgress;
     QSocketNotifier *FNotifier = nullptr;
 };

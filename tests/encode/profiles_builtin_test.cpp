@@ -1,0 +1,32 @@
+// Every shipped profile converts a real clip with the tools of this system.
+#include "encode/profiles.h"
+#include "realtools_fixture.h"
+
+#include <QTemporaryDir>
+
+using namespace OptionLists;
+
+TEST(BuiltInProfiles, EachConvertsARealClip) {
+    testutil::ScopedServices services;
+    QTemporaryDir data;
+    const TProfiles profiles(testutil::installDir(), data.path());
+    QStringList names;
+    ASSERT_TRUE(profiles.LoadProfiles(names));
+    ASSERT_GE(names.size(), 40);
+
+    QList<realtools::Case> cases;
+    for (const QString &name : names) {
+        TProfileValues v;
+        ASSERT_TRUE(TProfiles::ReadProfile(profiles.PathOf(name), v)) << name.toStdString();
+        cases.append(realtools::Case(
+            name.toStdString(), realtools::Clip::VideoAudio,
+            [v](ConversionOptions &o, TFileInfoItem &) { TProfiles::ApplyValues(v, o); }, QString(),
+            v.VCodec == vcNone ? 0 : 1, v.ACodec == acNone ? 0 : 1));
+    }
+    QTemporaryDir root;
+    const auto outcomes = realtools::RunCases(cases, root.path());
+    for (const realtools::Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        realtools::CheckOutcome(c, outcomes.value(c.name));
+    }
+}

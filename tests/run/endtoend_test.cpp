@@ -1,0 +1,310 @@
+// Whole conversion runs through the application core, the way the Start button
+// and "runasap" start them, and through the built program on the command line.
+#include "app/appcore.h"
+#include "app/services.h"
+#include "encode/optionlists.h"
+#include "external/commandline.h"
+#include "logs/logs.h"
+#include "media/mediaadder.h"
+#include "run/conversionrun.h"
+#include "run/myprocess.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace testutil;
+using namespace OptionLists;
+
+namespace {
+
+// A clip long enough that its conversion can be stopped half way.
+QString LongClip() {
+    return makeMedia(QStringLiteral("long_640x480_60s.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
+                      "lavfi", "-i", "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+QStringList LogLines(const QString &text, int from) {
+    QStringList out;
+    for (const QString &line : Services::logs().MainLog.mid(from))
+        if (line.contains(text))
+            out << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+    return out;
+}
+
+QString WriteList(const QString &path, const QStringList &files) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream(&f) << files.join(QLatin1Char('\n')) << '\n';
+    return path;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAppCore::setInstallDirOverride(installDir());
+        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
+        core->Startup();
+        ASSERT_NE(core->FConversionRun, nullptr);
+        out = folders.root() + QStringLiteral("/out");
+        QDir().mkpath(out);
+        ConversionOptions &o = core->FOptions;
+        o.Encoder = enFFmpeg;
+        o.VideoCodec = vcMpeg4;
+        o.AudioCodec = acMp2;
+        o.Container = ctMKV;
+        o.TwoPass = false;
+        o.OutputFolder = out;
+        o.UseSourceFolder = false;
+        TSettings &s = TSettings::Instance();
+        s.ProcessNumber = 1; // two processes
+        s.x264 = true;
+        s.Unfinished = true;
+        s.playsound = false;
+        s.copydate = false;
+        s.SetPostEncodeAction(0);
+    }
+    void TearDown() override {
+        if (core && core->FConversionRun)
+            core->FConversionRun->StopRun();
+        for (TMyProcess *slot : core->FEncoders)
+            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+        TAppCore::setInstallDirOverride(QString());
+    }
+
+    int Add(const QStringList &files) {
+        return core->MediaAdder().AddFileListFile(
+            WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+    QString out;
+};
+
+TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
+    ASSERT_EQ(Add({clipVideoAudio(), clipAudioOnly(), clipTwoTracksMkv()}), 3);
+    TConversionRun &run = *core->FConversionRun;
+    QSignalSpy completed(&run, &TConversionRun::completed);
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.SlotsUsed(), 2);
+    EXPECT_EQ(core->FEncoders[0]->CommandCount(), 2);
+    EXPECT_EQ(core->FEncoders[1]->CommandCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
+    EXPECT_TRUE(completed.first().first().toBool());
+
+    ASSERT_EQ(core->FFilesToCheck.size(), 3);
+    const int videos[] = {1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = core->FFilesToCheck[i];
+        SCOPED_TRACE(path.toStdString());
+        const Probe p = probe(path);
+        EXPECT_EQ(p.videoStreams, videos[i]);
+        EXPECT_GE(p.audioStreams, 1);
+        EXPECT_NEAR(p.durationSeconds, 3.0, 0.5);
+    }
+    EXPECT_EQ(LogLines(QStringLiteral("Starting process"), from),
+              (QStringList{"Starting process 0 with 2 command lines.",
+                           "Starting process 1 with 1 command lines."}));
+    EXPECT_EQ(LogLines(QStringLiteral("Encoding took "), from).size(), 1);
+    EXPECT_EQ(LogLines(QStringLiteral("could locate all output files"), from).size(), 1);
+    EXPECT_EQ(run.ProgressText(), "3/3");
+    ASSERT_EQ(services.ui.notices.size(), 1);
+    EXPECT_EQ(services.ui.notices[0].text, "Vantri finished converting your files.");
+}
+
+TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
+    ASSERT_EQ(Add({LongClip(), clipVideoAudio()}), 2);
+    core->FOptions.VideoCodec = vcH264;
+    TSettings::Instance().x264 = false; // both slots even for H264
+    TConversionRun &run = *core->FConversionRun;
+    ASSERT_TRUE(run.Start());
+    ASSERT_EQ(run.SlotsUsed(), 2);
+    const QString longOut = core->FFilesToCheck.value(0);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(longOut).size() > 0; }, 60000));
+    const qint64 pid = core->FEncoders[0]->ProcessID();
+    ASSERT_NE(pid, 0);
+
+    const int from = Services::logs().MainLog.size();
+    services.ui.answers = {TAnswer::Yes};
+    ASSERT_TRUE(run.StopBtnClick());
+    ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }, 5000));
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the tool is gone";
+    EXPECT_FALSE(QFileInfo::exists(longOut));
+    EXPECT_EQ(LogLines(QStringLiteral("Deleted unfinished file: "), from),
+              QStringList{"Deleted unfinished file: " + QFileInfo(longOut).fileName()});
+    EXPECT_EQ(LogLines(QStringLiteral("Encoding stopped by user."), from).size(), 1);
+    EXPECT_TRUE(LogLines(QStringLiteral("Encoding took"), from).isEmpty());
+}
+
+TEST_F(EndToEnd, OutputRemovedDuringTheRunIsReportedAsFailed) {
+    ASSERT_EQ(Add({clipAudioOnly(), clipVideoAudio()}), 2);
+    TSettings::Instance().ProcessNumber = 0; // one process: the items run in turn
+    TConversionRun &run = *core->FConversionRun;
+    QSignalSpy completed(&run, &TConversionRun::completed);
+    // Once the first item is written, something else removes it.
+    QObject::connect(core->FEncoders[0], &TMyProcess::jobFinished, core.get(), [&] {
+        if (core->FEncoders[0]->FilesDone() == 0)
+            QFile::remove(core->FFilesToCheck.value(0));
+    });
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
+    EXPECT_FALSE(completed.first().first().toBool());
+    const QString gone = core->FFilesToCheck.value(0);
+    EXPECT_EQ(LogLines(QStringLiteral("utput file"), from),
+              QStringList{"Missing output file " + gone + "."});
+    ASSERT_EQ(services.ui.notices.size(), 1);
+    EXPECT_EQ(services.ui.notices[0].text, "Vantri failed to convert 1 files. Please check logs.");
+    EXPECT_EQ(services.ui.notices[0].kind, TMsgKind::Error);
+}
+
+// ------------------------------------------------------------------ the program
+
+struct ProgramResult {
+    int exitCode = -1;
+    QString out;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out = folders.root() + QStringLiteral("/out");
+        const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Vantri";
+        QDir().mkpath(data);
+        QDir().mkpath(out);
+        QFile ini(data + QStringLiteral("/info.dat"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        QTextStream(&ini) << "[Options]\nEncoder=1\nVEncoder=" << vcMpeg4 << "\nAEncoder=" << acMp2
+                          << "\nContainer=" << ctMKV << "\nOut=" << out
+                          << "\nProcessNumber=1\nUnfinished=1\nplaysound=0\nScript=1\n";
+    }
+
+    // Starts the program; Wait() collects its end.
+    void Launch(const QStringList &args) {
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(installDir() + QStringLiteral("/vantri"),
+                      QStringList{QStringLiteral("--quit-when-done")} + args);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    ProgramResult Wait() {
+        ProgramResult r;
+        if (!process.waitForFinished(180000)) {
+            process.kill();
+            process.waitForFinished();
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        return r;
+    }
+    // Direct children of the program.
+    QList<qint64> Children() const {
+        QList<qint64> pids;
+        const QString self = QString::number(process.processId());
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!pid.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromLatin1(stat.readAll());
+            const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(1) == self)
+                pids << pid.toLongLong();
+        }
+        return pids;
+    }
+
+    ScopedUserFolders folders;
+    QProcess process;
+    QString out;
+};
+
+TEST_F(Program, QuitWhenDoneEndsWithTheRunsResult) {
+    const QString list = WriteList(folders.root() + QStringLiteral("/clips.TXT"),
+                                   {clipVideoAudio(), clipAudioOnly(), clipTwoTracksMkv()});
+    Launch({list, QStringLiteral("RunAsap")});
+    const ProgramResult done = Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("Converting: 3 jobs in 2 processes")) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("Progress: 3/3 jobs done")) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("all output files found")) << done.out.toStdString();
+    QStringList outputs;
+    QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        outputs << it.next();
+    ASSERT_EQ(outputs.size(), 3) << outputs.join(' ').toStdString();
+    for (const QString &o : outputs)
+        EXPECT_GT(probe(o).durationSeconds, 2.5) << o.toStdString();
+    // The exported script is runnable and names every job.
+    const QString scripts = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Vantri/Script";
+    const QStringList found = QDir(scripts).entryList({QStringLiteral("(FFMpeg)*.sh")});
+    ASSERT_EQ(found.size(), 1);
+    QFile script(scripts + "/" + found[0]);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(script.readAll()).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "#!/bin/sh");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(lines[i].startsWith(Quoted(installDir() + "/FFmpeg/ffmpeg") + " "))
+            << lines[i].toStdString();
+    EXPECT_TRUE(QFileInfo(script.fileName()).isExecutable());
+}
+
+TEST_F(Program, QuitWhenDoneWithNothingToDo) {
+    const QString list = WriteList(folders.root() + QStringLiteral("/none.txt"),
+                                   {folders.root() + QStringLiteral("/missing.mp4")});
+    Launch({list, QStringLiteral("runasap")});
+    const ProgramResult done = Wait();
+    EXPECT_EQ(done.exitCode, 2) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("No conversion was started")) << done.out.toStdString();
+}
+
+TEST_F(Program, TerminatedRunStopsEveryTool) {
+    const QString list =
+        WriteList(folders.root() + QStringLiteral("/long.txt"), {LongClip(), LongClip()});
+    Launch({list, QStringLiteral("runasap")});
+    // Both conversions are writing.
+    QList<qint64> tools;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QStringList written;
+            QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                if (QFileInfo(it.next()).size() > 0)
+                    written << it.filePath();
+            tools = Children();
+            return written.size() == 2 && tools.size() == 2;
+        },
+        60000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const ProgramResult done = Wait();
+    EXPECT_EQ(done.exitCode, 3) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("Conversion stopped.")) << done.out.toStdString();
+    for (qint64 pid : tools)
+        EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "tool " << pid << " still runs";
+    QStringList left;
+    QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << "unfinished files stay: " << left.join(' ').toStdString();
+}
+
+} // namespace
