@@ -3,6 +3,7 @@
 #include "app/branding.h"
 #include "app/busycursor.h"
 #include "app/services.h"
+#include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
 #include "logform.h"
@@ -45,6 +46,9 @@ int main(int argc, char **argv) {
             qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
+    // sequence, as if the main window were closed.
+    TSignalWatcher terminationWatcher;
     const TStartOptions options = TStartOptions::Parse(QCoreApplication::arguments());
     if (options.Help) {
         std::fputs(qPrintable(TStartOptions::HelpText(QCoreApplication::arguments().value(0))),
@@ -102,6 +106,8 @@ int main(int argc, char **argv) {
     core.Startup();
     TMainForm form(core, branding);
     windowsUi.setMainForm(&form);
+    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
+                     [&form] { form.close(); });
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
     windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs

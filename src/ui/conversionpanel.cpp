@@ -139,7 +139,7 @@ void TConversionPanel::CreateControls() {
 
     MainSummaryList = Named(new QTreeWidget(this), "MainSummaryList");
     MainSummaryList->setHeaderHidden(true);
-    MainSummaryList->setMinimumWidth(220);
+    MainSummaryList->setMinimumWidth(260);
     MainSummaryList->setMinimumHeight(120);
     MainSummaryList->setRootIsDecorated(true);
 
@@ -215,6 +215,11 @@ void TConversionPanel::ConnectCore() {
             [this] { FController->LoadProfiles(); });
     connect(&FCore, &TAppCore::loadMainChoicesRequested, this,
             [this] { FController->LoadMainWindowState(); });
+    // "Same as source" rule and the codec option controls for the loaded codecs.
+    connect(&FCore, &TAppCore::applyOptionControlsRequested, this, [this] {
+        RefreshControls();
+        FCodecForm->UpdateCodecEnabling();
+    });
     connect(&FCore, &TAppCore::refreshOptionSummaryRequested, this,
             &TConversionPanel::UpdateSummary);
     connect(&FCore, &TAppCore::saveMainChoicesRequested, this,

@@ -49,6 +49,25 @@ TConverterTab::TConverterTab(TAppCore &core, QWidget *parent) : QWidget(parent),
     AddForm = new TAddForm(this);
     InfoForm = new TInfoForm(this);
     connect(&FCore, &TAppCore::addFileListFileRequested, this, &TConverterTab::AddFileListFile);
+    // Drops on any part of the main window that does not take them itself.
+    if (QWidget *top = window(); top && top != this) {
+        top->setAcceptDrops(true);
+        top->installEventFilter(this);
+    }
+}
+
+bool TConverterTab::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window() && watched != this) {
+        if (event->type() == QEvent::DragEnter) {
+            dragEnterEvent(static_cast<QDragEnterEvent *>(event));
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            dropEvent(static_cast<QDropEvent *>(event));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TConverterTab::~TConverterTab() = default;
@@ -182,11 +201,9 @@ void TConverterTab::CreateLayout() {
 }
 
 void TConverterTab::AddToMenus(QMenu *fileMenu, QAction *fileBefore, QMenu *editMenu,
-                               QMenu *toolsMenu)
-{
+                               QMenu *toolsMenu) {
     if (fileMenu) {
-        fileMenu->insertActions(fileBefore,
-                                {AddFileAction, AddFolderAction, AddFolderTreeAction});
+        fileMenu->insertActions(fileBefore, {AddFileAction, AddFolderAction, AddFolderTreeAction});
     }
     if (editMenu) {
         QAction *first = editMenu->actions().value(0);
@@ -194,8 +211,7 @@ void TConverterTab::AddToMenus(QMenu *fileMenu, QAction *fileBefore, QMenu *edit
         editMenu->insertSeparator(first);
         editMenu->insertActions(first, {UpAction, DownAction});
         editMenu->insertSeparator(first);
-        editMenu->insertActions(first,
-                                {SelectAllAction, SelectNoneAction, ReverseSelectionAction});
+        editMenu->insertActions(first, {SelectAllAction, SelectNoneAction, ReverseSelectionAction});
         editMenu->insertSeparator(first);
     }
     if (toolsMenu) {

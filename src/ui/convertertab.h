@@ -89,6 +89,8 @@ signals:
     void addingFinished(int added);
 
 protected:
+    // Files dropped anywhere on the main window come here too.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

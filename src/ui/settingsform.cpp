@@ -122,6 +122,8 @@ std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TAppCore &core, TMainFor
         if (on)
             form.TrimAction->setEnabled(false);
     });
+    if (settings.trim)
+        form.TrimAction->setEnabled(false);
     if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("SettingsBtn")))
         QObject::connect(button, &QAbstractButton::clicked, settingsForm,
                          [settingsForm] { settingsForm->ShowSettings(); });

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using testutil::ScopedUserFolders;
 
 namespace {
@@ -31,10 +33,13 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun runProgram(const QString &program, const QStringList &args) {
+ProgramRun runProgram(const QString &program, const QStringList &args,
+                      const QString &libraryPath = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!libraryPath.isEmpty())
+        env.insert("LD_LIBRARY_PATH", libraryPath);
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(program, args);
@@ -124,4 +129,33 @@ TEST(ProgramTest, UnloadableMediaInfoLibraryEndsTheProgram) {
     EXPECT_EQ(run.err.count("Fatal Error"), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Fatal Error: Cannot load MediaInfo!")) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folders.root() + "/shots/mainform.png"));
+}
+
+TEST(ProgramTest, TerminationSignalClosesTheProgramWithItsClosingSequence) {
+    ScopedUserFolders folders;
+    FakeInstall install;
+    const QString program = copyProgram(install);
+    const QString data = folders.root() + "/home/.local/share/Vantri";
+    const QString temp = folders.root() + "/tmp/Vantri";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        QDir(data).removeRecursively();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        ASSERT_TRUE(p.waitForStarted());
+        // Start-up has made the script folder: the signal handling is in place.
+        ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(data + "/Script").isDir(); }));
+        QFile thumb(temp + "/thumb.jpg");
+        ASSERT_TRUE(thumb.open(QIODevice::WriteOnly));
+        thumb.close();
+        ::kill(pid_t(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(data + "/pos.dat"));
+        EXPECT_FALSE(QFileInfo::exists(temp + "/thumb.jpg"));
+    }
 }

@@ -316,7 +316,8 @@ TEST(FFmpegBuilder, AudioCodecRows)
         {acMp2, " -c:a mp2 -ab 128k  " + rest, ".mp2"},
         {acWmav2, " -c:a wmav2 -ab 128k  " + rest, ".wma"},
         {acSpeex, " -f ogg -c:a libspeex -ab 128k " + rest, ".spx"},
-        {acOpus, " -c:a libopus -ab 128k " + rest, ".opus"},
+        // libopus takes no 44100 Hz: the nearest rate it takes.
+        {acOpus, " -c:a libopus -ab 128k " + QString(rest).replace("44100", "48000"), ".opus"},
         {acFlac, " -c:a flac -compression_level 12 " + rest, ".flac"},
         {acNone, " -an ", ".avi"}, // None leaves the extension of the container
     };
@@ -329,6 +330,25 @@ TEST(FFmpegBuilder, AudioCodecRows)
                                  f.q(QStringLiteral("a") + row.ext);
         EXPECT_EQ(single(f), expected) << "audio codec " << row.codec;
     }
+}
+
+TEST(FFmpegBuilder, OpusSampleRates)
+{
+    const struct {
+        int index;
+        const char *written;
+    } rows[] = {{0, "8000"}, {1, "48000"}, {2, "16000"}, {3, "48000"},
+                {4, "48000"}, {5, "48000"}, {6, "48000"}};
+    for (const auto &r : rows) {
+        BuilderFixture f;
+        f.o.AudioCodec = acOpus;
+        f.o.SetSampleRateIndex(r.index);
+        EXPECT_TRUE(single(f).contains(QStringLiteral(" -ar ") + r.written + " -ac 2 ")) << r.index;
+    }
+    BuilderFixture f;
+    f.o.AudioCodec = acOpus;
+    f.o.SetSampleRateIndex(7);
+    EXPECT_FALSE(single(f).contains(" -ar "));
 }
 
 TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog)

@@ -104,7 +104,7 @@ const GoldenCase kSingleCases[] = {
      },
      [](const BuilderFixture &f) {
          return QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + " -vid 0 " + " " +
-                " -ovc x264 -x264encopts crf=20" + ":preset=slow" +
+                " -ovc x264 -x264encopts crf=20" + ":global_header" + ":preset=slow" +
                 " -of lavf -lavfopts format=matroska  " + " -nosub " + kMp3 + tail(f, "a.mkv");
      }},
     {"H264CustomTextJoinsX264OptionsWithoutSeparator",
@@ -173,6 +173,7 @@ const GoldenCase kSingleCases[] = {
          f.o.NoTrim = false;
          f.item.StartPosition = 5;
          f.item.EndPosition = 15;
+         f.item.ConstDuration = 20;
          f.o.VideoCodec = vcHuffyuv;
          f.env.ProcessorCount = 4;
          f.o.AudioCodec = acFlac;
@@ -185,6 +186,18 @@ const GoldenCase kSingleCases[] = {
                 " -ovc lavc -lavcopts  vcodec=ffvhuff" + ":threads=4" + ":" + " -of avi " +
                 " -nosub " + " -srate 44100" + " -oac  lavc -lavcopts acodec=flac:" +
                 "o=compression_level=5" + " -channels 1 " + " -delay 0.5 " + tail(f, "a.avi");
+     }},
+    {"RangeToTheEndHasNoEndPosition",
+     [](BuilderFixture &f) {
+         plain(f);
+         f.o.NoTrim = false;
+         f.item.StartPosition = 4;
+         f.item.EndPosition = 10; // the whole rest of the source
+     },
+     [](const BuilderFixture &f) {
+         return QStringLiteral(" -ss 4") + " -mc 0 " + " -aid 1 " + " -vid 0 " + " " +
+                " -ovc xvid -xvidencopts bitrate=512" + " -of avi " + " -nosub " + kMp3 +
+                tail(f, "a.avi");
      }},
     {"DirectCopyVideoInto3gpAndCopiedAudio",
      [](BuilderFixture &f) {

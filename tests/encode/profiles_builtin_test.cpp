@@ -20,8 +20,13 @@ TEST(BuiltInProfiles, EachConvertsARealClip) {
         ASSERT_TRUE(TProfiles::ReadProfile(profiles.PathOf(name), v)) << name.toStdString();
         cases.append(realtools::Case(
             name.toStdString(), realtools::Clip::VideoAudio,
-            [v](ConversionOptions &o, TFileInfoItem &) { TProfiles::ApplyValues(v, o); }, QString(),
-            v.VCodec == vcNone ? 0 : 1, v.ACodec == acNone ? 0 : 1));
+            [v](ConversionOptions &o, TFileInfoItem &) {
+                TProfiles::ApplyValues(v, o);
+                // Whole files: MEncoder 1.5 here hangs at the end when -endpos equals
+                // the exact length of the test clip, which is no profile matter.
+                o.NoTrim = true;
+            },
+            QString(), v.VCodec == vcNone ? 0 : 1, v.ACodec == acNone ? 0 : 1));
     }
     QTemporaryDir root;
     const auto outcomes = realtools::RunCases(cases, root.path());

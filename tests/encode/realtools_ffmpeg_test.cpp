@@ -38,9 +38,9 @@ QList<Case> FFmpegCases()
     c << Case{"Wmv_Wmv_Wmav2", Clip::VideoAudio, [](O &o, I &) { av(o, vcWMV, ctWMV, acWmav2); }, ".wmv"};
     c << Case{"Vp8_Webm_Vorbis", Clip::VideoAudio, [](O &o, I &) { av(o, vcVP8, ctWEBM, acVorbis); }, ".webm"};
     c << Case{"Huffyuv_Avi_Wav", Clip::VideoAudio, [](O &o, I &) { av(o, vcHuffyuv, ctAVI, acWAV); }, ".avi"};
-    c << Case{"ProRes_Mov_Flac", Clip::VideoAudio,
+    c << Case{"ProRes_Mov_Ac3", Clip::VideoAudio,
               [](O &o, I &) {
-                  av(o, vcProRes, ctMOV, acFlac);
+                  av(o, vcProRes, ctMOV, acAC3);
                   o.ProResProfileIndex = 3;
               },
               ".mov"};
@@ -58,7 +58,7 @@ QList<Case> FFmpegCases()
     c << Case{"None_Mp3_AudioOnlyOutput", Clip::VideoAudio,
               [](O &o, I &) { av(o, vcNone, ctAVI, acMp3); }, ".mp3", 0, 1};
     c << Case{"None_DirectCopy_TrackExtension", Clip::VideoAudio,
-              [](O &o, I &) { av(o, vcNone, ctAVI, acDirectCopy); }, ".aac", 0, 1};
+              [](O &o, I &) { av(o, vcNone, ctAVI, acDirectCopy); }, ".m4a", 0, 1};
     c << Case{"H264_Mkv_AudioNone", Clip::VideoAudio,
               [](O &o, I &) { av(o, vcH264, ctMKV, acNone); }, ".mkv", 1, 0};
     // Remaining containers.
@@ -78,7 +78,7 @@ QList<Case> FFmpegCases()
     } audioRows[] = {{"AudioOnly_Mp3", acMp3, ".mp3"},       {"AudioOnly_Aac", acAAC, ".m4a"},
                      {"AudioOnly_Vorbis", acVorbis, ".ogg"}, {"AudioOnly_Wav", acWAV, ".wav"},
                      {"AudioOnly_Ac3", acAC3, ".ac3"},       {"AudioOnly_Mp2", acMp2, ".mp2"},
-                     {"AudioOnly_Wmav2", acWmav2, ".wma"},   {"AudioOnly_Opus", acOpus, ".opus"},
+                     {"AudioOnly_Wmav2", acWmav2, ".wma"},
                      {"AudioOnly_Flac", acFlac, ".flac"},    {"AudioOnly_DirectCopy", acDirectCopy, ".avi"}};
     for (const auto &r : audioRows) {
         const int codec = r.codec;
@@ -167,6 +167,20 @@ QList<Case> FFmpegCases()
     c << Case{"Refused_Speex44100", Clip::AudioOnly,
               [](O &o, I &) { o.AudioCodec = acSpeex; }, "", 0, 0, 0,
               "Selected sample rate is not supported by Speex!"};
+    c << Case{"AudioOnly_OpusAt44100Becomes48000", Clip::AudioOnly,
+              [](O &o, I &) { o.AudioCodec = acOpus; }, ".opus", 0, 1};
+    c << Case{"Refused_FlacInMov", Clip::VideoAudio,
+              [](O &o, I &) { av(o, vcProRes, ctMOV, acFlac); }, "", 0, 0, 0,
+              "Flac audio cannot be stored in the MOV container with FFMpeg!"};
+    c << Case{"Refused_SpeexWithVideo", Clip::VideoAudio,
+              [](O &o, I &) {
+                  av(o, vcH264, ctMKV, acSpeex);
+                  o.SetSampleRateIndex(2);
+              },
+              "", 0, 0, 0, "Speex audio can only be written into an audio file without video!"};
+    c << Case{"Refused_Mpeg4InWebm", Clip::VideoAudio,
+              [](O &o, I &) { av(o, vcMpeg4, ctWEBM, acVorbis); }, "", 0, 0, 0,
+              "Mpeg 4 video cannot be stored in the WEBM container with FFMpeg!"};
     c << Case{"Refused_BadBitrate", Clip::VideoAudio,
               [](O &o, I &) { o.VideoBitrate = "5k"; }, "", 0, 0, 0,
               "Please enter a valid video bitrate value!"};

@@ -66,6 +66,11 @@ struct Outcome {
     QString report; // every command with the tail of its console output
 };
 
+inline void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 inline QString InstallPath(const QString &rel)
 {
     return testutil::installDir() + QLatin1Char('/') + rel;
@@ -254,9 +259,13 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
 inline void CheckOutcome(const Case &c, const Outcome &out)
 {
     if (!c.refusal.isEmpty()) {
-        EXPECT_TRUE(out.refused) << "expected a refusal containing "
-                                 << c.refusal.toStdString();
-        EXPECT_TRUE(out.refusalMessage.contains(c.refusal)) << out.refusalMessage.toStdString();
+        // Refused by a start-of-run rule, or by the assembly before any job ran.
+        const QString message = out.refused ? out.refusalMessage : out.assemblyError;
+        EXPECT_TRUE(message.contains(c.refusal))
+            << "expected a refusal containing " << c.refusal.toStdString() << ", got \""
+            << message.toStdString() << "\"\n"
+            << out.report.toStdString();
+        EXPECT_TRUE(out.report.isEmpty()) << "jobs ran for a refused case";
         return;
     }
     ASSERT_FALSE(out.refused) << "refused: " << out.refusalMessage.toStdString();

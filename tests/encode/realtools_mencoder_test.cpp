@@ -89,8 +89,8 @@ QList<Case> MencoderCases()
               [](O &o, I &) { mav(o, vcMpeg4, ctMKV, acAAC); }, ".mkv", 1, 1, 3.0, "", false};
     c << Case{"Pcm_Reencoded_Ac3_Avi", Clip::VideoAudio,
               [](O &o, I &) { mav(o, vcXvid, ctAVI, acAC3); }, ".avi", 1, 1, 3.0, "", false};
-    c << Case{"Pcm_Reencoded_Mp2_Mpeg", Clip::VideoAudio,
-              [](O &o, I &) { mav(o, vcMpeg2, ctMPEG, acMp2); }, ".mpeg", 1, 1, 3.0, "", false};
+    c << Case{"Pcm_Reencoded_Mp2_Mov", Clip::VideoAudio,
+              [](O &o, I &) { mav(o, vcMpeg2, ctMOV, acMp2); }, ".mov", 1, 1, 3.0, "", false};
     c << Case{"Pcm_Reencoded_Wmav2_Wmv", Clip::VideoAudio,
               [](O &o, I &) { mav(o, vcWMV, ctWMV, acWmav2); }, ".wmv", 1, 1, 3.0, "", false};
     c << Case{"Pcm_Reencoded_Aac_Mp4", Clip::VideoAudio,
@@ -172,7 +172,15 @@ QList<Case> MencoderCases()
                   subtitleFile(i, "mp4.srt");
               },
               ".mp4"};
-    // Refused: what MEncoder has no encoder for.
+    // Refused: what MEncoder cannot write into the chosen container...
+    c << Case{"Refused_WavInMpeg", Clip::VideoAudio, [](O &o, I &) { mav(o, vcMpeg1, ctMPEG, acWAV); },
+              "", 0, 0, 0, "WAV audio cannot be stored in the MPEG container with Mencoder!"};
+    c << Case{"Refused_HuffyuvInMp4", Clip::VideoAudio,
+              [](O &o, I &) { mav(o, vcHuffyuv, ctMP4, acMp3); }, "", 0, 0, 0,
+              "Huffyuv video cannot be stored in the MP4 container with Mencoder!"};
+    c << Case{"Refused_Mp3In3gp", Clip::VideoAudio, [](O &o, I &) { mav(o, vcH264, ct3GP, acMp3); },
+              "", 0, 0, 0, "Mp3 audio cannot be stored in the 3GP container with Mencoder!"};
+    // ...and what it has no encoder for.
     c << Case{"Refused_Speex", Clip::VideoAudio, [](O &o, I &) { mav(o, vcXvid, ctAVI, acSpeex); },
               "", 0, 0, 0, "Mencoder does not support encoding audio with Speex codec!"};
     c << Case{"Refused_Opus", Clip::VideoAudio, [](O &o, I &) { mav(o, vcXvid, ctAVI, acOpus); },

@@ -32,28 +32,44 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
     const int wanted = qEnvironmentVariableIntValue("VANTRI_BENCH_PROBES");
     if (wanted > 0)
         adder.setParallelProbes(wanted);
-    QElapsedTimer t;
-    t.start();
-    const int added = adder.addFiles(files);
-    const qint64 parallelMs = t.elapsed();
+    TMediaList plain;
+    TFileInfoExtractor probe(ffmpeg, mplayer);
 
     // The plain way: one file at a time, both probes of a file at once, waiting for
     // them before the next file.
-    TMediaList plain;
-    TFileInfoExtractor probe(ffmpeg, mplayer);
-    t.restart();
-    for (const QString &file : files) {
-        probe.Start(file);
-        while (probe.IsBusy())
-            testutil::waitFor([&] { return !probe.IsBusy(); }, 60000);
-        QString duration;
-        QString reason;
-        auto item = MakeMediaItem(file, probe.result(), "english;eng;en", "english;eng;en",
-                                  &duration, &reason);
-        if (item)
-            plain.append(std::move(item), duration);
+    auto oneAtATime = [&](const QStringList &some) {
+        for (const QString &file : some) {
+            probe.Start(file);
+            testutil::waitFor([&] { return !probe.IsBusy(); }, 120000);
+            QString duration;
+            QString reason;
+            auto item = MakeMediaItem(file, probe.result(), "english;eng;en", "english;eng;en",
+                                      &duration, &reason);
+            if (item)
+                plain.append(std::move(item), duration);
+        }
+    };
+
+    // The machine is shared, so its load drifts: the two ways take turns on blocks
+    // of the clips, each going first every other block, and the times are summed.
+    const int block = 25;
+    qint64 parallelMs = 0;
+    qint64 plainMs = 0;
+    int added = 0;
+    QElapsedTimer t;
+    for (qsizetype from = 0, round = 0; from < files.size(); from += block, ++round) {
+        const QStringList some = files.mid(from, block);
+        for (int turn = 0; turn < 2; ++turn) {
+            t.start();
+            if ((turn + round) % 2 == 0) {
+                added += adder.addFiles(some);
+                parallelMs += t.elapsed();
+            } else {
+                oneAtATime(some);
+                plainMs += t.elapsed();
+            }
+        }
     }
-    const qint64 plainMs = t.elapsed();
 
     ASSERT_EQ(added, files.size());
     ASSERT_EQ(plain.count(), parallel.count());

@@ -228,6 +228,25 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(2))) << "the third item never started";
 }
 
+TEST(ConversionRun, StartRightAfterStopWaitsForTheStoppedTools) {
+    RunFixture f;
+    f.host->Items << clipVideoAudio() << clipTwoTracksMkv();
+    f.host->InputOptions = QStringLiteral("-re -stream_loop 20 ");
+    ASSERT_TRUE(f.run->Start());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(f.host->OutputOf(0)).size() > 0; }));
+    f.run->StopRun();
+    // The stopped tools have not reported their end yet.
+    ASSERT_TRUE(f.run->AnyProcessRunning());
+    f.host->InputOptions.clear();
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+    ASSERT_TRUE(f.run->Start());
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+    EXPECT_TRUE(completed.first().first().toBool());
+    EXPECT_EQ(f.run->ProgressText(), "2/2") << "an old tool's end never counts in the new run";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(f.list.data(f.list.index(i, 1)).toString(), "Done") << i;
+}
+
 TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {
     RunFixture f;
     const QString gone = f.host->Dir.filePath(QStringLiteral("gone.mp4"));
@@ -287,8 +306,7 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
     }
 }
 
-TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick)
-{
+TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick) {
     struct NoJobHost : TestHost {
         using TestHost::TestHost;
         void CreateEncodeJobs(int, int) override {}

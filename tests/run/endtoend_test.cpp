@@ -31,8 +31,8 @@ using namespace OptionLists;
 namespace {
 
 // A clip long enough that its conversion can be stopped half way.
-QString LongClip() {
-    return makeMedia(QStringLiteral("long_640x480_60s.mp4"),
+QString LongClip(const QString &name = QStringLiteral("long_640x480_60s.mp4")) {
+    return makeMedia(name,
                      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
                       "lavfi", "-i", "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset",
                       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
@@ -279,7 +279,8 @@ TEST_F(Program, QuitWhenDoneWithNothingToDo) {
 
 TEST_F(Program, TerminatedRunStopsEveryTool) {
     const QString list =
-        WriteList(folders.root() + QStringLiteral("/long.txt"), {LongClip(), LongClip()});
+        WriteList(folders.root() + QStringLiteral("/long.txt"),
+                  {LongClip(), LongClip(QStringLiteral("long_b_640x480_60s.mp4"))});
     Launch({list, QStringLiteral("runasap")});
     // Both conversions are writing.
     QList<qint64> tools;

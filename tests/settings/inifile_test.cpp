@@ -108,6 +108,33 @@ TEST(IniFile, NamesCompareWithoutCaseAndKeepFirstSpelling) {
     EXPECT_FALSE(text.contains("VEncoder"));
 }
 
+TEST(IniFile, WrittenValuesReadBack) {
+    struct Case {
+        const char *written;
+        const char *read;
+    } cases[] = {
+        {"", ""},
+        {"-vf scale=320:-1 -x264opts a=b:c=d", "-vf scale=320:-1 -x264opts a=b:c=d"},
+        {";not a comment", ";not a comment"},
+        {"[not a section]", "[not a section]"},
+        {"/home/u/Vidéos/ファイル", "/home/u/Vidéos/ファイル"},
+        {"mp4, 1920x1080, DASH, video", "mp4, 1920x1080, DASH, video"},
+        {"\"wrapped\"", "wrapped"}, // quotes around a value are taken off when read
+        {"  padded  ", "padded"},   // as are blanks around it
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("info.dat"));
+    TIniFile ini(path);
+    for (const Case &c : cases) {
+        ini.WriteString("Options", "Value", QString::fromUtf8(c.written));
+        EXPECT_EQ(TIniFile(path).ReadString("Options", "Value", "def"), QString::fromUtf8(c.read))
+            << c.written;
+    }
+    ini.WriteInteger("Options", "Number", -12);
+    ini.WriteBool("Options", "Flag", true);
+    EXPECT_TRUE(ReadText(path).contains("Number=-12\nFlag=1\n"));
+}
+
 TEST(IniFile, RepeatedSectionIsOneSection) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("info.dat"));

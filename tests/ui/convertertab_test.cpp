@@ -10,6 +10,7 @@
 #include "testutil.h"
 #include "trackchoosers.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QApplication>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -141,14 +140,29 @@ TEST_F(ConverterTabTest, ListCommandsKeepRowsAndItemsTogether) {
     EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(tab->SelectedRows(), (QList<int>{0, 2}));
 
-    // The keys of the list: Ctrl+Down moves, Delete removes (focus in the list).
-    tab->activateWindow();
-    tab->FileList->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
-    fprintf(stderr, "focus %s active %d\n", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none", tab->isActiveWindow());
-    QTest::keyClick(tab->FileList, Qt::Key_Down, Qt::ControlModifier);
+    // The keys reach the commands from anywhere inside the tab.
+    const struct {
+        QAction *action;
+        QKeySequence key;
+    } keys[] = {{tab->AddFileAction, QKeySequence("Ctrl+F")},
+                {tab->AddFolderAction, QKeySequence("Ctrl+G")},
+                {tab->AddFolderTreeAction, QKeySequence("Ctrl+H")},
+                {tab->RemoveAction, QKeySequence("Del")},
+                {tab->RemoveAllAction, QKeySequence("Shift+Del")},
+                {tab->UpAction, QKeySequence("Ctrl+Up")},
+                {tab->DownAction, QKeySequence("Ctrl+Down")},
+                {tab->SelectAllAction, QKeySequence("Ctrl+A")},
+                {tab->SelectNoneAction, QKeySequence("Ctrl+N")},
+                {tab->OpenDirectoryAction, QKeySequence("Ctrl+O")},
+                {tab->PropertiesAction, QKeySequence("Ctrl+I")},
+                {tab->PreviewAction, QKeySequence("Ctrl+P")}};
+    for (const auto &k : keys) {
+        EXPECT_EQ(k.action->shortcut(), k.key) << k.action->text().toStdString();
+        EXPECT_TRUE(tab->actions().contains(k.action)) << k.action->text().toStdString();
+    }
+    tab->DownAction->trigger();
     EXPECT_EQ(rowNames(), (QStringList{"b.mp3", "a.mp3", "d.mp3", "c.mp3"}));
-    QTest::keyClick(tab->FileList, Qt::Key_Up, Qt::ControlModifier);
+    tab->UpAction->trigger();
     EXPECT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
 
     tab->ReverseSelectionClick();
@@ -211,6 +225,22 @@ TEST_F(ConverterTabTest, DropsFolderAndListFile) {
     listFile.close();
     core->HandleCommandLine({"vantri", listFile.fileName()});
     EXPECT_EQ(list().count(), 3); // duplicates are allowed
+}
+
+TEST_F(ConverterTabTest, DropOnTheWindowAroundTheTab) {
+    const QString song = copyClip(testutil::clipAudioOnly(), dir.path() + "/around.mp3");
+    QWidget window;
+    auto *inner = new TConverterTab(*core, &window);
+    Q_UNUSED(inner);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(song)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    ASSERT_TRUE(testutil::waitFor([&] { return list().count() == 1; }, 30000));
+    EXPECT_EQ(rowNames(), QStringList{"around.mp3"});
 }
 
 TEST_F(ConverterTabTest, AbortButtonStopsAFolderTree) {

@@ -1,11 +1,14 @@
 #include "aboutform.h"
+#include "app/appcore.h"
 #include "app/branding.h"
+#include "mainform.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "settingsform.h"
 #include "skin.h"
 #include "testutil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,6 +207,45 @@ TEST(SettingsForm, SmallButtons) {
     // The scale edit takes numbers only; a half-typed value does not reach the model.
     form.DefScaleEdit->setText("");
     EXPECT_EQ(settings.DefScale, "15");
+}
+
+// The windows as the program creates them: the Edit menu opens Settings on the
+// page last shown while the main window waits; closing saves to the program's
+// info.dat and asks for the option summary; "Do not use trimming" turns Trim off.
+TEST(SettingsForm, WiredIntoTheMainWindow) {
+    testutil::ScopedUserFolders folders;
+    testutil::ScopedServices services;
+    TMainForm::setTrayDisabled(true);
+    {
+        TAppCore core(QStringLiteral("VantriSettings"));
+        TBranding branding;
+        branding.Name = "VantriSettings";
+        branding.HelpHomePageLink = "https://example.org/";
+        TMainForm main(core, branding);
+        auto about = TAboutForm::CreateFor(branding, main);
+        auto settingsForm = TSettingsForm::CreateFor(core, main);
+        ASSERT_EQ(TSettingsForm::Current(), settingsForm.get());
+        EXPECT_TRUE(main.SettingsAction->isEnabled());
+        EXPECT_TRUE(main.AboutAction->isEnabled());
+        int summaries = 0;
+        QObject::connect(&core, &TAppCore::refreshOptionSummaryRequested, [&] { ++summaries; });
+
+        settingsForm->PageControl->setCurrentIndex(TSettingsForm::EncodingPage);
+        main.SettingsAction->trigger();
+        EXPECT_TRUE(settingsForm->isVisible());
+        EXPECT_EQ(settingsForm->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(settingsForm->PageControl->currentIndex(), TSettingsForm::EncodingPage);
+        main.TrimAction->setEnabled(true);
+        settingsForm->DontTrimBtn->setChecked(true);
+        EXPECT_FALSE(main.TrimAction->isEnabled());
+        settingsForm->close();
+        EXPECT_EQ(summaries, 1);
+        EXPECT_TRUE(TIniFile(core.InfoDatPath()).ReadBool("options", "trim", false));
+        settingsForm.reset();
+        EXPECT_EQ(TSettingsForm::Current(), nullptr);
+        TSettings::Instance().SetTrim(false);
+    }
+    TMainForm::setTrayDisabled(false);
 }
 
 TEST(AboutForm, ShowsBrandingAndOpensHomepage) {

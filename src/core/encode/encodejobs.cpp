@@ -3,6 +3,7 @@
 #include "encode/ffmpegcommandline.h"
 #include "encode/mencodercommandline.h"
 #include "encode/outputnaming.h"
+#include "encode/toolsupport.h"
 #include "external/commandline.h"
 #include "logs/logs.h"
 
@@ -243,6 +244,13 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
     Options.TwoPass = hasVideo && RunTwoPass;
     ConversionOptions options = Options;
     options.Encoder = hasVideo ? RunEncoder : enFFmpeg;
+
+    const QString unsupported =
+        UnsupportedCombination(options, options.Encoder, hasVideo, item.AudioIndex >= 0);
+    if (!unsupported.isEmpty()) {
+        result.Error = unsupported;
+        return result;
+    }
 
     TEncodeJob job;
     job.SourceFileName = item.FilePath;

@@ -2,6 +2,7 @@
 
 #include "encode/outputnaming.h"
 #include "encode/threadcmd.h"
+#include "encode/toolsupport.h"
 #include "external/commandline.h"
 #include "media/timetext.h"
 
@@ -194,9 +195,12 @@ QString TFFMpegCommandLineCreator::AudioPart() const {
     if (FItem.AudioIndex < 0)
         return QString();
     const ConversionOptions &o = FOptions;
+    // libopus takes only a few rates; one it does not take would stop FFmpeg.
+    const QString rate =
+        o.AudioCodec == acOpus ? OpusSampleRate(o.SampleRateText) : o.SampleRateText;
     const QString r = o.SampleRateIndex == 7
                           ? QStringLiteral(" ")
-                          : QStringLiteral(" -af aresample=resampler=soxr -ar ") + o.SampleRateText;
+                          : QStringLiteral(" -af aresample=resampler=soxr -ar ") + rate;
     QString h;
     switch (o.ChannelsIndex) {
     case 0:

@@ -122,6 +122,10 @@ TMencoderCommandLineCreator::TMencoderCommandLineCreator(const TFileInfoItem &It
 QString TMencoderCommandLineCreator::GetTrimOptions(int Start, int End) const {
     if (FOptions.NoTrim || Start == End)
         return QStringLiteral(" ");
+    // MEncoder never finishes when "-endpos" falls on the very end of the source;
+    // a range that reaches the end therefore gives only its start.
+    if (FItem.ConstDuration > 0 && End >= FItem.ConstDuration)
+        return QStringLiteral(" -ss ") + QString::number(Start);
     return QStringLiteral(" -ss ") + QString::number(Start) + QStringLiteral(" -endpos ") +
            QString::number(End - Start);
 }
@@ -304,6 +308,9 @@ void TMencoderCommandLineCreator::VideoParts(QString *Front, QString *Back) cons
                      PointDecimal(o.X264CRF) + th;
         else
             *Front = head + QStringLiteral(" -ovc x264 -x264encopts bitrate=") + vb + th;
+        // MEncoder's Matroska writer crashes on x264 output without global headers.
+        if (o.Container == ctMKV)
+            *Front += QStringLiteral(":global_header");
         *Back = QStringLiteral(":") + cv + x4;
         break;
     case vcFLV:

@@ -12,6 +12,7 @@
 #include "media/timetext.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,17 @@ QString TConversionRun::ProgressText() const {
 bool TConversionRun::Start() {
     if (FRunning)
         return false;
+    // Tools of a run stopped a moment ago get the time to end: a slot is reset only
+    // when its last process has reported its end.
+    QDeadlineTimer stopping(TMyProcess::StopGraceMs + 3000);
+    while (AnyProcessRunning() && !stopping.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (AnyProcessRunning()) {
+        Services::ui().showMessage(QStringLiteral("Error"),
+                                   QStringLiteral("The previous conversion is still ending."),
+                                   TMsgKind::Error);
+        return false;
+    }
     if (!FHost.ApplyRulesBeforeSourceCheck())
         return false;
     QDir().mkpath(FHost.ScriptFolder());

@@ -1,0 +1,149 @@
+// The conversion progress view during a real run: what the user sees, rendered to
+// PNG, and the switch back to the main view.
+#include "app/appcore.h"
+#include "app/branding.h"
+#include "app/services.h"
+#include "encode/optionlists.h"
+#include "mainform.h"
+#include "media/mediaadder.h"
+#include "progressview.h"
+#include "run/conversionrun.h"
+#include "run/myprocess.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace testutil;
+using namespace OptionLists;
+
+namespace {
+
+QString LongClip() {
+    return makeMedia(QStringLiteral("long_640x480_60s.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
+                      "lavfi", "-i", "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+QString Cell(QTreeView *view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+}
+
+class ProgressViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAppCore::setInstallDirOverride(installDir());
+        TMainForm::setTrayDisabled(true);
+        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
+        core->Startup();
+        ASSERT_NE(core->FConversionRun, nullptr);
+        TBranding branding;
+        branding.Name = QStringLiteral("Vantri");
+        form = std::make_unique<TMainForm>(*core, branding);
+        view = TProgressView::Install(*core, *form);
+        ASSERT_NE(view, nullptr);
+        form->resize(900, 600);
+        ConversionOptions &o = core->FOptions;
+        o.Encoder = enFFmpeg;
+        o.VideoCodec = vcMpeg4;
+        o.AudioCodec = acMp2;
+        o.Container = ctMKV;
+        o.OutputFolder = folders.root() + QStringLiteral("/out");
+        QDir().mkpath(o.OutputFolder);
+        TSettings::Instance().ProcessNumber = 1;
+        TSettings::Instance().SetPostEncodeAction(0);
+    }
+    void TearDown() override {
+        core->FConversionRun->StopRun();
+        for (TMyProcess *slot : core->FEncoders)
+            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+        form.reset();
+        core.reset();
+        TMainForm::setTrayDisabled(false);
+        TAppCore::setInstallDirOverride(QString());
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TMainForm> form;
+    TProgressView *view = nullptr;
+};
+
+TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
+    const QString list = folders.root() + QStringLiteral("/list.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QTextStream(&f) << clipAudioOnly() << '\n'
+                        << LongClip() << '\n'
+                        << clipVideoAudio() << '\n';
+    }
+    ASSERT_EQ(core->MediaAdder().AddFileListFile(list), 3);
+    form->show();
+    EXPECT_EQ(form->ViewStack->currentWidget(), form->MainView);
+
+    ASSERT_TRUE(view->StartBtnClick());
+    EXPECT_EQ(form->ViewStack->currentWidget(), view);
+    for (QAction *a : form->menuBar()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(view->PostEncodeList->count(), 6);
+    EXPECT_EQ(view->PostEncodeList->itemText(4), "Log Off");
+    EXPECT_EQ(view->PostEncodeList->itemText(5), "Restart");
+
+    // Slot 0 finishes the audio clip and goes on with the clip of slot 0's second
+    // item; slot 1 works on the long clip.
+    ASSERT_TRUE(waitFor([&] { return view->ProgressLabel->text() == "1/3"; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->ProgressList->model()->rowCount() == 3; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->TimeLabel->text() != "00:00:00"; }, 5000));
+    QTreeView *list3 = view->ProgressList;
+    EXPECT_EQ(list3->model()->headerData(0, Qt::Horizontal).toString(), "File name");
+    EXPECT_EQ(list3->model()->headerData(1, Qt::Horizontal).toString(), "State");
+    EXPECT_EQ(list3->model()->headerData(2, Qt::Horizontal).toString(), "Progress (%)");
+    EXPECT_EQ(Cell(list3, 0, 0), "clip_a.mp3");
+    EXPECT_EQ(Cell(list3, 0, 1), "Done");
+    EXPECT_EQ(Cell(list3, 0, 2), "100");
+    EXPECT_EQ(Cell(list3, 1, 0), "long_640x480_60s.mp4");
+    EXPECT_EQ(Cell(list3, 1, 1), " Encoding");
+    EXPECT_FALSE(list3->model()->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(view->TotalProgress->maximum(), 3);
+    EXPECT_GE(view->TotalProgress->value(), 1);
+    // The run's summary shows the chosen codecs.
+    ASSERT_EQ(view->SummaryView->topLevelItemCount(), 3);
+    EXPECT_EQ(view->SummaryView->topLevelItem(0)->text(0), "Video");
+    EXPECT_TRUE(view->SummaryView->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(view->SummaryView->topLevelItem(0)->child(0)->text(0), "Codec: Mpeg 4");
+
+    // The percentage of the long clip moves once its tool has printed a few lines.
+    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 2).toInt() > 0; }, 30000));
+    const QImage shot = form->grab().toImage();
+    const QString png = QStringLiteral(VANTRI_TEST_MEDIA_DIR "/../progressview.png");
+    ASSERT_TRUE(shot.save(png));
+    EXPECT_GE(shot.width(), 800);
+
+    services.ui.answers = {TAnswer::Yes};
+    view->StopBtn->click();
+    EXPECT_EQ(services.ui.questions.size(), 1);
+    EXPECT_EQ(form->ViewStack->currentWidget(), form->MainView);
+    EXPECT_EQ(view->ProgressLabel->text(), "0/0");
+    EXPECT_EQ(view->TotalProgress->value(), 0);
+    for (QAction *a : form->menuBar()->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 1) == "Stopped"; }, 5000));
+}
+
+} // namespace
