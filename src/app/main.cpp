@@ -106,8 +106,15 @@ int main(int argc, char **argv) {
     core.Startup();
     TMainForm form(core, branding);
     windowsUi.setMainForm(&form);
+    // The end is also forced on every event loop, a message box's among them, and the
+    // main loop is not entered after it.
+    bool terminated = false;
     QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
-                     [&form] { form.close(); });
+                     [&form, &terminated] {
+                         terminated = true;
+                         form.close();
+                         QCoreApplication::exit(0);
+                     });
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
     windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
@@ -146,6 +153,8 @@ int main(int argc, char **argv) {
             form.close();
         });
     }
+    if (terminated)
+        return 0;
     const int loop = app.exec();
     if (headlessResult >= 0 && loop == 0)
         return headlessResult;

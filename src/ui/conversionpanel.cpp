@@ -8,6 +8,7 @@
 #include "encode/optioncoupling.h"
 #include "encode/optionscontroller.h"
 #include "filtersform.h"
+#include "media/fileinfoitem.h"
 #include "profileeditorform.h"
 #include "settings/settings.h"
 #include "summarytree.h"
@@ -142,6 +143,7 @@ void TConversionPanel::CreateControls() {
     MainSummaryList->setMinimumWidth(260);
     MainSummaryList->setMinimumHeight(120);
     MainSummaryList->setRootIsDecorated(true);
+    MainSummaryList->setIndentation(14);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -324,6 +326,14 @@ void TConversionPanel::ShowCodecOptions() {
 void TConversionPanel::ShowFilters(const QStringList &filePaths) {
     SetMainWindowEnabled(false);
     FEffectForm->ShowForFiles(filePaths);
+}
+
+void TConversionPanel::ShowFiltersForMediaList()
+{
+    QStringList paths;
+    for (int i = 0; i < FCore.FMasterFileInfoList.count(); ++i)
+        paths << FCore.FMasterFileInfoList.item(i).FilePath;
+    ShowFilters(paths);
 }
 
 void TConversionPanel::ShowDvdFilters() {

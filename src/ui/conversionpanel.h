@@ -43,6 +43,8 @@ public:
     // or from the DVD tab.
     void ShowFilters(const QStringList &filePaths);
     void ShowDvdFilters();
+    // "Video-Audio Effects": the Filters window for the converter's media list.
+    void ShowFiltersForMediaList();
     // "New/Edit".
     void ShowProfileEditor();
 

@@ -118,6 +118,9 @@ void TMainForm::CreateMenus() {
     EditMenu = menuBar()->addMenu(tr("&Edit"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
     SettingsAction = EditMenu->addAction(tr("Settings..."));
+    EditMenu->addAction(tr("Custom Options"), this, [this] { ConversionPanel->ShowCodecOptions(); });
+    EditMenu->addAction(tr("Video-Audio Effects"), this,
+                        [this] { ConversionPanel->ShowFiltersForMediaList(); });
 
     ToolsMenu = menuBar()->addMenu(tr("&Tools"));
     ToolsMenu->setObjectName(QStringLiteral("ToolsMenu"));

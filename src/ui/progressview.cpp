@@ -1,5 +1,8 @@
 #include "progressview.h"
 
+#include "addform.h"
+#include "conversionpanel.h"
+#include "convertertab.h"
 #include "mainform.h"
 
 #include "app/appcore.h"
@@ -157,6 +160,24 @@ TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
             FForm.RestoreFromTray();
     });
     connect(&FCore, &TAppCore::startConversionRequested, this, &TProgressView::StartBtnClick);
+    // While the jobs are assembled the adding window says so, without Abort, and
+    // the main window waits.
+    connect(FCore.FRunHost, &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
+        TAddForm *add = FForm.ConverterTab ? FForm.ConverterTab->AddForm : nullptr;
+        if (!add)
+            return;
+        if (text.isEmpty()) {
+            add->AbortBtn->setEnabled(true);
+            add->hide();
+            add->ResetText();
+            FForm.setEnabled(true);
+            return;
+        }
+        add->FileLabel->setText(text);
+        add->AbortBtn->setEnabled(false);
+        FForm.setEnabled(false);
+        add->show();
+    });
     connect(FCore.FRunHost, &TAppRunHost::closeApplicationRequested, &FForm, &TMainForm::ExitClick);
 }
 
@@ -205,6 +226,11 @@ void TProgressView::UpdateSummaryView() {
 }
 
 void TProgressView::OpenOutputFolder() {
+    // The same as the main view's "Open" button of the output folder.
+    if (FForm.ConversionPanel) {
+        FForm.ConversionPanel->OpenOutDirBtnClick();
+        return;
+    }
     const QString dir = FCore.FOptions.OutputFolder;
     if (QFileInfo(dir).isDir())
         Services::desktop().openUrl(dir);

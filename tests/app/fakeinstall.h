@@ -21,8 +21,9 @@ public:
     }
 
     explicit FakeInstall(const QStringList &skip = {},
-                         const QStringList &extras = {QStringLiteral("vantri.dll"),
-                                                      QStringLiteral("icon.png")}) {
+                         const QStringList &extras = {
+                             QStringLiteral("vantri.dll"), QStringLiteral("icon.png"),
+                             QStringLiteral("done.wav"), QStringLiteral("Profiles")}) {
         for (const QString &rel : toolFiles() + extras) {
             if (skip.contains(rel))
                 continue;
@@ -38,7 +39,10 @@ public:
             QFileInfo(testutil::installDir() + QLatin1Char('/') + rel).canonicalFilePath();
         const QString dest = m_dir.path() + QLatin1Char('/') + rel;
         QDir().mkpath(QFileInfo(dest).absolutePath());
-        QFile::link(target.isEmpty() ? QStringLiteral("/usr/bin/true") : target, dest);
+        if (!target.isEmpty())
+            QFile::link(target, dest);
+        else if (toolFiles().contains(rel)) // a tool not built yet still answers
+            QFile::link(QStringLiteral("/usr/bin/true"), dest);
     }
 
 private:

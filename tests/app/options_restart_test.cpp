@@ -29,9 +29,14 @@ bool RunOnce(const QString &shots) {
 }
 
 QString FindInfoDat(const QString &root) {
-    QDirIterator it(root, {"info.dat"}, QDir::Files | QDir::Hidden | QDir::AllDirs,
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isFile() && it.fileName() == "info.dat")
+            return path;
+    }
+    return QString();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -78,6 +79,11 @@ TEST(ProgramTest, ScreenshotsOfACompleteInstallation) {
     const QImage main(shots + "/mainform.png");
     EXPECT_FALSE(main.isNull()) << run.out.toStdString();
     EXPECT_GT(main.width(), 400);
+    // Every window the program names was written as a picture.
+    const QStringList written = run.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(written.contains(shots + "/mainform.png")) << run.out.toStdString();
+    for (const QString &path : written)
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
     // The per-user folders follow the branded title; the emptied temp folder is gone.
     const QString data = folders.root() + "/home/.local/share/Vantri";
     EXPECT_TRUE(QFileInfo(data + "/logs").isDir());
@@ -132,14 +138,19 @@ TEST(ProgramTest, UnloadableMediaInfoLibraryEndsTheProgram) {
 }
 
 TEST(ProgramTest, TerminationSignalClosesTheProgramWithItsClosingSequence) {
-    ScopedUserFolders folders;
-    FakeInstall install;
-    const QString program = copyProgram(install);
-    const QString data = folders.root() + "/home/.local/share/Vantri";
-    const QString temp = folders.root() + "/tmp/Vantri";
-    for (int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig);
-        QDir(data).removeRecursively();
+    struct Case {
+        int signal;
+        bool profiles; // without them a message box is open at the first showing
+    };
+    for (const Case &c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGTERM, false}}) {
+        SCOPED_TRACE(
+            QStringLiteral("signal %1 profiles %2").arg(c.signal).arg(c.profiles).toStdString());
+        ScopedUserFolders folders;
+        FakeInstall install({}, c.profiles ? QStringList{"vantri.dll", "icon.png", "Profiles"}
+                                           : QStringList{"vantri.dll", "icon.png"});
+        const QString program = copyProgram(install);
+        const QString data = folders.root() + "/home/.local/share/Vantri";
+        const QString temp = folders.root() + "/tmp/Vantri";
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -151,8 +162,14 @@ TEST(ProgramTest, TerminationSignalClosesTheProgramWithItsClosingSequence) {
         QFile thumb(temp + "/thumb.jpg");
         ASSERT_TRUE(thumb.open(QIODevice::WriteOnly));
         thumb.close();
-        ::kill(pid_t(p.processId()), sig);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        QThread::msleep(500);
+        ::kill(pid_t(p.processId()), c.signal);
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        ASSERT_TRUE(ended);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(data + "/pos.dat"));

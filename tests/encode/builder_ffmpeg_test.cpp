@@ -24,8 +24,7 @@ const QString kMp3 = QStringLiteral(" -c:a libmp3lame -ab 128k ") +
                      " -af aresample=resampler=soxr -ar 44100" + " -ac 2 " + " " + " ";
 const QString kTrim10 = QStringLiteral(" -ss 00:00:00 -t 00:00:10");
 
-QString single(BuilderFixture &f)
-{
+QString single(BuilderFixture &f) {
     TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
     const TFFMpegCommandLine l = c.FMpegCommandLine();
     EXPECT_TRUE(l.FirstPassCMD.isEmpty());
@@ -34,10 +33,9 @@ QString single(BuilderFixture &f)
 }
 
 // Head of a single-pass line with a zero delay, no threads and no extra arguments.
-QString head(const BuilderFixture &f)
-{
-    return QStringLiteral(" -y ") + " -itsoffset 0" + " " + " -i " + "\"" + f.item.FilePath +
-           "\"" + "  " + "" + " ";
+QString head(const BuilderFixture &f) {
+    return QStringLiteral(" -y ") + " -itsoffset 0" + " " + " -i " + "\"" + f.item.FilePath + "\"" +
+           "  " + "" + " ";
 }
 
 const GoldenCase kSingleCases[] = {
@@ -51,11 +49,10 @@ const GoldenCase kSingleCases[] = {
          f.o.SizeIndex = 0;
      },
      [](const BuilderFixture &f) {
-         return head(f) + kTrim10 + " -c:v libx264  -crf " + "23" + " " + "" + " " + "" + "" +
-                " " + "" + " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.mp4");
+         return head(f) + kTrim10 + " -c:v libx264  -crf " + "23" + " " + "" + " " + "" + "" + " " +
+                "" + " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.mp4");
      }},
-    {"XvidVideoAtStream1GetsContainerPart",
-     [](BuilderFixture &f) { f.item.FFMmpegVideoID = 1; },
+    {"XvidVideoAtStream1GetsContainerPart", [](BuilderFixture &f) { f.item.FFMmpegVideoID = 1; },
      [](const BuilderFixture &f) {
          return head(f) + kTrim10 + " -c:v libxvid  -b:v " + "512000 " + "-aspect 4:3" + " " +
                 " -vf scale=352:288" + " " + " -f avi " + " -map 0:1 -map 0:1 " + kMp3 + " " +
@@ -79,8 +76,7 @@ const GoldenCase kSingleCases[] = {
          return QStringLiteral(" -y ") + " " + " " + " -i " + "\"/media/src/clip.mkv\"" + "  " +
                 " " + kTrim10 + " -vn " + " -map 0:1 " + " -c:a copy" + " " + f.q("clip.aac");
      }},
-    {"NoVideoMp3TakesAudioExtension",
-     [](BuilderFixture &f) { f.o.VideoCodec = vcNone; },
+    {"NoVideoMp3TakesAudioExtension", [](BuilderFixture &f) { f.o.VideoCodec = vcNone; },
      [](const BuilderFixture &f) {
          return QStringLiteral(" -y ") + " " + " " + " -i " + "\"/media/src/clip.mkv\"" + "  " +
                 " " + kTrim10 + " -vn " + " -map 0:1 " + kMp3 + " " + f.q("clip.mp3");
@@ -92,8 +88,8 @@ const GoldenCase kSingleCases[] = {
          f.item.FFMmpegVideoID = 1;
      },
      [](const BuilderFixture &f) {
-         return head(f) + kTrim10 + " -c:v copy" + " " + " -f 3gp " + " -map 0:1 -map 0:1 " +
-                kMp3 + " " + f.q("clip.avi");
+         return head(f) + kTrim10 + " -c:v copy" + " " + " -f 3gp " + " -map 0:1 -map 0:1 " + kMp3 +
+                " " + f.q("clip.avi");
      }},
     {"RotationOnlyWithFrameRate",
      [](BuilderFixture &f) {
@@ -104,8 +100,7 @@ const GoldenCase kSingleCases[] = {
      },
      [](const BuilderFixture &f) {
          return head(f) + kTrim10 + " -c:v libxvid  -b:v " + "512000 " + "" + " -r 25" +
-                " -vf transpose=0" + " " + " -map 0:0 -map 0:1 " + kMp3 + " " +
-                f.q("clip.avi");
+                " -vf transpose=0" + " " + " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.avi");
      }},
     {"ConstantBitrate1000",
      [](BuilderFixture &f) {
@@ -185,8 +180,8 @@ const GoldenCase kSingleCases[] = {
          f.o.AspectIndex = 0;
      },
      [](const BuilderFixture &f) {
-         return head(f) + kTrim10 + " -c:v libx264  -b:v " + "512000 " + " " + " -level 1b" +
-                " " + " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.avi");
+         return head(f) + kTrim10 + " -c:v libx264  -b:v " + "512000 " + " " + " -level 1b" + " " +
+                " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.avi");
      }},
     {"WmvFrameRateTwiceNoFormat",
      [](BuilderFixture &f) {
@@ -268,10 +263,10 @@ const GoldenCase kSingleCases[] = {
          f.o.AudioCodec = acNone;
      },
      [](const BuilderFixture &f) {
-         return QStringLiteral(" -y ") + " -itsoffset 0" + " " + " -i " + "\"/media/src/clip.mkv\"" +
-                "  " + "-hide_banner" + " " + " -ss 00:01:05 -t 01:01:00" +
-                " -c:v libxvid  -b:v " + "512000 " + " " + " " + " -map 0:0 -map 0:1 " + " -an " +
-                " " + f.q("clip.avi");
+         return QStringLiteral(" -y ") + " -itsoffset 0" + " " + " -i " +
+                "\"/media/src/clip.mkv\"" + "  " + "-hide_banner" + " " +
+                " -ss 00:01:05 -t 01:01:00" + " -c:v libxvid  -b:v " + "512000 " + " " + " " +
+                " -map 0:0 -map 0:1 " + " -an " + " " + f.q("clip.avi");
      }},
     {"NoTrimSettingAndEqualPositions",
      [](BuilderFixture &f) {
@@ -288,8 +283,7 @@ const GoldenCase kSingleCases[] = {
 
 class FFmpegGolden : public ::testing::TestWithParam<GoldenCase> {};
 
-TEST_P(FFmpegGolden, SinglePassLine)
-{
+TEST_P(FFmpegGolden, SinglePassLine) {
     BuilderFixture f;
     GetParam().setup(f);
     EXPECT_EQ(single(f), GetParam().expected(f));
@@ -300,10 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FFmpegGolden, ::testing::ValuesIn(kSingleCases),
 
 // The audio rows differ in small spacing details (two spaces after "k" for Mp2 and
 // Wmav2, "-strict experimental" for AAC, "-f ogg" for Speex).
-TEST(FFmpegBuilder, AudioCodecRows)
-{
-    const QString rest = QStringLiteral(" -af aresample=resampler=soxr -ar 44100") + " -ac 2 " +
-                         " " + " ";
+TEST(FFmpegBuilder, AudioCodecRows) {
+    const QString rest =
+        QStringLiteral(" -af aresample=resampler=soxr -ar 44100") + " -ac 2 " + " " + " ";
     const struct {
         int codec;
         QString part;
@@ -332,12 +325,11 @@ TEST(FFmpegBuilder, AudioCodecRows)
     }
 }
 
-TEST(FFmpegBuilder, OpusSampleRates)
-{
+TEST(FFmpegBuilder, OpusSampleRates) {
     const struct {
         int index;
         const char *written;
-    } rows[] = {{0, "8000"}, {1, "48000"}, {2, "16000"}, {3, "48000"},
+    } rows[] = {{0, "8000"},  {1, "48000"}, {2, "16000"}, {3, "48000"},
                 {4, "48000"}, {5, "48000"}, {6, "48000"}};
     for (const auto &r : rows) {
         BuilderFixture f;
@@ -351,8 +343,7 @@ TEST(FFmpegBuilder, OpusSampleRates)
     EXPECT_FALSE(single(f).contains(" -ar "));
 }
 
-TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog)
-{
+TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog) {
     BuilderFixture f;
     f.o.VideoCodec = vcMpeg4;
     f.o.Container = ctMP4;
@@ -378,8 +369,7 @@ TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog)
 }
 
 // Decimal numbers keep "." whatever the user's locale says.
-TEST(FFmpegBuilder, DecimalsIgnoreLocale)
-{
+TEST(FFmpegBuilder, DecimalsIgnoreLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_ALL, "de_DE.UTF-8");
@@ -399,27 +389,25 @@ TEST(FFmpegBuilder, DecimalsIgnoreLocale)
     EXPECT_TRUE(line.contains(" -crf 20.5 ")) << line.toStdString();
 }
 
-TEST(FFmpegBuilder, DecimalTextShortestForm)
-{
+TEST(FFmpegBuilder, DecimalTextShortestForm) {
     const struct {
         double value;
         const char *text;
-    } rows[] = {{0, "0"}, {1, "1"}, {0.37, "0.37"}, {1.5, "1.5"}, {-0.1, "-0.1"}, {2.25, "2.25"},
-                {100.0 / 100, "1"}, {0.0 / 100, "0"}};
+    } rows[] = {{0, "0"},       {1, "1"},       {0.37, "0.37"},     {1.5, "1.5"},
+                {-0.1, "-0.1"}, {2.25, "2.25"}, {100.0 / 100, "1"}, {0.0 / 100, "0"}};
     for (const auto &r : rows)
         EXPECT_EQ(DecimalText(r.value), QString::fromLatin1(r.text)) << r.value;
 }
 
-TEST(ThreadOption, ProcessorsItemsAndProcesses)
-{
+TEST(ThreadOption, ProcessorsItemsAndProcesses) {
     const struct {
         int processors, items, processes;
         const char *ffmpeg;
         const char *mencoder;
     } rows[] = {
         {8, 1, 1, " -threads 8 ", ":threads=8"},
-        {16, 1, 1, " -threads 8 ", ":threads=8"},   // limit when items < processors
-        {8, 10, 2, " -threads 4 ", ":threads=4"},   // many items: processors / processes
+        {16, 1, 1, " -threads 8 ", ":threads=8"},    // limit when items < processors
+        {8, 10, 2, " -threads 4 ", ":threads=4"},    // many items: processors / processes
         {32, 40, 2, " -threads 16 ", ":threads=16"}, // no limit there
         {4, 4, 4, " ", ""},
         {4, 4, 3, " ", ""}, // 4 div 3 is 1
@@ -437,8 +425,7 @@ TEST(ThreadOption, ProcessorsItemsAndProcesses)
 
 // Output naming: sub-folder after the source's folder, "_1", "_2" for taken names,
 // the source's own folder, and the doubled separator of a folder text ending in "/".
-TEST(FFmpegBuilder, OutputNaming)
-{
+TEST(FFmpegBuilder, OutputNaming) {
     BuilderFixture f;
     const QString srcDir = f.dir.path() + "/Holiday";
     QDir().mkpath(srcDir);
@@ -486,8 +473,7 @@ TEST(FFmpegBuilder, OutputNaming)
 
 // Two sources with the same name, no folder structure: the same output path; names
 // are not reserved between items of a run.
-TEST(FFmpegBuilder, SameNamesFromTwoFoldersShareOutput)
-{
+TEST(FFmpegBuilder, SameNamesFromTwoFoldersShareOutput) {
     BuilderFixture f;
     f.o.NoFolderStructure = true;
     TFileInfoItem a = f.item;

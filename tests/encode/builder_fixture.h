@@ -20,8 +20,7 @@ struct BuilderFixture {
     ConversionOptions o;
     TEncodeEnvironment env;
 
-    BuilderFixture()
-    {
+    BuilderFixture() {
         out = dir.path() + QStringLiteral("/out");
         QDir().mkpath(out);
         item.FilePath = QStringLiteral("/media/src/clip.mkv");
@@ -48,10 +47,11 @@ struct BuilderFixture {
     }
 
     // The quoted output path inside the output folder, as command texts write it.
-    QString q(const QString &name) const { return QLatin1Char('"') + out + QLatin1Char('/') + name + QLatin1Char('"'); }
+    QString q(const QString &name) const {
+        return QLatin1Char('"') + out + QLatin1Char('/') + name + QLatin1Char('"');
+    }
 
-    void touch(const QString &path) const
-    {
+    void touch(const QString &path) const {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write("x");

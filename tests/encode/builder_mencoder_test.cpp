@@ -15,8 +15,7 @@ using namespace OptionLists;
 
 namespace {
 
-QString single(BuilderFixture &f)
-{
+QString single(BuilderFixture &f) {
     TMencoderCommandLineCreator c(f.item, 0, f.o, f.env);
     const TMencoderCommandLine l = c.CommandLines();
     EXPECT_TRUE(l.FirstPassCMD.isEmpty());
@@ -26,8 +25,7 @@ QString single(BuilderFixture &f)
 
 // Xvid, AVI, Mp3 128 at 44100 Hz, two channels, size "Original", aspect "Keep", no
 // trim, video bitrate 512, audio id 1, video id 0.
-void plain(BuilderFixture &f)
-{
+void plain(BuilderFixture &f) {
     f.o.SizeIndex = 0;
     f.o.AspectIndex = 0;
     f.o.NoTrim = true;
@@ -37,8 +35,7 @@ void plain(BuilderFixture &f)
 const QString kMp3 = QStringLiteral(" -srate 44100") + " -oac  mp3lame -lameopts cbr:br=" + "128" +
                      ":" + "" + " -channels 2 " + " -delay 0 " + "";
 
-QString tail(const BuilderFixture &f, const QString &name)
-{
+QString tail(const BuilderFixture &f, const QString &name) {
     return QStringLiteral(" -o ") + f.q(name) + " " + "\"" + f.item.FilePath + "\"";
 }
 
@@ -136,7 +133,7 @@ const GoldenCase kSingleCases[] = {
      [](const BuilderFixture &f) {
          return QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + " -vid 0 " + " " +
                 " -ovc lavc -lavcopts  vcodec=mpeg2video:vbitrate=512" + ":aspect=1.85/1" +
-                ":vrc_buf_size=1835:vstrict=0" + ":" + " -of mpeg " + " -nosub " +
+                ":vrc_buf_size=1835:vrc_maxrate=9800:vstrict=0" + ":" + " -of mpeg " + " -nosub " +
                 " -srate 44100" + " -oac  pcm " + " " + " -delay 0 " + tail(f, "a.mpeg");
      }},
     {"Vp8WebmIsAviWithWebmExtension",
@@ -184,8 +181,9 @@ const GoldenCase kSingleCases[] = {
      [](const BuilderFixture &f) {
          return QStringLiteral(" -ss 5 -endpos 10") + " -mc 0 " + " -aid 1 " + " -vid 0 " + " " +
                 " -ovc lavc -lavcopts  vcodec=ffvhuff" + ":threads=4" + ":" + " -of avi " +
-                " -nosub " + " -srate 44100" + " -oac  lavc -lavcopts acodec=flac:" +
-                "o=compression_level=5" + " -channels 1 " + " -delay 0.5 " + tail(f, "a.avi");
+                " -nosub " + " -srate 44100" +
+                " -oac  lavc -lavcopts acodec=flac:" + "o=compression_level=5" + " -channels 1 " +
+                " -delay 0.5 " + tail(f, "a.avi");
      }},
     {"RangeToTheEndHasNoEndPosition",
      [](BuilderFixture &f) {
@@ -228,8 +226,7 @@ const GoldenCase kSingleCases[] = {
 
 class MencoderGolden : public ::testing::TestWithParam<GoldenCase> {};
 
-TEST_P(MencoderGolden, SinglePassLine)
-{
+TEST_P(MencoderGolden, SinglePassLine) {
     BuilderFixture f;
     GetParam().setup(f);
     EXPECT_EQ(single(f), GetParam().expected(f));
@@ -238,8 +235,7 @@ TEST_P(MencoderGolden, SinglePassLine)
 INSTANTIATE_TEST_SUITE_P(Table, MencoderGolden, ::testing::ValuesIn(kSingleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions)
-{
+TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions) {
     for (int codec : {vcXvid, vcMpeg4}) {
         BuilderFixture f;
         plain(f);
@@ -254,10 +250,9 @@ TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions)
         const TMencoderCommandLine l = c.CommandLines();
         const bool xvid = codec == vcXvid;
         // The video id, a lone space for size "Original", then the codec option.
-        const QString front =
-            QStringLiteral(" -vid 0 ") + " " +
-            (xvid ? " -ovc xvid -xvidencopts bitrate=512"
-                  : " -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=512");
+        const QString front = QStringLiteral(" -vid 0 ") + " " +
+                              (xvid ? " -ovc xvid -xvidencopts bitrate=512"
+                                    : " -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=512");
         const QString back = QStringLiteral(":aspect=4/3:");
         EXPECT_TRUE(l.SinglePassCMD.isEmpty());
         EXPECT_EQ(l.FirstPassCMD, QStringLiteral(" ") + " -mc 0 " + front +
@@ -275,8 +270,7 @@ TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions)
 
 // The subtitle part by source: off, embedded, a styled ASS file, a plain file with
 // font options and delay, a vanished file.
-TEST(MencoderBuilder, SubtitleParts)
-{
+TEST(MencoderBuilder, SubtitleParts) {
     BuilderFixture f;
     const QString ass = f.dir.path() + "/a.ass";
     const QString srt = f.dir.path() + "/a.srt";
@@ -322,20 +316,25 @@ TEST(MencoderBuilder, SubtitleParts)
     EXPECT_EQ(part(), QStringLiteral(" -nosub "));
 }
 
-TEST(MencoderBuilder, SubtitleCodePages)
-{
+TEST(MencoderBuilder, Mpeg2MaximumRateFollowsHighBitrates) {
+    BuilderFixture f;
+    f.o.VideoCodec = vcMpeg2;
+    f.o.VideoBitrate = QStringLiteral("12000");
+    EXPECT_TRUE(single(f).contains(":vrc_buf_size=1835:vrc_maxrate=12000:vstrict=0:"));
+}
+
+TEST(MencoderBuilder, SubtitleCodePages) {
     const struct {
         int index;
         const char *page;
-    } rows[] = {{0, "Unicode"},   {1, "UTF-8"},   {8, "ISO-8859-6"}, {13, "ISO-8859-8"},
-                {14, "KOI8-R"},   {15, "KOI8-RU"}, {18, "SHIFT-JIS"}, {23, "CP1256"},
+    } rows[] = {{0, "Unicode"},  {1, "UTF-8"},    {8, "ISO-8859-6"}, {13, "ISO-8859-8"},
+                {14, "KOI8-R"},  {15, "KOI8-RU"}, {18, "SHIFT-JIS"}, {23, "CP1256"},
                 {24, "Unicode"}, {-1, "Unicode"}, {99, "Unicode"}};
     for (const auto &r : rows)
         EXPECT_EQ(MencoderTables::GetSubtitleCodePage(r.index), QLatin1String(r.page)) << r.index;
 }
 
-TEST(MencoderBuilder, SubtitleDelayIgnoresLocale)
-{
+TEST(MencoderBuilder, SubtitleDelayIgnoresLocale) {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     std::setlocale(LC_ALL, "fr_FR.UTF-8");
     BuilderFixture f;

@@ -18,8 +18,7 @@ namespace {
 
 struct JobsFixture : BuilderFixture {
     QList<TFileInfoItem> items;
-    TItemEncodeJobs run(int encoder, bool twoPass, int index = 0)
-    {
+    TItemEncodeJobs run(int encoder, bool twoPass, int index = 0) {
         if (items.isEmpty())
             items << item;
         return CreateEncodeJobs(items, index, o, encoder, twoPass, env);
@@ -27,16 +26,14 @@ struct JobsFixture : BuilderFixture {
     QString p(const QString &name) const { return out + "/" + name; }
 };
 
-QStringList labels(const TItemEncodeJobs &r)
-{
+QStringList labels(const TItemEncodeJobs &r) {
     QStringList l;
     for (const TEncodeJob &j : r.Jobs)
         l << j.EncodingInformation;
     return l;
 }
 
-TEST(EncodeJobs, AudioOnlyItemIgnoresMencoderTwoPassMp4)
-{
+TEST(EncodeJobs, AudioOnlyItemIgnoresMencoderTwoPassMp4) {
     JobsFixture f;
     f.item.FFMmpegVideoID = -1;
     f.item.MEncoderVideoID = -1;
@@ -59,8 +56,7 @@ TEST(EncodeJobs, AudioOnlyItemIgnoresMencoderTwoPassMp4)
     EXPECT_FALSE(f.o.TwoPass); // the option shows the value used for the item
 }
 
-TEST(EncodeJobs, FFmpegTwoPassJobs)
-{
+TEST(EncodeJobs, FFmpegTwoPassJobs) {
     JobsFixture f;
     f.o.VideoCodec = vcMpeg4;
     f.item.StartPosition = 2;
@@ -80,18 +76,19 @@ TEST(EncodeJobs, FFmpegTwoPassJobs)
     EXPECT_TRUE(f.o.TwoPass);
 }
 
-TEST(EncodeJobs, MencoderMp4ExtractsAndMuxes)
-{
+TEST(EncodeJobs, MencoderMp4ExtractsAndMuxes) {
     JobsFixture f;
     f.o.VideoCodec = vcH264;
     f.o.Container = ctMP4;
     const TItemEncodeJobs r = f.run(enMEncoder, false);
-    EXPECT_EQ(labels(r), (QStringList{" Encoding", "Extracting audio", "Extracting video", "Muxing"}));
+    EXPECT_EQ(labels(r),
+              (QStringList{" Encoding", "Extracting audio", "Extracting video", "Muxing"}));
     ASSERT_EQ(r.Jobs.size(), 4);
     EXPECT_EQ(r.Jobs[0].ProcessType, TProcessType::mencoder);
     EXPECT_EQ(r.Jobs[0].ProcessPath, f.env.MencoderPath);
     EXPECT_EQ(r.Jobs[0].SourceDuration, 0); // MEncoder reports its own percentage
-    EXPECT_TRUE(r.Jobs[0].CommandLine.endsWith(" -o " + f.q("clip.avi") + " \"/media/src/clip.mkv\""));
+    EXPECT_TRUE(
+        r.Jobs[0].CommandLine.endsWith(" -o " + f.q("clip.avi") + " \"/media/src/clip.mkv\""));
     EXPECT_EQ(r.Jobs[1].CommandLine,
               " -y -i " + f.q("clip.avi") + " -vn -f mp4 " + " " + f.q("clip_.mp3"));
     EXPECT_EQ(r.Jobs[1].ProcessType, TProcessType::ffmpeg);
@@ -112,8 +109,7 @@ TEST(EncodeJobs, MencoderMp4ExtractsAndMuxes)
     EXPECT_EQ(r.FilesToCheck, QStringList{f.p("clip.mp4")});
 }
 
-TEST(EncodeJobs, MencoderMp4WithoutAudio)
-{
+TEST(EncodeJobs, MencoderMp4WithoutAudio) {
     for (bool noTrack : {false, true}) {
         JobsFixture f;
         f.o.VideoCodec = vcMpeg4;
@@ -131,8 +127,7 @@ TEST(EncodeJobs, MencoderMp4WithoutAudio)
     }
 }
 
-TEST(EncodeJobs, FlacIntoMp4SingleAndTwoPass)
-{
+TEST(EncodeJobs, FlacIntoMp4SingleAndTwoPass) {
     for (bool twoPass : {false, true}) {
         JobsFixture f;
         f.o.VideoCodec = vcXvid;
@@ -154,8 +149,7 @@ TEST(EncodeJobs, FlacIntoMp4SingleAndTwoPass)
 
 // Ogg Vorbis: MEncoder writes PCM, FFmpeg re-encodes into clip_temp.avi and the
 // renaming tool puts it in place, through the list file named after the item index.
-TEST(EncodeJobs, OggVorbisReencodeAndRename)
-{
+TEST(EncodeJobs, OggVorbisReencodeAndRename) {
     Services::logs().DVDCMDLog.clear();
     JobsFixture f;
     f.o.AudioCodec = acVorbis;
@@ -190,8 +184,7 @@ TEST(EncodeJobs, OggVorbisReencodeAndRename)
 
 // The longest sequence: MEncoder, two-pass, MP4, Ogg Vorbis, seven jobs; the
 // re-encode works on the muxed file.
-TEST(EncodeJobs, SevenJobsForTwoPassMp4Vorbis)
-{
+TEST(EncodeJobs, SevenJobsForTwoPassMp4Vorbis) {
     JobsFixture f;
     f.o.VideoCodec = vcH264;
     f.o.Container = ctMP4;
@@ -207,12 +200,12 @@ TEST(EncodeJobs, SevenJobsForTwoPassMp4Vorbis)
 }
 
 // Audio this MEncoder cannot encode goes the same way as Vorbis with FFmpeg's coder.
-TEST(EncodeJobs, AudioMencoderCannotEncodeIsReencoded)
-{
+TEST(EncodeJobs, AudioMencoderCannotEncodeIsReencoded) {
     const struct {
         int codec;
         const char *option;
-    } rows[] = {{acAAC, "-c:a aac"}, {acAC3, "-c:a ac3"}, {acMp2, "-c:a mp2"}, {acWmav2, "-c:a wmav2"}};
+    } rows[] = {
+        {acAAC, "-c:a aac"}, {acAC3, "-c:a ac3"}, {acMp2, "-c:a mp2"}, {acWmav2, "-c:a wmav2"}};
     for (const auto &row : rows) {
         JobsFixture f;
         f.o.Container = ctMKV;
@@ -224,13 +217,13 @@ TEST(EncodeJobs, AudioMencoderCannotEncodeIsReencoded)
     }
     for (int codec : {acMp3, acWAV, acFlac, acNone, acDirectCopy}) {
         JobsFixture f;
+        f.item.AudioExtensions = {QStringLiteral(".mp3")}; // MEncoder copies MP3
         f.o.AudioCodec = codec;
         EXPECT_EQ(f.run(enMEncoder, false).Jobs.size(), 1) << codec;
     }
 }
 
-TEST(EncodeJobs, ExistingOutputsGetIndexedNames)
-{
+TEST(EncodeJobs, ExistingOutputsGetIndexedNames) {
     JobsFixture f;
     f.o.VideoCodec = vcH264;
     f.o.Container = ctMP4;
@@ -250,9 +243,64 @@ TEST(EncodeJobs, ExistingOutputsGetIndexedNames)
     EXPECT_EQ(r.FilesToCheck, QStringList{g.p("clip_1.avi")});
 }
 
+// Codec and container pairs the installed tools reject are refused per item, before
+// any job exists; the message names the reason. Audio-only outputs ignore the
+// container.
+TEST(EncodeJobs, CombinationsTheToolsRejectAreRefused) {
+    const struct {
+        int encoder, video, audio, container;
+        bool video_in_item;
+        const char *ext;
+        const char *message; // empty: accepted
+    } rows[] = {
+        {enFFmpeg, vcProRes, acFlac, ctMOV, true, ".m4a",
+         "Flac audio cannot be stored in the MOV container with FFMpeg!"},
+        {enFFmpeg, vcH264, acFlac, ctMKV, true, ".m4a", ""},
+        {enFFmpeg, vcMpeg4, acMp3, ctFLV, true, ".m4a",
+         "Mpeg 4 video cannot be stored in the FLV container with FFMpeg!"},
+        {enFFmpeg, vcH264, acSpeex, ctMKV, true, ".m4a",
+         "Speex audio can only be written into an audio file without video!"},
+        {enFFmpeg, vcXvid, acSpeex, ctMKV, false, ".m4a", ""},    // audio-only item: an .spx file
+        {enFFmpeg, vcNone, acFlac, ctMOV, true, ".m4a", ""},      // no video: a .flac file
+        {enFFmpeg, vcDirectCopy, acMp3, ct3GP, true, ".m4a", ""}, // written as .avi
+        {enFFmpeg, vcFLV, acMp3, ctFLV, true, ".m4a", ""},
+        {enMEncoder, vcH264, acMp3, ctMPEG, true, ".m4a",
+         "H264 video cannot be stored in the MPEG container with Mencoder!"},
+        {enMEncoder, vcXvid, acWAV, ctMPEG, true, ".m4a",
+         "WAV audio cannot be stored in the MPEG container with Mencoder!"},
+        {enMEncoder, vcFLV, acVorbis, ctFLV, true, ".m4a",
+         "Ogg Vorbis audio cannot be stored in the FLV container with Mencoder!"},
+        {enMEncoder, vcH264, acMp3, ctMKV, true, ".m4a", ""},
+        {enMEncoder, vcMpeg4, acDirectCopy, ctAVI, true, ".m4a", "Mencoder cannot copy AAC audio!"},
+        {enMEncoder, vcMpeg4, acDirectCopy, ctAVI, true, ".mp3", ""},
+    };
+    for (const auto &r : rows) {
+        JobsFixture f;
+        f.o.VideoCodec = r.video;
+        f.o.AudioCodec = r.audio;
+        f.o.Container = r.container;
+        f.o.SetSampleRateIndex(5);
+        f.item.AudioExtensions = {QString::fromLatin1(r.ext)};
+        if (!r.video_in_item)
+            f.item.FFMmpegVideoID = f.item.MEncoderVideoID = -1;
+        const TItemEncodeJobs out = f.run(r.encoder, false);
+        const QString what =
+            QStringLiteral("%1 %2/%3/%4").arg(r.encoder).arg(r.video).arg(r.audio).arg(r.container);
+        if (*r.message) {
+            EXPECT_TRUE(out.Error.contains(QLatin1String(r.message)))
+                << what.toStdString() << ": " << out.Error.toStdString();
+            EXPECT_TRUE(out.Jobs.isEmpty()) << what.toStdString();
+            EXPECT_TRUE(out.FilesToCheck.isEmpty()) << what.toStdString();
+        } else {
+            EXPECT_TRUE(out.Error.isEmpty())
+                << what.toStdString() << ": " << out.Error.toStdString();
+            EXPECT_FALSE(out.Jobs.isEmpty()) << what.toStdString();
+        }
+    }
+}
+
 // A path with a double quote cannot be written into an argument text safely.
-TEST(EncodeJobs, QuoteInPathRefusedWithReason)
-{
+TEST(EncodeJobs, QuoteInPathRefusedWithReason) {
     JobsFixture f;
     f.item.FilePath = QStringLiteral("/media/a\" -f null \"b.mkv");
     const TItemEncodeJobs r = f.run(enFFmpeg, false);
@@ -261,8 +309,7 @@ TEST(EncodeJobs, QuoteInPathRefusedWithReason)
     EXPECT_TRUE(r.Error.contains("double quote")) << r.Error.toStdString();
 }
 
-TEST(EncodeJobs, UnwritableListFileRefusesItem)
-{
+TEST(EncodeJobs, UnwritableListFileRefusesItem) {
     JobsFixture f;
     f.o.AudioCodec = acVorbis;
     f.env.TempFolder = f.dir.path() + "/missing/";
@@ -271,8 +318,7 @@ TEST(EncodeJobs, UnwritableListFileRefusesItem)
     EXPECT_TRUE(r.Error.contains(f.dir.path() + "/missing/0.txt"));
 }
 
-TEST(EncodeJobs, StatusTextBeforeCommands)
-{
+TEST(EncodeJobs, StatusTextBeforeCommands) {
     JobsFixture f;
     f.items << f.item;
     QStringList seen;

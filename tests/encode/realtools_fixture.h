@@ -9,10 +9,10 @@
 #include "encode/encodeenvironment.h"
 #include "encode/encodejobs.h"
 #include "encode/resolveencoder.h"
+#include "external/processrunner.h"
 #include "media/fileinfoextractor.h"
 #include "media/fileinfoitem.h"
 #include "media/mediaitemfactory.h"
-#include "external/processrunner.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -31,19 +31,18 @@
 
 namespace realtools {
 
-enum class Clip { VideoAudio, AudioOnly, TwoTracksSub };
+// VideoAudioDenseKeys: as VideoAudio, with a key frame every 5 frames, so that
+// MEncoder's seeking (which snaps to key frames) can start inside the clip.
+enum class Clip { VideoAudio, AudioOnly, TwoTracksSub, VideoAudioDenseKeys };
 
 // One combination of choices and what it must give.
 struct Case {
     using Setup = std::function<void(ConversionOptions &, TFileInfoItem &)>;
-    Case(std::string name_, Clip clip_, Setup setup_, QString ext_, int video_ = 1,
-         int audio_ = 1, double duration_ = 3.0, QString refusal_ = QString(),
-         bool applyRules_ = true)
+    Case(std::string name_, Clip clip_, Setup setup_, QString ext_, int video_ = 1, int audio_ = 1,
+         double duration_ = 3.0, QString refusal_ = QString(), bool applyRules_ = true)
         : name(std::move(name_)), clip(clip_), setup(std::move(setup_)), ext(std::move(ext_)),
           video(video_), audio(audio_), duration(duration_), refusal(std::move(refusal_)),
-          applyRules(applyRules_)
-    {
-    }
+          applyRules(applyRules_) {}
     std::string name;
     Clip clip = Clip::VideoAudio;
     Setup setup;
@@ -66,29 +65,34 @@ struct Outcome {
     QString report; // every command with the tail of its console output
 };
 
-inline void PrintTo(const Case &c, std::ostream *os)
-{
+inline void PrintTo(const Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-inline QString InstallPath(const QString &rel)
-{
+inline QString InstallPath(const QString &rel) {
     return testutil::installDir() + QLatin1Char('/') + rel;
 }
 
-inline QString ClipPath(Clip clip)
-{
+inline QString ClipPath(Clip clip) {
     switch (clip) {
-    case Clip::VideoAudio: return testutil::clipVideoAudio();
-    case Clip::AudioOnly: return testutil::clipAudioOnly();
-    case Clip::TwoTracksSub: return testutil::clipTwoTracksMkv();
+    case Clip::VideoAudio:
+        return testutil::clipVideoAudio();
+    case Clip::AudioOnly:
+        return testutil::clipAudioOnly();
+    case Clip::TwoTracksSub:
+        return testutil::clipTwoTracksMkv();
+    case Clip::VideoAudioDenseKeys:
+        return testutil::makeMedia(QStringLiteral("clip_va_keys.mp4"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-g", "5", "-pix_fmt",
+                                    "yuv420p", "-c:a", "aac", "-shortest"});
     }
     return QString();
 }
 
 // The media item the converter makes when the clip is added (real probe).
-inline TFileInfoItem ProbeItem(Clip clip)
-{
+inline TFileInfoItem ProbeItem(Clip clip) {
     static QMap<int, TFileInfoItem> cache;
     if (cache.contains(int(clip)))
         return cache.value(int(clip));
@@ -107,8 +111,7 @@ inline TFileInfoItem ProbeItem(Clip clip)
 }
 
 // The choices of a first start with no resizing, FFmpeg as the encoder.
-inline ConversionOptions BaseOptions()
-{
+inline ConversionOptions BaseOptions() {
     ConversionOptions o;
     o.SizeIndex = 0;
     o.AspectIndex = 0;
@@ -119,8 +122,7 @@ inline ConversionOptions BaseOptions()
 
 // Applies the start-of-run rules the way Start does (answering Yes to the VP8
 // question). Returns false with the message when the run is refused.
-inline bool ApplyRules(ConversionOptions &o, QString *message)
-{
+inline bool ApplyRules(ConversionOptions &o, QString *message) {
     for (TRuleStage stage : {TRuleStage::BeforeSourceCheck, TRuleStage::AfterSourceCheck,
                              TRuleStage::BeforeAssembly}) {
         TRuleOutcome r = ResolveEncoder(o, stage);
@@ -139,8 +141,7 @@ inline bool ApplyRules(ConversionOptions &o, QString *message)
 class Chain {
 public:
     Chain(const TEncodeJobList &jobs, QString *report, std::function<void()> done)
-        : m_jobs(jobs), m_report(report), m_done(std::move(done))
-    {
+        : m_jobs(jobs), m_report(report), m_done(std::move(done)) {
         QObject::connect(&m_runner, &TProcessRunner::finished, &m_runner,
                          [this](int code) { jobEnded(code); });
         m_timer.setSingleShot(true);
@@ -152,8 +153,7 @@ public:
     void start() { next(); }
 
 private:
-    void next()
-    {
+    void next() {
         if (m_index >= m_jobs.size()) {
             m_done();
             return;
@@ -164,15 +164,15 @@ private:
         m_runner.setProgram(job.ProcessPath);
         m_runner.setArguments(job.CommandLine);
         if (!m_runner.start()) {
-            *m_report += QStringLiteral("  not started: ") + m_runner.errorString() + QLatin1Char('\n');
+            *m_report +=
+                QStringLiteral("  not started: ") + m_runner.errorString() + QLatin1Char('\n');
             ++m_index;
             QTimer::singleShot(0, &m_runner, [this] { next(); });
             return;
         }
         m_timer.start(120000);
     }
-    void jobEnded(int code)
-    {
+    void jobEnded(int code) {
         m_timer.stop();
         const QStringList lines = m_runner.lines();
         *m_report += QStringLiteral("  exit ") + QString::number(code) + QLatin1Char('\n');
@@ -193,8 +193,7 @@ private:
 // Assembles and runs every case, at most `parallel` chains at a time. Each case gets
 // its own output, data and temporary folders under root.
 inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QString &root,
-                                           int parallel = 2)
-{
+                                           int parallel = 2) {
     QMap<std::string, Outcome> outcomes;
     struct Pending {
         std::string name;
@@ -256,8 +255,7 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
 }
 
 // Checks one case's outcome against what it must give.
-inline void CheckOutcome(const Case &c, const Outcome &out)
-{
+inline void CheckOutcome(const Case &c, const Outcome &out) {
     if (!c.refusal.isEmpty()) {
         // Refused by a start-of-run rule, or by the assembly before any job ran.
         const QString message = out.refused ? out.refusalMessage : out.assemblyError;
@@ -273,8 +271,8 @@ inline void CheckOutcome(const Case &c, const Outcome &out)
     ASSERT_EQ(out.filesToCheck.size(), 1);
     const QString file = out.filesToCheck.first();
     EXPECT_TRUE(file.endsWith(c.ext)) << file.toStdString();
-    ASSERT_TRUE(QFileInfo(file).size() > 0)
-        << "missing or empty " << file.toStdString() << "\n" << out.report.toStdString();
+    ASSERT_TRUE(QFileInfo(file).size() > 0) << "missing or empty " << file.toStdString() << "\n"
+                                            << out.report.toStdString();
     const testutil::Probe p = testutil::probe(file);
     EXPECT_EQ(p.videoStreams, c.video) << out.report.toStdString();
     EXPECT_EQ(p.audioStreams, c.audio) << out.report.toStdString();

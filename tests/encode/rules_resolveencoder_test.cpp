@@ -198,28 +198,41 @@ TEST(StartRules, SubtitlesSwitchBackToMencoderAfterDirectCopyAudio) {
 }
 
 TEST(StartRules, LastStageGuardsWhatMencoderCannotEncode) {
-    // Subtitles can only be burned in by MEncoder: codecs it lacks are refused
-    // instead of starting jobs that must fail.
-    for (const auto &[video, audio] : std::vector<std::pair<int, int>>{
-             {vcX265, acMp3}, {vcProRes, acMp3}, {vcH264, acOpus}, {vcH264, acAAC}}) {
+    struct Case {
+        int encoder, video, audio;
+        bool subtitles;
+        int encoderAfter;
+        bool notice;
+    };
+    const Case cases[] = {
+        // Subtitles need MEncoder; codecs it lacks keep FFmpeg, without subtitles.
+        {enFFmpeg, vcH264, acMp3, true, enMEncoder, false},
+        {enFFmpeg, vcX265, acMp3, true, enFFmpeg, true},
+        {enFFmpeg, vcProRes, acMp3, true, enFFmpeg, true},
+        {enFFmpeg, vcH264, acOpus, true, enFFmpeg, true},
+        {enFFmpeg, vcH264, acAAC, true, enFFmpeg, true},
+        {enFFmpeg, vcNone, acOpus, true, enFFmpeg, false},
+        // MEncoder here cannot encode AAC, AC3, Mp2 or Wmav2.
+        {enMEncoder, vcXvid, acAC3, false, enFFmpeg, false},
+        {enMEncoder, vcXvid, acWmav2, true, enFFmpeg, true},
+        {enMEncoder, vcXvid, acMp3, true, enMEncoder, false},
+        {enFFmpeg, vcXvid, acAAC, false, enFFmpeg, false},
+    };
+    for (const Case &c : cases) {
         ConversionOptions o = Base();
-        o.Encoder = enFFmpeg;
-        o.VideoCodec = video;
-        o.AudioCodec = audio;
-        o.BurnSubtitles = true;
+        o.Encoder = c.encoder;
+        o.VideoCodec = c.video;
+        o.AudioCodec = c.audio;
+        o.BurnSubtitles = c.subtitles;
         const TRuleOutcome r = ResolveEncoder(o, TRuleStage::BeforeAssembly);
-        EXPECT_EQ(r.Result, TRuleOutcome::Refuse) << video << "/" << audio;
-        EXPECT_EQ(r.Rule, 14);
+        SCOPED_TRACE(testing::Message() << c.encoder << "/" << c.video << "/" << c.audio);
+        ASSERT_EQ(r.Result, TRuleOutcome::Proceed) << "the last stage never refuses";
+        EXPECT_EQ(r.Options.Encoder, c.encoderAfter);
+        EXPECT_EQ(!r.Message.isEmpty(), c.notice);
+        if (c.notice) {
+            EXPECT_EQ(r.Caption, "Warning");
+        }
     }
-    // Without subtitles, audio MEncoder cannot encode here goes to FFmpeg.
-    ConversionOptions o = Base();
-    o.AudioCodec = acAC3;
-    TRuleOutcome r = ResolveEncoder(o, TRuleStage::BeforeAssembly);
-    ASSERT_EQ(r.Result, TRuleOutcome::Proceed);
-    EXPECT_EQ(r.Options.Encoder, enFFmpeg);
-    // Mp3 stays with MEncoder.
-    r = ResolveEncoder(Base(), TRuleStage::BeforeAssembly);
-    EXPECT_EQ(r.Options.Encoder, enMEncoder);
 }
 
 TEST(StartRules, ApplyShowsRefusalsAndAsksThroughTheUser) {
@@ -242,4 +255,14 @@ TEST(StartRules, ApplyShowsRefusalsAndAsksThroughTheUser) {
     EXPECT_TRUE(ApplyStartRules(v, TRuleStage::AfterSourceCheck));
     EXPECT_EQ(services.ui.questions.size(), 1);
     EXPECT_FALSE(v.TwoPass);
+
+    // A notice is shown and the run goes on.
+    ConversionOptions s = Base();
+    s.Encoder = enFFmpeg;
+    s.VideoCodec = vcX265;
+    s.BurnSubtitles = true;
+    EXPECT_TRUE(ApplyStartRules(s, TRuleStage::BeforeAssembly));
+    ASSERT_EQ(services.ui.messages.size(), 2);
+    EXPECT_EQ(services.ui.messages[1].caption, "Warning");
+    EXPECT_EQ(s.Encoder, enFFmpeg);
 }

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -36,11 +38,16 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
     TFileInfoExtractor probe(ffmpeg, mplayer);
 
     // The plain way: one file at a time, both probes of a file at once, waiting for
-    // them before the next file.
+    // them (checked every 50 ms) before the next file.
     auto oneAtATime = [&](const QStringList &some) {
         for (const QString &file : some) {
             probe.Start(file);
-            testutil::waitFor([&] { return !probe.IsBusy(); }, 120000);
+            // The plain wait: look again every 50 ms while events run.
+            while (probe.IsBusy()) {
+                QEventLoop wait;
+                QTimer::singleShot(50, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
             QString duration;
             QString reason;
             auto item = MakeMediaItem(file, probe.result(), "english;eng;en", "english;eng;en",

@@ -308,4 +308,35 @@ TEST_F(Program, TerminatedRunStopsEveryTool) {
     EXPECT_TRUE(left.isEmpty()) << "unfinished files stay: " << left.join(' ').toStdString();
 }
 
+TEST_F(Program, ToolsEndWhenTheProgramIsKilled) {
+    // A crash of the program (no chance to stop anything) takes its tools along.
+    const QString list =
+        WriteList(folders.root() + QStringLiteral("/crash.txt"),
+                  {LongClip(), LongClip(QStringLiteral("long_b_640x480_60s.mp4"))});
+    Launch({list, QStringLiteral("runasap")});
+    QList<qint64> tools;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            tools = Children();
+            return tools.size() == 2 && !QDir(out).isEmpty();
+        },
+        60000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(5000);
+    // A process that has ended may stay a zombie until it is reaped.
+    const auto alive = [](qint64 pid) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (qint64 pid : tools)
+                if (alive(pid))
+                    return false;
+            return true;
+        },
+        5000))
+        << "a tool outlived the program";
+}
+
 } // namespace

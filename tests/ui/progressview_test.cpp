@@ -1,8 +1,10 @@
 // The conversion progress view during a real run: what the user sees, rendered to
 // PNG, and the switch back to the main view.
+#include "addform.h"
 #include "app/appcore.h"
 #include "app/branding.h"
 #include "app/services.h"
+#include "convertertab.h"
 #include "encode/optionlists.h"
 #include "mainform.h"
 #include "media/mediaadder.h"
@@ -57,6 +59,8 @@ protected:
         view = TProgressView::Install(*core, *form);
         ASSERT_NE(view, nullptr);
         form->resize(900, 600);
+        // The first showing loads the saved choices; the test's come after it.
+        form->show();
         ConversionOptions &o = core->FOptions;
         o.Encoder = enFFmpeg;
         o.VideoCodec = vcMpeg4;
@@ -94,11 +98,13 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
                         << clipVideoAudio() << '\n';
     }
     ASSERT_EQ(core->MediaAdder().AddFileListFile(list), 3);
-    form->show();
     EXPECT_EQ(form->ViewStack->currentWidget(), form->MainView);
 
     ASSERT_TRUE(view->StartBtnClick());
     EXPECT_EQ(form->ViewStack->currentWidget(), view);
+    // The adding window that showed the assembly is gone and the window works again.
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->ConverterTab->AddForm->isVisible());
     for (QAction *a : form->menuBar()->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(view->PostEncodeList->count(), 6);

@@ -11,39 +11,52 @@
 
 using namespace OptionLists;
 
-QString RawVideoExtension(int VideoCodec)
-{
+QString RawVideoExtension(int VideoCodec) {
     switch (VideoCodec) {
-    case vcH264: return QStringLiteral("_.h264");
-    case vcMpeg4: return QStringLiteral("_.m4v");
-    case vcXvid: return QStringLiteral("_.h263");
-    default: return QStringLiteral("_.avi");
+    case vcH264:
+        return QStringLiteral("_.h264");
+    case vcMpeg4:
+        return QStringLiteral("_.m4v");
+    case vcXvid:
+        return QStringLiteral("_.h263");
+    default:
+        return QStringLiteral("_.avi");
     }
 }
 
-QString ExtractedAudioExtension(int AudioCodec)
-{
+QString ExtractedAudioExtension(int AudioCodec) {
     switch (AudioCodec) {
-    case acMp3: return QStringLiteral("_.mp3");
-    case acAAC: return QStringLiteral("_.m4a");
-    case acVorbis: return QStringLiteral("_.ogg");
-    case acWAV: return QStringLiteral("_.wav");
-    case acAC3: return QStringLiteral("_.ac3");
-    case acMp2: return QStringLiteral("_.mp2");
-    case acWmav2: return QStringLiteral("_.wma");
-    case acSpeex: return QStringLiteral("_.spx");
-    case acOpus: return QStringLiteral("_.opus");
-    case acFlac: return QStringLiteral("_.flac");
+    case acMp3:
+        return QStringLiteral("_.mp3");
+    case acAAC:
+        return QStringLiteral("_.m4a");
+    case acVorbis:
+        return QStringLiteral("_.ogg");
+    case acWAV:
+        return QStringLiteral("_.wav");
+    case acAC3:
+        return QStringLiteral("_.ac3");
+    case acMp2:
+        return QStringLiteral("_.mp2");
+    case acWmav2:
+        return QStringLiteral("_.wma");
+    case acSpeex:
+        return QStringLiteral("_.spx");
+    case acOpus:
+        return QStringLiteral("_.opus");
+    case acFlac:
+        return QStringLiteral("_.flac");
     // A copied track is extracted into an MP4 container like the others, which
     // FFmpeg fills with AAC.
-    case acDirectCopy: return QStringLiteral("_.m4a");
-    default: return QString();
+    case acDirectCopy:
+        return QStringLiteral("_.m4a");
+    default:
+        return QString();
     }
 }
 
 bool WriteRenameListFile(const QString &ListPath, const QString &FinalFile,
-                         const QString &ReplacementFile)
-{
+                         const QString &ReplacementFile) {
     QFile file(ListPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -56,21 +69,19 @@ bool WriteRenameListFile(const QString &ListPath, const QString &FinalFile,
 
 namespace {
 
-QString FileNameOf(const QString &Path)
-{
+QString FileNameOf(const QString &Path) {
     return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString ExtensionOf(const QString &Path)
-{
+QString ExtensionOf(const QString &Path) {
     const QString name = FileNameOf(Path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 ? name.mid(dot) : QString();
 }
 
 void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
-                   const TEncodeEnvironment &Environment, TEncodeJob &Job, TItemEncodeJobs &Result)
-{
+                   const TEncodeEnvironment &Environment, TEncodeJob &Job,
+                   TItemEncodeJobs &Result) {
     Job.ProcessType = TProcessType::ffmpeg;
     Job.ProcessPath = Environment.FFmpegPath;
     Job.SourceDuration = Item.EndPosition - Item.StartPosition;
@@ -96,8 +107,7 @@ void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions
 // The MEncoder run(s); returns the file the last one writes.
 QString AddMencoderJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
                         const TEncodeEnvironment &Environment, TEncodeJob &Job,
-                        TItemEncodeJobs &Result)
-{
+                        TItemEncodeJobs &Result) {
     Job.ProcessType = TProcessType::mencoder;
     Job.ProcessPath = Environment.MencoderPath;
     QString output;
@@ -123,8 +133,7 @@ QString AddMencoderJobs(const TFileInfoItem &Item, int Index, const ConversionOp
 // and let MP4Box put them into the MP4 file. Returns the muxed file.
 QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
                    const TEncodeEnvironment &Environment, const QString &Avi, TEncodeJob &Job,
-                   TItemEncodeJobs &Result)
-{
+                   TItemEncodeJobs &Result) {
     const bool withAudio = Item.AudioIndex != -1 && Options.AudioCodec != acNone;
     QString audio;
     if (withAudio) {
@@ -169,10 +178,10 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
 // the renaming tool puts that file in the final file's place.
 bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
                           const TEncodeEnvironment &Environment, const QString &Final,
-                          TEncodeJob &Job, TItemEncodeJobs &Result)
-{
+                          TEncodeJob &Job, TItemEncodeJobs &Result) {
     const QString temp = ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final));
-    const QString listFile = Environment.TempFolder + QString::number(Index) + QStringLiteral(".txt");
+    const QString listFile =
+        Environment.TempFolder + QString::number(Index) + QStringLiteral(".txt");
     if (!WriteRenameListFile(listFile, Final, temp)) {
         Result.Error = QStringLiteral("Cannot write the renaming list file ") + listFile;
         return false;
@@ -205,8 +214,7 @@ bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
 TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
                                  ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
                                  const TEncodeEnvironment &Environment,
-                                 const std::function<void(const QString &)> &Status)
-{
+                                 const std::function<void(const QString &)> &Status) {
     TItemEncodeJobs result;
     if (Index < 0 || Index >= Items.size()) {
         result.Error = QStringLiteral("No media item at position ") + QString::number(Index);
@@ -218,9 +226,9 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
                QStringLiteral(")"));
     // A double quote cannot be written into a command text without changing how
     // the text splits, so such a path is refused rather than passed on.
-    for (const QString &path : {item.FilePath, Options.OutputFolder, Environment.AppDataFolder,
-                                Environment.TempFolder, item.SelectedSubtitleFile(),
-                                Options.SubFontPath}) {
+    for (const QString &path :
+         {item.FilePath, Options.OutputFolder, Environment.AppDataFolder, Environment.TempFolder,
+          item.SelectedSubtitleFile(), Options.SubFontPath}) {
         if (!IsQuotablePath(path)) {
             result.Error = QStringLiteral("Cannot convert ") + item.FilePath +
                            QStringLiteral(": the path ") + path +
@@ -245,8 +253,8 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
     ConversionOptions options = Options;
     options.Encoder = hasVideo ? RunEncoder : enFFmpeg;
 
-    const QString unsupported =
-        UnsupportedCombination(options, options.Encoder, hasVideo, item.AudioIndex >= 0);
+    const QString unsupported = UnsupportedCombination(
+        options, options.Encoder, hasVideo, item.AudioIndex >= 0, item.SelectedAudioExt());
     if (!unsupported.isEmpty()) {
         result.Error = unsupported;
         return result;

@@ -16,7 +16,7 @@ struct TItemEncodeJobs {
     TEncodeJobList Jobs;           // in the order they must run, all in one slot
     QStringList FilesToCheck;      // the output the item is expected to produce
     QStringList TempFilesToDelete; // intermediates removed after the run
-    QString Error; // set when the item cannot be converted; Jobs is empty then
+    QString Error;                 // set when the item cannot be converted; Jobs is empty then
 };
 
 // Turns the media item Items[Index] into its ordered tool runs: FFmpeg single or

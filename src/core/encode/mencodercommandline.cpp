@@ -292,7 +292,11 @@ void TMencoderCommandLineCreator::VideoParts(QString *Front, QString *Back) cons
     case vcMpeg2:
         *Front =
             head + QStringLiteral(" -ovc lavc -lavcopts  vcodec=mpeg2video:vbitrate=") + vb + th;
-        *Back = as + QStringLiteral(":vrc_buf_size=1835:vstrict=0") + QStringLiteral(":") + cv + x4;
+        // This libavcodec wants a maximum rate beside the buffer size; 9800 kbit/s is
+        // the DVD limit, raised to the bitrate when that is higher.
+        *Back = as + QStringLiteral(":vrc_buf_size=1835:vrc_maxrate=") +
+                QString::number(qMax(9800LL, vb.toLongLong())) + QStringLiteral(":vstrict=0") +
+                QStringLiteral(":") + cv + x4;
         break;
     case vcXvid:
         *Front = head + QStringLiteral(" -ovc xvid -xvidencopts bitrate=") + vb + th;

@@ -91,27 +91,41 @@ TRuleOutcome SecondStage(ConversionOptions o, TAnswer answer) {
     return r;
 }
 
+// Shown when subtitles cannot be burned in: the run goes on without them.
+const char *const kNoSubtitlesNotice =
+    "Subtitles can only be burned in with Mencoder, which does not support the selected "
+    "codecs. The files will be converted with FFMpeg without subtitles.";
+
 TRuleOutcome ThirdStage(ConversionOptions o) {
+    TRuleOutcome r;
+    const bool mencoderLacks = o.VideoCodec == vcProRes || o.VideoCodec == vcX265 ||
+                               o.AudioCodec == acSpeex || o.AudioCodec == acOpus ||
+                               MEncoderCannotEncodeAudio(o.AudioCodec);
     if (o.Encoder == enFFmpeg && o.BurnSubtitles) {
-        // Only the MEncoder command lines burn subtitles in; refuse what
-        // MEncoder cannot encode instead of starting jobs that must fail.
-        if (o.VideoCodec == vcProRes || o.VideoCodec == vcX265 || o.VideoCodec == vcNone ||
-            o.AudioCodec == acSpeex || o.AudioCodec == acOpus ||
-            MEncoderCannotEncodeAudio(o.AudioCodec))
-            return Refusal(14, "Subtitles can only be burned in with Mencoder, which does not "
-                               "support the selected codecs! Please disable subtitles or "
-                               "select other codecs.");
-        o.Encoder = enMEncoder;
+        // Only the MEncoder command lines burn subtitles in. A codec MEncoder
+        // lacks keeps FFmpeg (and the run loses the subtitles) instead of
+        // starting jobs that must fail; with no video there is nothing to burn.
+        if (o.VideoCodec == vcNone) {
+            // audio only: nothing to say
+        } else if (mencoderLacks) {
+            r.Rule = 14;
+            r.Message = kNoSubtitlesNotice;
+        } else {
+            o.Encoder = enMEncoder;
+        }
     } else if (o.Encoder == enMEncoder && MEncoderCannotEncodeAudio(o.AudioCodec)) {
         // MEncoder here cannot encode these audio codecs; FFmpeg can, and it
         // encodes every video codec MEncoder offers.
-        if (o.BurnSubtitles)
-            return Refusal(14, "Subtitles can only be burned in with Mencoder, which does not "
-                               "support the selected codecs! Please disable subtitles or "
-                               "select other codecs.");
         o.Encoder = enFFmpeg;
+        if (o.BurnSubtitles && o.VideoCodec != vcNone) {
+            r.Rule = 14;
+            r.Message = kNoSubtitlesNotice;
+        }
     }
-    TRuleOutcome r;
+    if (!r.Message.isEmpty()) {
+        r.Caption = "Warning";
+        r.MsgKind = TMsgKind::Warning;
+    }
     r.Options = o;
     return r;
 }
@@ -142,6 +156,8 @@ bool ApplyStartRules(ConversionOptions &options, TRuleStage stage) {
         Services::ui().showMessage(r.Caption, r.Message, r.MsgKind);
         return false;
     }
+    if (!r.Message.isEmpty()) // a notice: the run goes on
+        Services::ui().showMessage(r.Caption, r.Message, r.MsgKind);
     options = r.Options;
     return true;
 }

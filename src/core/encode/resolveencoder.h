@@ -9,10 +9,11 @@
 // steps: rules 1 to 11 first, rules 12 and 13 after missing sources have been
 // dropped, and rule 14 after the output folder has been checked.
 //
-// Two guards go beyond the classic rules, because MEncoder on this system
-// cannot encode AAC, AC3, Mp2 or Wmav2 audio: in the last stage such a run
-// moves from MEncoder to FFmpeg, and a run that must burn subtitles (MEncoder
-// only) with a codec MEncoder lacks is refused instead of failing later.
+// The last stage goes beyond the classic rules, because MEncoder on this
+// system cannot encode AAC, AC3, Mp2 or Wmav2 audio: such a run moves from
+// MEncoder to FFmpeg. A run that must burn subtitles (MEncoder only) with a
+// codec MEncoder lacks stays with FFmpeg and is converted without subtitles;
+// the outcome then carries a notice (Proceed with a Message) for the user.
 enum class TRuleStage {
     BeforeSourceCheck, // rules 1 to 11
     AfterSourceCheck,  // rules 12 and 13
@@ -21,7 +22,8 @@ enum class TRuleStage {
 
 struct TRuleOutcome {
     enum Kind {
-        Proceed, // Options holds the record with the rules' changes applied
+        Proceed, // Options holds the record with the rules' changes applied; a
+                 // non-empty Message is a notice to show before going on
         Refuse,  // show Message in a box titled Caption; nothing changes
         Ask      // ask Message (Yes/No, titled Caption), then call again with the answer
     };
@@ -39,7 +41,7 @@ struct TRuleOutcome {
 TRuleOutcome ResolveEncoder(const ConversionOptions &options, TRuleStage stage,
                             TAnswer vp8SinglePassAnswer = TAnswer::Cancel);
 
-// Runs one stage against the record through Services::ui(): shows a refusal,
-// asks the question, and on success writes the changes into options. Returns
-// false when the run must not start.
+// Runs one stage against the record through Services::ui(): shows a refusal
+// or a notice, asks the question, and on success writes the changes into
+// options. Returns false when the run must not start (never in the last stage).
 bool ApplyStartRules(ConversionOptions &options, TRuleStage stage);

@@ -12,8 +12,9 @@
 // encoder the item gets (0 MEncoder, 1 FFmpeg); HasVideo and HasAudio tell whether
 // the item has a video stream and a chosen audio track. Direct Copy and None are
 // never refused here: what a copied stream needs depends on the source.
+// SourceAudioExt is the extension of the item's chosen track (".m4a" for AAC).
 QString UnsupportedCombination(const ConversionOptions &Options, int Encoder, bool HasVideo,
-                               bool HasAudio);
+                               bool HasAudio, const QString &SourceAudioExt = QString());
 
 // The sample rate FFmpeg is given for Opus, which takes only 8000, 12000, 16000,
 // 24000 and 48000 Hz: a rate it does not take becomes 48000.
