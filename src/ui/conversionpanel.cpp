@@ -11,6 +11,7 @@
 #include "media/fileinfoitem.h"
 #include "profileeditorform.h"
 #include "settings/settings.h"
+#include "settingsform.h"
 #include "summarytree.h"
 
 #include <QCheckBox>
@@ -136,6 +137,11 @@ void TConversionPanel::CreateControls() {
     pg->addWidget(SelectBtn, 2, 3);
     pg->addWidget(OpenOutDirBtn, 2, 4);
     pg->addWidget(UseSourceChkBtn, 3, 1);
+    SettingsBtn = Named(new QPushButton("Settings", profiles), "SettingsBtn");
+    StartBtn = Named(new QPushButton("Start", profiles), "StartBtn");
+    StartBtn->setToolTip("Start converting the files of the list");
+    pg->addWidget(SettingsBtn, 3, 3);
+    pg->addWidget(StartBtn, 3, 4);
     pg->setColumnStretch(1, 1);
 
     MainSummaryList = Named(new QTreeWidget(this), "MainSummaryList");
@@ -208,6 +214,11 @@ void TConversionPanel::CreateControls() {
     connect(SubOptionsBtn, &QPushButton::clicked, this, &TConversionPanel::ProfileListChange);
     connect(NewProfileBtn, &QPushButton::clicked, this, &TConversionPanel::ShowProfileEditor);
     connect(VideoSettingsBtn, &QPushButton::clicked, this, &TConversionPanel::ShowCodecOptions);
+    connect(StartBtn, &QPushButton::clicked, &FCore, &TAppCore::startConversionRequested);
+    connect(SettingsBtn, &QPushButton::clicked, this, [] {
+        if (TSettingsForm *form = TSettingsForm::Current())
+            form->ShowSettings();
+    });
     connect(EditSearch, &QLineEdit::textChanged, this,
             [this](const QString &t) { FController->SearchChanged(t); });
 }
@@ -328,8 +339,7 @@ void TConversionPanel::ShowFilters(const QStringList &filePaths) {
     FEffectForm->ShowForFiles(filePaths);
 }
 
-void TConversionPanel::ShowFiltersForMediaList()
-{
+void TConversionPanel::ShowFiltersForMediaList() {
     QStringList paths;
     for (int i = 0; i < FCore.FMasterFileInfoList.count(); ++i)
         paths << FCore.FMasterFileInfoList.item(i).FilePath;

@@ -73,6 +73,8 @@ public:
     QPushButton *NewProfileBtn = nullptr;
     QPushButton *VideoSettingsBtn = nullptr;
     QPushButton *SubOptionsBtn = nullptr;
+    QPushButton *SettingsBtn = nullptr;
+    QPushButton *StartBtn = nullptr;
     QTreeWidget *MainSummaryList = nullptr;
 
 protected:

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace OptionLists;
@@ -163,6 +164,10 @@ void TProfileForm::FillList(int select) {
     FUpdating = true;
     ProfileList->clear();
     ProfileList->addItems(FNames);
+    // Wide enough for the longest name, within reason.
+    const int wanted = ProfileList->sizeHintForColumn(0) + 2 * ProfileList->frameWidth() +
+                       ProfileList->verticalScrollBar()->sizeHint().width() + 8;
+    ProfileList->setMinimumWidth(qBound(300, wanted, 560));
     ProfileList->setCurrentRow(select >= 0 && select < FNames.size() ? select : -1);
     FUpdating = false;
 }

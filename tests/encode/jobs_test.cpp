@@ -9,6 +9,7 @@
 #include "testutil.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,19 @@ TEST(EncodeJobs, QuoteInPathRefusedWithReason) {
     EXPECT_TRUE(r.Jobs.isEmpty());
     EXPECT_TRUE(r.FilesToCheck.isEmpty());
     EXPECT_TRUE(r.Error.contains("double quote")) << r.Error.toStdString();
+}
+
+TEST(EncodeJobs, FoldersWithoutTrailingSeparator) {
+    JobsFixture f;
+    f.o.AudioCodec = acVorbis;
+    f.o.TwoPass = true;
+    f.env.TempFolder.chop(1);
+    f.env.AppDataFolder = QStringLiteral("/data");
+    const TItemEncodeJobs r = f.run(enMEncoder, true);
+    ASSERT_EQ(r.Jobs.size(), 4);
+    EXPECT_TRUE(r.Jobs[0].CommandLine.contains(" -passlogfile \"/data/clip.log\" "));
+    EXPECT_TRUE(r.Jobs[3].CommandLine.endsWith(" \"" + f.env.TempFolder + "/0.txt\""));
+    EXPECT_TRUE(QFileInfo::exists(f.env.TempFolder + "/0.txt"));
 }
 
 TEST(EncodeJobs, UnwritableListFileRefusesItem) {

@@ -271,7 +271,8 @@ class FFmpegRealTools : public ::testing::TestWithParam<Case> {
 public:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        s_outcomes = new QMap<std::string, Outcome>(RunCases(FFmpegCases(), s_dir->path(), 2));
+        s_outcomes = new QMap<std::string, Outcome>(
+            RunCases(SelectedCases(FFmpegCases()), s_dir->path(), 2));
     }
     static void TearDownTestSuite() {
         delete s_outcomes;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -33,7 +34,8 @@ namespace realtools {
 
 // VideoAudioDenseKeys: as VideoAudio, with a key frame every 5 frames, so that
 // MEncoder's seeking (which snaps to key frames) can start inside the clip.
-enum class Clip { VideoAudio, AudioOnly, TwoTracksSub, VideoAudioDenseKeys };
+// VideoAudioShort: one second, for the slow encoders at large picture sizes.
+enum class Clip { VideoAudio, AudioOnly, TwoTracksSub, VideoAudioDenseKeys, VideoAudioShort };
 
 // One combination of choices and what it must give.
 struct Case {
@@ -81,6 +83,12 @@ inline QString ClipPath(Clip clip) {
         return testutil::clipAudioOnly();
     case Clip::TwoTracksSub:
         return testutil::clipTwoTracksMkv();
+    case Clip::VideoAudioShort:
+        return testutil::makeMedia(QStringLiteral("clip_va_1s.mp4"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                    "-c:a", "aac", "-shortest"});
     case Clip::VideoAudioDenseKeys:
         return testutil::makeMedia(QStringLiteral("clip_va_keys.mp4"),
                                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
@@ -252,6 +260,26 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
     QTimer::singleShot(0, &loop, launch);
     loop.exec();
     return outcomes;
+}
+
+// The cases of the running parameterized suite that the test filter selects (ctest
+// runs each test on its own, so a suite set-up runs only what will be checked).
+// Test names end with "/" and the case name.
+inline QList<Case> SelectedCases(const QList<Case> &all) {
+    QSet<std::string> wanted;
+    const ::testing::TestSuite *suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    for (int i = 0; suite && i < suite->total_test_count(); ++i) {
+        const ::testing::TestInfo *info = suite->GetTestInfo(i);
+        if (!info->should_run())
+            continue;
+        const std::string name = info->name();
+        wanted.insert(name.substr(name.rfind('/') + 1));
+    }
+    QList<Case> selected;
+    for (const Case &c : all)
+        if (wanted.contains(c.name))
+            selected << c;
+    return selected;
 }
 
 // Checks one case's outcome against what it must give.

@@ -310,7 +310,8 @@ class MencoderRealTools : public ::testing::TestWithParam<Case> {
 public:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        s_outcomes = new QMap<std::string, Outcome>(RunCases(MencoderCases(), s_dir->path(), 2));
+        s_outcomes = new QMap<std::string, Outcome>(
+            RunCases(SelectedCases(MencoderCases()), s_dir->path(), 2));
     }
     static void TearDownTestSuite() {
         delete s_outcomes;

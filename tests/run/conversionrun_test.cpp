@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "logs/logs.h"
+#include "run/headlessrun.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -245,6 +246,33 @@ TEST(ConversionRun, StartRightAfterStopWaitsForTheStoppedTools) {
     EXPECT_EQ(f.run->ProgressText(), "2/2") << "an old tool's end never counts in the new run";
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(f.list.data(f.list.index(i, 1)).toString(), "Done") << i;
+}
+
+TEST(ConversionRun, ASlotWhoseToolIsMissingIsReportedAndAHeadlessRunEnds) {
+    RunFixture f;
+    f.host->Items << clipAudioOnly() << clipVideoAudio();
+    const QString missingTool = f.host->Dir.filePath(QStringLiteral("no-ffmpeg"));
+    f.host->MakeJob = [&](int index) {
+        TEncodeJob job = VersionJob(index);
+        if (index == 1)
+            job.ProcessPath = missingTool;
+        return job;
+    };
+    std::FILE *terminal = std::tmpfile();
+    THeadlessRun headless(*f.run, terminal);
+    QSignalSpy finished(&headless, &THeadlessRun::finished);
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(f.run->Start());
+    EXPECT_TRUE(f.run->Stalled());
+    EXPECT_EQ(LogLines(QStringLiteral("Cannot start"), from),
+              QStringList{"Cannot start process 1: " + missingTool + " does not exist."});
+    // The window waits for Stop; with nobody at the window the run ends as failed.
+    QTest::qWait(1200);
+    EXPECT_TRUE(f.run->IsRunning());
+    headless.CheckStarted();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 5000));
+    EXPECT_EQ(finished.first().first().toInt(), THeadlessRun::SomeFailed);
+    std::fclose(terminal);
 }
 
 TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {

@@ -96,9 +96,6 @@ TEST(ScriptExport, LinesAreTheQuotedToolAndItsArguments) {
 }
 
 TEST(ScriptExport, NamesTheShellWouldExpandAreSingleQuoted) {
-    struct Case {
-        QString name;
-    };
     const QStringList names = {QStringLiteral("$(touch pwned).mp4"), QStringLiteral("a`id`.mp4"),
                                QStringLiteral("it's $HOME.mp4"), QStringLiteral("back\\slash.mp4")};
     QTemporaryDir dir;

@@ -18,7 +18,8 @@
 // that writes <output folder>/<base name>_out.mkv.
 class TestHost : public TConversionHost {
 public:
-    explicit TestHost(std::array<TMyProcess *, TConversionRun::SlotCount> &encoders) : FSlots(encoders) {
+    explicit TestHost(std::array<TMyProcess *, TConversionRun::SlotCount> &encoders)
+        : FSlots(encoders) {
         OutDir = Dir.filePath(QStringLiteral("out"));
         QDir().mkpath(OutDir);
     }

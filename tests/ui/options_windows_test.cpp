@@ -315,4 +315,10 @@ TEST_F(OptionWindows, WindowsRenderToPictures) {
         EXPECT_TRUE(TScreenshots::grabWidget(w, dir + "/" + TScreenshots::fileNameFor(w)));
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
     }
+    TEffectForm &f = *panel->FiltersForm();
+    for (int tab : {1, 3}) {
+        f.Tabs->setCurrentIndex(tab);
+        EXPECT_TRUE(
+            TScreenshots::grabWidget(&f, dir + "/effectform_tab" + QString::number(tab) + ".png"));
+    }
 }

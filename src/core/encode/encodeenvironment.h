@@ -14,4 +14,12 @@ struct TEncodeEnvironment {
     QString DVDRenamePath;  // the renaming tool of the converter and the DVD ripper
     int ProcessorCount = 1; // processors the system reports
     int ItemCount = 1;      // items in the media list
+
+    // A folder followed by the name of a file in it, whether or not the folder
+    // text ends with "/".
+    static QString InFolder(const QString &Folder, const QString &Name) {
+        return Folder.isEmpty() || Folder.endsWith(QLatin1Char('/'))
+                   ? Folder + Name
+                   : Folder + QLatin1Char('/') + Name;
+    }
 };

@@ -180,8 +180,8 @@ bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
                           const TEncodeEnvironment &Environment, const QString &Final,
                           TEncodeJob &Job, TItemEncodeJobs &Result) {
     const QString temp = ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final));
-    const QString listFile =
-        Environment.TempFolder + QString::number(Index) + QStringLiteral(".txt");
+    const QString listFile = TEncodeEnvironment::InFolder(
+        Environment.TempFolder, QString::number(Index) + QStringLiteral(".txt"));
     if (!WriteRenameListFile(listFile, Final, temp)) {
         Result.Error = QStringLiteral("Cannot write the renaming list file ") + listFile;
         return false;

@@ -346,8 +346,8 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
         ThreadCMD(1, FEnvironment.ProcessorCount, FEnvironment.ItemCount, o.ProcessCount);
     const QString source = Quoted(FFileName);
     QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString passLog =
-        Quoted(FEnvironment.AppDataFolder + ChangeFileExt(fileName, QStringLiteral(".log")));
+    const QString passLog = Quoted(TEncodeEnvironment::InFolder(
+        FEnvironment.AppDataFolder, ChangeFileExt(fileName, QStringLiteral(".log"))));
 
     TFFMpegCommandLine lines;
     if (!o.TwoPass) {

@@ -359,8 +359,8 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
     const QString tr = GetTrimOptions(FItem.StartPosition, FItem.EndPosition);
     const QString source = Quoted(FFileName);
     const QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString passLog =
-        Quoted(FEnvironment.AppDataFolder + ChangeFileExt(fileName, QStringLiteral(".log")));
+    const QString passLog = Quoted(TEncodeEnvironment::InFolder(
+        FEnvironment.AppDataFolder, ChangeFileExt(fileName, QStringLiteral(".log"))));
     // The child's low priority comes from the process runner here; this MEncoder
     // build has no "-priority" option.
     const QString head = tr + QStringLiteral(" -mc 0 ");

@@ -132,6 +132,7 @@ bool TConversionRun::Start() {
 
     FRunning = true;
     FCompleting = false;
+    FStalled = false;
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
             AddToLog(0, QString());
@@ -143,6 +144,13 @@ bool TConversionRun::Start() {
                             .arg(i)
                             .arg(slot->CommandCount()));
             slot->Start();
+            // Such a slot never finishes: the run waits for Stop. Say why.
+            if (slot->ProcessID() == 0 && slot->ConsoleOutput() == QLatin1String("encoder")) {
+                AddToLog(0, QStringLiteral("Cannot start process %1: %2 does not exist.")
+                                .arg(i)
+                                .arg(slot->ExeName()));
+                FStalled = true;
+            }
         }
         emit trayIconVisibleChanged(true);
     }

@@ -36,6 +36,8 @@ public:
     void StopRun();
 
     bool IsRunning() const { return FRunning; }
+    // A slot of this run could not start its first tool; the run cannot complete.
+    bool Stalled() const { return FStalled; }
     // Whether a tool of any slot is still running (after a stop, until it ends).
     bool AnyProcessRunning() const;
     int TotalCommandCount() const { return FConverterTotalCMDCount; }
@@ -86,6 +88,7 @@ private:
     QTimer FTimer;
     bool FRunning = false;
     bool FCompleting = false;
+    bool FStalled = false;
     int FConverterTotalCMDCount = 0;
     int FPosition = 0;
     int FTimePassed = 0;

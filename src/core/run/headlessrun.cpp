@@ -56,7 +56,7 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
             if (FRun.AnyProcessRunning())
                 return;
             wait->deleteLater();
-            Finish(Stopped);
+            Finish(FFailedStart ? SomeFailed : Stopped);
         });
         wait->start(100);
     });
@@ -86,6 +86,13 @@ THeadlessRun::~THeadlessRun() {
 void THeadlessRun::CheckStarted() {
     if (!FDone && !FRun.IsRunning() && FStopRequested) {
         Finish(Stopped);
+        return;
+    }
+    if (!FDone && FRun.IsRunning() && FRun.Stalled()) {
+        // Nobody is there to press Stop: a run that cannot complete ends here.
+        Print(QStringLiteral("A tool cannot be started (see the main log); stopping."));
+        FFailedStart = true;
+        FRun.StopRun();
         return;
     }
     if (!FDone && !FRun.IsRunning()) {

@@ -11,7 +11,8 @@ class QSocketNotifier;
 // Follows a conversion run for a terminal user (--quit-when-done): prints the
 // progress and the result on the given stream and says when the program should end,
 // with 0 when every expected output was found, 1 when some were not, 2 when no run
-// started and 3 when the run was stopped (also by SIGINT or SIGTERM, which stop the
+// started (or 1 when a tool of the run could not be started at all) and 3 when
+// the run was stopped (also by SIGINT or SIGTERM, which stop the
 // run the way the Stop button does, without asking).
 class THeadlessRun : public QObject {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     std::FILE *FOut;
     bool FDone = false;
     bool FStopRequested = false; // a signal came before the run started
+    bool FFailedStart = false;   // stopped because a tool could not be started
     QString FLastProgress;
     QSocketNotifier *FNotifier = nullptr;
 };
