@@ -30,6 +30,22 @@ flock /tmp/vantri-build.lock cmake --build "$build" -j2 --target test_media_addb
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/vantri-runtime}"
 mkdir -p "$XDG_RUNTIME_DIR"
-VANTRI_BENCH_DIR="$clips" "$build/tests/test_media_addbench_test" \
+result=$(VANTRI_BENCH_DIR="$clips" "$build/tests/test_media_addbench_test" \
     --gtest_also_run_disabled_tests --gtest_filter='AddBench.*' |
-    grep -E '^(files|probes|parallel|one at|ratio)|FAILED'
+    grep -E '^(files|probes|parallel|one at|ratio)|FAILED')
+echo "$result"
+
+# The same two probes run by hand, file after file, with nothing in between.
+now() { date +%s.%N; }
+start=$(now)
+for f in "$clips"/clip*.mp4; do
+    /usr/bin/ffmpeg -nostdin -y -i "$f" >/dev/null 2>&1 || true
+    /usr/bin/mplayer -nolirc -identify -frames 0 -vo null -ao null "$f" </dev/null >/dev/null 2>&1 || true
+done
+end=$(now)
+parallel=$(echo "$result" | sed -n 's/^parallel adding: *\([0-9.]*\) s$/\1/p')
+awk -v s="$start" -v e="$end" -v p="$parallel" 'BEGIN {
+    t = e - s
+    printf "probes file after file (shell loop): %.2f s\n", t
+    if (p > 0 && t > 0) printf "ratio parallel adding / file after file: %.2f (target <= 0.60)\n", p / t
+}'

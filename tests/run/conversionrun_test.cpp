@@ -177,6 +177,28 @@ TEST(ConversionRun, AMissingExpectedFileIsReportedAsFailed) {
     EXPECT_EQ(f.services.ui.notices[0].kind, TMsgKind::Error);
 }
 
+TEST(ConversionRun, AnItemTheAssemblyRefusesStopsTheWholeRunBeforeAnythingStarts) {
+    RunFixture f;
+    f.host->Items << clipVideoAudio() << clipAudioOnly() << clipTwoTracksMkv();
+    f.host->Refuse[1] = QStringLiteral("clip_a.mp3: Speex audio cannot go with video.");
+    const int from = Services::logs().MainLog.size();
+    QSignalSpy started(f.run.get(), &TConversionRun::runStarted);
+    EXPECT_FALSE(f.run->Start());
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_FALSE(f.run->IsRunning());
+    for (TMyProcess *slot : f.encoders) {
+        EXPECT_EQ(slot->CommandCount(), 0);
+        EXPECT_EQ(slot->ProcessID(), 0);
+    }
+    EXPECT_TRUE(f.host->Expected.isEmpty());
+    EXPECT_TRUE(LogLines(QStringLiteral("Starting process"), from).isEmpty());
+    ASSERT_EQ(f.services.ui.messages.size(), 1);
+    EXPECT_EQ(f.services.ui.messages[0].caption, "Error");
+    EXPECT_TRUE(f.services.ui.messages[0].text.contains(f.host->Refuse[1]));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(i))) << i;
+}
+
 TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     RunFixture f;
     f.host->Items << clipVideoAudio() << clipTwoTracksMkv() << clipAudioOnly();

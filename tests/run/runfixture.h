@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <array>
@@ -45,6 +46,9 @@ public:
     QString InputOptions;
     // Replaces the job of every item when set.
     std::function<TEncodeJob(int)> MakeJob;
+    // Items (by index) the job assembly refuses, with the reason.
+    QMap<int, QString> Refuse;
+    QStringList Refused;
 
     QString Title() const override { return QStringLiteral("Vantri"); }
     QString ScriptFolder() const override { return Dir.filePath(QStringLiteral("Script")) + "/"; }
@@ -77,7 +81,14 @@ public:
                QStringLiteral("_out.mkv");
     }
 
+    QStringList AssemblyErrors() const override { return Refused; }
+    void FreezeChoices() override { Refused.clear(); }
+
     void CreateEncodeJobs(int index, int slot) override {
+        if (Refuse.contains(index)) {
+            Refused.append(Refuse.value(index));
+            return;
+        }
         TEncodeJob job;
         if (MakeJob) {
             job = MakeJob(index);

@@ -48,6 +48,7 @@ void TAppRunHost::FreezeChoices() {
     FConstEncoderIndex = FCore.FOptions.Encoder;
     FConstTwoPassMode = FCore.FOptions.TwoPass;
     FItems.clear();
+    FAssemblyErrors.clear();
     for (int i = 0; i < FCore.FMasterFileInfoList.count(); ++i)
         FItems.append(FCore.FMasterFileInfoList.item(i));
     FEnvironment.AppDataFolder = FCore.FAppDataFolder;
@@ -133,8 +134,10 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
     const TItemEncodeJobs jobs = ::CreateEncodeJobs(
         FItems, index, FCore.FOptions, FConstEncoderIndex, FConstTwoPassMode, FEnvironment,
         [this](const QString &text) { emit assemblyStatus(text); });
-    if (!jobs.Error.isEmpty())
+    if (!jobs.Error.isEmpty()) {
         AddToLog(0, jobs.Error);
+        FAssemblyErrors.append(jobs.Error);
+    }
     for (const TEncodeJob &job : jobs.Jobs)
         FEncoders[slot]->AddEncodeJob(job);
     FCore.FFilesToCheck += jobs.FilesToCheck;

@@ -46,6 +46,7 @@ public:
     int PostEncodeChoice() const override;
     void SetPostEncodeChoice(int index) override;
     void CreateEncodeJobs(int index, int slot) override;
+    QStringList AssemblyErrors() const override { return FAssemblyErrors; }
     QStringList &FilesToCheck() override;
     QStringList &TempFilesToDelete() override;
     void DeleteTempFiles() override;
@@ -65,6 +66,7 @@ signals:
     void closeApplicationRequested();
 
 private:
+    QStringList FAssemblyErrors;
     TAppCore &FCore;
     std::array<TMyProcess *, 16> FEncoders;
     QList<TFileInfoItem> FItems; // the media list as the run's assembly sees it

@@ -57,6 +57,9 @@ public:
     // Appends the jobs of item `index` to the run's slot `slot`, the expected output
     // to FilesToCheck and intermediates to TempFilesToDelete.
     virtual void CreateEncodeJobs(int index, int slot) = 0;
+    // Why items of this run could not be given jobs (one text per item), since the
+    // last FreezeChoices.
+    virtual QStringList AssemblyErrors() const { return {}; }
     virtual QStringList &FilesToCheck() = 0;
     virtual QStringList &TempFilesToDelete() = 0;
     virtual void DeleteTempFiles() = 0;

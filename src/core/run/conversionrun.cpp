@@ -124,6 +124,25 @@ bool TConversionRun::Start() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         FHost.CreateEncodeJobs(i, i % s);
     }
+    // An item the tools cannot convert with these choices refuses the whole run
+    // before anything starts, rather than leaving a gap the user finds later.
+    const QStringList refused = FHost.AssemblyErrors();
+    if (!refused.isEmpty()) {
+        for (TMyProcess *slot : FEncoders)
+            slot->ResetValues();
+        FHost.FilesToCheck().clear();
+        FHost.ShowAssemblyProgress(false);
+        QStringList shown = refused.mid(0, 10);
+        if (refused.size() > shown.size())
+            shown.append(QStringLiteral("... and %1 more.").arg(refused.size() - shown.size()));
+        Services::ui().showMessage(
+            QStringLiteral("Error"),
+            QStringLiteral("Nothing was started, because these files cannot be converted with the "
+                           "chosen options:\n") +
+                shown.join(QLatin1Char('\n')),
+            TMsgKind::Error);
+        return false;
+    }
     FConverterTotalCMDCount = 0;
     for (TMyProcess *slot : FEncoders)
         FConverterTotalCMDCount += slot->CommandCount();
