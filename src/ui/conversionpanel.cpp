@@ -10,6 +10,7 @@
 #include "filtersform.h"
 #include "media/fileinfoitem.h"
 #include "profileeditorform.h"
+#include "run/conversionrun.h"
 #include "settings/settings.h"
 #include "settingsform.h"
 #include "summarytree.h"
@@ -298,6 +299,18 @@ void TConversionPanel::UseSourceChkBtnClick() {
     DirectoryEdit->setEnabled(own);
     OpenOutDirBtn->setEnabled(own);
     SelectBtn->setEnabled(own);
+}
+
+void TConversionPanel::MainTabChanged(int index) {
+    if (FCore.FConversionRun && FCore.FConversionRun->IsRunning())
+        return;
+    const bool converter = index == 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn,
+                                                       UseSourceChkBtn, EnableSubBtn})
+        w->setEnabled(converter);
+    if (converter)
+        UseSourceChkBtnClick();
+    StartBtn->setVisible(converter);
 }
 
 void TConversionPanel::SelectBtnClick() {

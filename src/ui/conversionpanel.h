@@ -52,6 +52,9 @@ public:
     void VideoEncoderListChange();
     void AudioEncoderListChange();
     void UseSourceChkBtnClick();
+    // The main tabs changed: the converter tab enables the output and subtitle
+    // controls and shows Start; the other tabs disable them and hide it.
+    void MainTabChanged(int index);
     void SelectBtnClick();
     void OpenOutDirBtnClick();
     void ProfileListChange();

@@ -104,6 +104,7 @@ void TMainForm::CreateViews() {
     ConversionPanel = new TConversionPanel(FCore, MainView);
     mainLayout->addWidget(TopSplitter, 1);
     mainLayout->addWidget(ConversionPanel, 0);
+    connect(this, &TMainForm::mainTabChanged, ConversionPanel, &TConversionPanel::MainTabChanged);
 
     ViewStack->addWidget(MainView);
 }

@@ -331,3 +331,25 @@ TEST(QtUserInterfaceTest, MessageBoxesAnswerWithTheButtonPressed) {
     EXPECT_EQ(title, "Fatal Error");
     EXPECT_EQ(text, "Cannot find FFMpeg!");
 }
+
+TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
+    TMainForm form(*core, brandingWithTabs());
+    form.show();
+    auto *start = form.findChild<QPushButton *>(QStringLiteral("StartBtn"));
+    auto *browse = form.findChild<QPushButton *>(QStringLiteral("SelectBtn"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_TRUE(browse->isEnabled());
+
+    form.MainTabs->setCurrentIndex(1);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_FALSE(browse->isEnabled());
+    form.MainTabs->setCurrentIndex(0);
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_TRUE(browse->isEnabled());
+
+    QSignalSpy requested(core.get(), &TAppCore::startConversionRequested);
+    start->click();
+    EXPECT_EQ(requested.count(), 1);
+}
