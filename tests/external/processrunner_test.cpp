@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -199,14 +200,18 @@ TEST_F(RunnerTest, IdlePriorityReachesTheChild)
 {
     TProcessRunner r;
     r.setProgram("/bin/sh");
-    r.setArguments(" -c \"cut -d' ' -f19 /proc/self/stat; chrt -p $$\"");
+    r.setArguments(" -c \"cut -d' ' -f19 /proc/self/stat\"");
     r.setIdlePriority(true);
     runToEnd(r);
-    ASSERT_GE(r.lines().size(), 1);
+    ASSERT_EQ(r.lines().size(), 1);
     EXPECT_EQ(r.lines().first().trimmed(), "19");
-    if (r.lines().size() > 1) {
-        EXPECT_TRUE(r.lines().at(1).contains("SCHED_IDLE")) << r.lines().at(1).toStdString();
-    }
+
+    TProcessRunner normal;
+    normal.setProgram("/bin/sh");
+    normal.setArguments(" -c \"cut -d' ' -f19 /proc/self/stat\"");
+    runToEnd(normal);
+    ASSERT_EQ(normal.lines().size(), 1);
+    EXPECT_EQ(normal.lines().first().trimmed(), QString::number(::getpriority(PRIO_PROCESS, 0)));
 }
 
 } // namespace

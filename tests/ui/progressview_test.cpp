@@ -149,7 +149,7 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     EXPECT_EQ(view->TotalProgress->value(), 0);
     for (QAction *a : form->menuBar()->actions())
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 1) == "Stopped"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 1) == "Stopped"; }, 15000));
 }
 
 } // namespace

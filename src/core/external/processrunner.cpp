@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <csignal>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,12 +67,10 @@ bool TProcessRunner::start()
         // the tool dies with us even when we crash.
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (idle) {
-            sched_param param{};
-            param.sched_priority = 0;
-            ::sched_setscheduler(0, SCHED_IDLE, &param);
+        // The lowest nice value rather than SCHED_IDLE: an idle-class tool that is
+        // told to stop on a busy machine may not get the time to end.
+        if (idle)
             ::setpriority(PRIO_PROCESS, 0, 19);
-        }
     });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &TProcessRunner::readOutput);
     connect(m_process, &QProcess::finished, this, &TProcessRunner::handleFinished);
