@@ -9,7 +9,8 @@
 # own CPU time while the run was active (target <= 2 % of one core).
 #
 # Usage: bench/batch_overhead.sh [BUILD_DIR]   (default: build beside this folder)
-# Environment: CLIPS (8), SECONDS_PER_CLIP (90), KEEP=1 keeps the work folder.
+# Environment: CLIPS (8), SECONDS_PER_CLIP (90), TOOL (mencoder or ffmpeg), KEEP=1
+# keeps the work folder.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,16 +37,21 @@ for i in $(seq 1 "$clips"); do
     echo "$work/src/clip$i.mkv" >>"$work/list.txt"
 done
 
-# Settings and conversion choices: FFmpeg, Mpeg 4 video, Mp2 audio, MKV, no extra
-# threads options, script export on. ProcessNumber is the list index (processes - 1).
+# Settings and conversion choices, no extra threads options, script export on.
+# TOOL=mencoder (default): MEncoder, Mpeg 4 video, Mp3 audio, AVI; MEncoder decodes
+# and encodes these on one thread, so each encode is single-threaded, and it prints
+# one status line per frame. TOOL=ffmpeg: FFmpeg, Mpeg 4 video, Mp2 audio, MKV;
+# FFmpeg threads its decoder and encoder and prints two status lines a second.
+# ProcessNumber is the list index (processes - 1).
+case "${TOOL:-mencoder}" in
+ffmpeg) choices="Encoder=1 VEncoder=3 AEncoder=6 Container=4" ;;
+*) choices="Encoder=0 VEncoder=3 AEncoder=1 Container=0" ;;
+esac
 write_settings() {
     mkdir -p "$XDG_DATA_HOME/Vantri"
     cat >"$XDG_DATA_HOME/Vantri/info.dat" <<INI
 [Options]
-Encoder=1
-VEncoder=3
-AEncoder=6
-Container=4
+$(printf '%s\n' $choices)
 TwoPass=0
 Out=$work/out
 Source=0
