@@ -5,20 +5,26 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 TProcessRunner::TProcessRunner(QObject *parent)
-    : QObject(parent), m_decoder(QStringConverter::Utf8)
-{
+    : QObject(parent), m_decoder(QStringConverter::Utf8) {
     m_killTimer.setSingleShot(true);
     connect(&m_killTimer, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+    m_readTimer.setSingleShot(true);
+    connect(&m_readTimer, &QTimer::timeout, this, [this] {
+        if (m_outputNotifier)
+            m_outputNotifier->setEnabled(true);
+    });
 }
 
-TProcessRunner::~TProcessRunner()
-{
+TProcessRunner::~TProcessRunner() {
     if (m_process) {
         m_process->disconnect(this);
         signalGroup(SIGKILL);
@@ -26,15 +32,14 @@ TProcessRunner::~TProcessRunner()
         delete m_process;
         m_process = nullptr;
     }
+    closeOutput();
 }
 
-qint64 TProcessRunner::processId() const
-{
+qint64 TProcessRunner::processId() const {
     return m_process ? m_pid : 0;
 }
 
-bool TProcessRunner::start()
-{
+bool TProcessRunner::start() {
     m_error.clear();
     if (m_process) {
         m_error = QStringLiteral("A process is already running");
@@ -55,14 +60,28 @@ bool TProcessRunner::start()
     m_exitCode = 0;
     m_crashed = false;
     m_decoder.resetState();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error =
+            QStringLiteral("Cannot create a pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const int writeFd = fds[1];
+    m_outputFd = fds[0];
+    ::fcntl(m_outputFd, F_SETFL, ::fcntl(m_outputFd, F_GETFL) | O_NONBLOCK);
+
     m_process = new QProcess(this);
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
     if (!m_keepStdin)
         m_process->setStandardInputFile(QProcess::nullDevice());
     if (!m_workingDir.isEmpty())
         m_process->setWorkingDirectory(m_workingDir);
     const bool idle = m_idle;
-    m_process->setChildProcessModifier([idle] {
+    m_process->setChildProcessModifier([idle, writeFd] {
+        // Standard output and error both go into our pipe, merged.
+        ::dup2(writeFd, STDOUT_FILENO);
+        ::dup2(writeFd, STDERR_FILENO);
         // Own process group so a stop reaches the tool's own children too, and
         // the tool dies with us even when we crash.
         ::setpgid(0, 0);
@@ -72,33 +91,66 @@ bool TProcessRunner::start()
         if (idle)
             ::setpriority(PRIO_PROCESS, 0, 19);
     });
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &TProcessRunner::readOutput);
+    m_outputNotifier = new QSocketNotifier(m_outputFd, QSocketNotifier::Read, this);
+    connect(m_outputNotifier, &QSocketNotifier::activated, this, &TProcessRunner::outputReady);
     connect(m_process, &QProcess::finished, this, &TProcessRunner::handleFinished);
     connect(m_process, &QProcess::errorOccurred, this, &TProcessRunner::handleError);
     m_process->start(program, args, QIODevice::ReadWrite);
-    m_pid = m_process->processId();
+    ::close(writeFd);
+    m_pid = m_process ? m_process->processId() : 0;
     return true;
 }
 
-void TProcessRunner::readOutput()
-{
-    if (!m_process)
+void TProcessRunner::outputReady() {
+    // Drain now, then leave the pipe alone for a moment so output that comes in
+    // many small writes is read in one go.
+    m_outputNotifier->setEnabled(false);
+    readOutput();
+    if (m_outputNotifier)
+        m_readTimer.start(ReadIntervalMs);
+}
+
+void TProcessRunner::readOutput() {
+    if (m_outputFd < 0)
         return;
-    const QByteArray bytes = m_process->readAllStandardOutput();
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            // Every writer is gone.
+            closeOutput();
+        }
+        break;
+    }
     if (bytes.isEmpty())
         return;
     const QString text = m_decoder.decode(bytes);
     deliver(m_console.feed(text));
 }
 
-void TProcessRunner::deliver(const QStringList &lines)
-{
+void TProcessRunner::closeOutput() {
+    m_readTimer.stop();
+    delete m_outputNotifier;
+    m_outputNotifier = nullptr;
+    if (m_outputFd >= 0) {
+        ::close(m_outputFd);
+        m_outputFd = -1;
+    }
+}
+
+void TProcessRunner::deliver(const QStringList &lines) {
     for (const QString &line : lines)
         emit lineRead(line);
 }
 
-void TProcessRunner::release()
-{
+void TProcessRunner::release() {
     m_killTimer.stop();
     if (m_process) {
         m_process->disconnect(this);
@@ -108,9 +160,11 @@ void TProcessRunner::release()
     m_pid = 0;
 }
 
-void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status)
-{
+void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status) {
+    // The tool has ended, so all it wrote is in the pipe; whatever it left running
+    // in its group is killed below, so there is nothing more to wait for.
     readOutput();
+    closeOutput();
     deliver(m_console.finish());
     m_exitCode = exitCode;
     m_crashed = status == QProcess::CrashExit;
@@ -121,52 +175,48 @@ void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status)
     emit finished(m_crashed ? -1 : exitCode);
 }
 
-void TProcessRunner::handleError(QProcess::ProcessError error)
-{
+void TProcessRunner::handleError(QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart || !m_process)
         return;
-    const QString why = QStringLiteral("Cannot start %1: %2")
-                            .arg(m_process->program(), m_process->errorString());
+    closeOutput();
+    const QString why =
+        QStringLiteral("Cannot start %1: %2").arg(m_process->program(), m_process->errorString());
     deliver(m_console.feed(why + QLatin1Char('\n')));
     m_exitCode = -1;
     m_crashed = true;
     release();
     // Deliver the end the same way as for a process that ran.
-    QMetaObject::invokeMethod(this, [this] { emit finished(-1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(-1); }, Qt::QueuedConnection);
 }
 
-void TProcessRunner::signalGroup(int sig)
-{
+void TProcessRunner::signalGroup(int sig) {
     if (m_pid <= 0)
         return;
     ::kill(-static_cast<pid_t>(m_pid), sig);
     ::kill(static_cast<pid_t>(m_pid), sig);
 }
 
-void TProcessRunner::kill()
-{
+void TProcessRunner::kill() {
     if (m_process)
         signalGroup(SIGKILL);
 }
 
-void TProcessRunner::terminate(int graceMs)
-{
+void TProcessRunner::terminate(int graceMs) {
     if (!m_process)
         return;
     signalGroup(SIGTERM);
     m_killTimer.start(graceMs);
 }
 
-bool TProcessRunner::writeLine(const QString &line)
-{
+bool TProcessRunner::writeLine(const QString &line) {
     if (!m_process || !m_keepStdin)
         return false;
     const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
     return m_process->write(data) == data.size();
 }
 
-bool TProcessRunner::waitForFinished(int msecs)
-{
+bool TProcessRunner::waitForFinished(int msecs) {
     if (!m_process)
         return true;
     QEventLoop loop;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -67,6 +68,8 @@ signals:
 
 private:
     void readOutput();
+    void outputReady();
+    void closeOutput();
     void handleFinished(int exitCode, QProcess::ExitStatus status);
     void handleError(QProcess::ProcessError error);
     void deliver(const QStringList &lines);
@@ -86,4 +89,11 @@ private:
     QStringDecoder m_decoder;
     TConsoleText m_console;
     QTimer m_killTimer;
+    // The child's merged output arrives through a pipe of our own, drained at most
+    // every ReadIntervalMs: a tool that prints a status line per frame then costs
+    // a few wake-ups a second instead of one per line.
+    static constexpr int ReadIntervalMs = 50;
+    int m_outputFd = -1;
+    QSocketNotifier *m_outputNotifier = nullptr;
+    QTimer m_readTimer;
 };
