@@ -35,9 +35,11 @@ using namespace OptionLists;
 namespace {
 
 QString LongClip() {
-    return makeMedia(QStringLiteral("long_640x480_60s.mp4"),
-                     {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
-                      "lavfi", "-i", "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset",
+    // Long enough that its conversion is still running when the test stops it,
+    // even on a fast, idle machine.
+    return makeMedia(QStringLiteral("long_320x240_600s.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=600", "-f",
+                      "lavfi", "-i", "sine=frequency=300:duration=600", "-c:v", "libx264", "-preset",
                       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
@@ -123,7 +125,7 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     EXPECT_EQ(Cell(list3, 0, 0), "clip_a.mp3");
     EXPECT_EQ(Cell(list3, 0, 1), "Done");
     EXPECT_EQ(Cell(list3, 0, 2), "100");
-    EXPECT_EQ(Cell(list3, 1, 0), "long_640x480_60s.mp4");
+    EXPECT_EQ(Cell(list3, 1, 0), "long_320x240_600s.mp4");
     EXPECT_EQ(Cell(list3, 1, 1), " Encoding");
     EXPECT_FALSE(list3->model()->index(1, 0).data(Qt::DecorationRole).isNull());
     EXPECT_EQ(view->TotalProgress->maximum(), 3);
@@ -149,7 +151,8 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     EXPECT_EQ(view->TotalProgress->value(), 0);
     for (QAction *a : form->menuBar()->actions())
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 1) == "Stopped"; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 1) == "Stopped"; }, 15000))
+        << Cell(list3, 1, 1).toStdString() << " rows " << list3->model()->rowCount();
 }
 
 } // namespace
