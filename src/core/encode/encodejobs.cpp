@@ -1,5 +1,7 @@
 #include "encodejobs.h"
 
+#include <utility>
+
 #include "encode/ffmpegcommandline.h"
 #include "encode/mencodercommandline.h"
 #include "encode/outputnaming.h"
@@ -79,29 +81,40 @@ QString ExtensionOf(const QString &Path) {
     return dot >= 0 ? name.mid(dot) : QString();
 }
 
+// The single-pass job, or the two pass jobs, of one tool; returns the file the
+// last one writes. MakeLines builds that tool's command lines and output name.
+template <typename MakeLines>
+QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, MakeLines make) {
+    QString output;
+    auto add = [&](auto pick, const char *label) {
+        const auto [lines, file] = make();
+        Job.CommandLine = pick(lines);
+        Job.EncodingInformation = QLatin1String(label);
+        Job.EncodingOutputFilePath = file;
+        output = file;
+        Result.Jobs << Job;
+    };
+    if (!TwoPass) {
+        add([](const auto &l) { return l.SinglePassCMD; }, " Encoding");
+    } else {
+        add([](const auto &l) { return l.FirstPassCMD; }, " 1st pass of 2");
+        add([](const auto &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
+    }
+    return output;
+}
+
 void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
                    const TEncodeEnvironment &Environment, TEncodeJob &Job,
                    TItemEncodeJobs &Result) {
     Job.ProcessType = TProcessType::ffmpeg;
     Job.ProcessPath = Environment.FFmpegPath;
     Job.SourceDuration = Item.EndPosition - Item.StartPosition;
-    QString output;
-    auto add = [&](auto pick, const char *label) {
+    Result.FilesToCheck << AddPassJobs(Options.TwoPass, Job, Result, [&] {
         TFFMpegCommandLineCreator creator(Item, Index, Options, Environment);
+        // The output name is known once the lines are built.
         const TFFMpegCommandLine lines = creator.FMpegCommandLine();
-        Job.CommandLine = pick(lines);
-        Job.EncodingInformation = QLatin1String(label);
-        Job.EncodingOutputFilePath = creator.OutputFile();
-        output = creator.OutputFile();
-        Result.Jobs << Job;
-    };
-    if (!Options.TwoPass) {
-        add([](const TFFMpegCommandLine &l) { return l.SinglePassCMD; }, " Encoding");
-    } else {
-        add([](const TFFMpegCommandLine &l) { return l.FirstPassCMD; }, " 1st pass of 2");
-        add([](const TFFMpegCommandLine &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
-    }
-    Result.FilesToCheck << output;
+        return std::pair(lines, creator.OutputFile());
+    });
 }
 
 // The MEncoder run(s); returns the file the last one writes.
@@ -110,23 +123,11 @@ QString AddMencoderJobs(const TFileInfoItem &Item, int Index, const ConversionOp
                         TItemEncodeJobs &Result) {
     Job.ProcessType = TProcessType::mencoder;
     Job.ProcessPath = Environment.MencoderPath;
-    QString output;
-    auto add = [&](auto pick, const char *label) {
+    return AddPassJobs(Options.TwoPass, Job, Result, [&] {
         TMencoderCommandLineCreator creator(Item, Index, Options, Environment);
         const TMencoderCommandLine lines = creator.CommandLines();
-        Job.CommandLine = pick(lines);
-        Job.EncodingInformation = QLatin1String(label);
-        Job.EncodingOutputFilePath = creator.OutputFile();
-        output = creator.OutputFile();
-        Result.Jobs << Job;
-    };
-    if (!Options.TwoPass) {
-        add([](const TMencoderCommandLine &l) { return l.SinglePassCMD; }, " Encoding");
-    } else {
-        add([](const TMencoderCommandLine &l) { return l.FirstPassCMD; }, " 1st pass of 2");
-        add([](const TMencoderCommandLine &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
-    }
-    return output;
+        return std::pair(lines, creator.OutputFile());
+    });
 }
 
 // MEncoder cannot write MP4: pull the audio and the raw video out of its AVI file
