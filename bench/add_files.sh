@@ -4,7 +4,8 @@
 # and prints both times and their ratio.
 #
 #   bench/add_files.sh [clip-folder]
-# Set VANTRI_BENCH_PROBES to force the number of probes run at once.
+# Set VANTRI_BENCH_PROBES to force the number of probe runs at once and
+# VANTRI_BENCH_FILES_PER_PROBE the number of files one run probes.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)

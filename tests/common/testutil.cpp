@@ -16,18 +16,15 @@
 
 namespace testutil {
 
-QString installDir()
-{
+QString installDir() {
     return QStringLiteral(VANTRI_INSTALL_DIR);
 }
 
-QString sourceDir()
-{
+QString sourceDir() {
     return QStringLiteral(VANTRI_SOURCE_DIR);
 }
 
-QString runTool(const QString &program, const QStringList &args, int *exitCode, int timeoutMs)
-{
+QString runTool(const QString &program, const QStringList &args, int *exitCode, int timeoutMs) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
@@ -42,8 +39,7 @@ QString runTool(const QString &program, const QStringList &args, int *exitCode, 
     return QString::fromUtf8(p.readAll());
 }
 
-QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs)
-{
+QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs) {
     const QString dir = QStringLiteral(VANTRI_TEST_MEDIA_DIR);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + fileName;
@@ -67,8 +63,7 @@ QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs)
     return path;
 }
 
-QString clipVideoAudio()
-{
+QString clipVideoAudio() {
     return makeMedia(QStringLiteral("clip_va.mp4"),
                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("testsrc=size=320x240:rate=25:duration=3"),
@@ -80,16 +75,45 @@ QString clipVideoAudio()
                       QStringLiteral("-shortest")});
 }
 
-QString clipAudioOnly()
-{
+QString clipAudioOnly() {
     return makeMedia(QStringLiteral("clip_a.mp3"),
                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-c:a"),
                       QStringLiteral("libmp3lame")});
 }
 
-QString clipTwoTracksMkv()
-{
+QString clipMp3WithCover() {
+    return makeMedia("cover.mp3", {"-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:duration=3",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "color=c=red:size=64x64:duration=1",
+                                   "-map",
+                                   "0:a",
+                                   "-map",
+                                   "1:v",
+                                   "-frames:v",
+                                   "1",
+                                   "-c:a",
+                                   "libmp3lame",
+                                   "-c:v",
+                                   "mjpeg",
+                                   "-disposition:v",
+                                   "attached_pic",
+                                   "-id3v2_version",
+                                   "3"});
+}
+
+QString clipVobLike() {
+    return makeMedia("program.vob", {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=3",
+                                     "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v",
+                                     "mpeg2video", "-c:a", "ac3", "-b:a", "128k", "-f", "vob"});
+}
+
+QString clipTwoTracksMkv() {
     const QString srt = QStringLiteral(VANTRI_TEST_MEDIA_DIR) + QStringLiteral("/sub_en.srt");
     QDir().mkpath(QStringLiteral(VANTRI_TEST_MEDIA_DIR));
     if (!QFileInfo::exists(srt)) {
@@ -101,33 +125,54 @@ QString clipTwoTracksMkv()
             QFile::rename(f.fileName(), srt);
         }
     }
-    return makeMedia(
-        QStringLiteral("clip_2a_sub.mkv"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc=size=320x240:rate=25:duration=3"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=660:duration=3"), QStringLiteral("-i"), srt,
-         QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
-         QStringLiteral("1:a"), QStringLiteral("-map"), QStringLiteral("2:a"),
-         QStringLiteral("-map"), QStringLiteral("3:s"), QStringLiteral("-c:v"),
-         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-         QStringLiteral("aac"), QStringLiteral("-c:s"), QStringLiteral("srt"),
-         QStringLiteral("-metadata:s:a:0"), QStringLiteral("language=eng"),
-         QStringLiteral("-metadata:s:a:1"), QStringLiteral("language=fre"),
-         QStringLiteral("-metadata:s:s:0"), QStringLiteral("language=eng")});
+    return makeMedia(QStringLiteral("clip_2a_sub.mkv"),
+                     {QStringLiteral("-f"),
+                      QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=3"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=3"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=660:duration=3"),
+                      QStringLiteral("-i"),
+                      srt,
+                      QStringLiteral("-map"),
+                      QStringLiteral("0:v"),
+                      QStringLiteral("-map"),
+                      QStringLiteral("1:a"),
+                      QStringLiteral("-map"),
+                      QStringLiteral("2:a"),
+                      QStringLiteral("-map"),
+                      QStringLiteral("3:s"),
+                      QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"),
+                      QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"),
+                      QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"),
+                      QStringLiteral("-c:a"),
+                      QStringLiteral("aac"),
+                      QStringLiteral("-c:s"),
+                      QStringLiteral("srt"),
+                      QStringLiteral("-metadata:s:a:0"),
+                      QStringLiteral("language=eng"),
+                      QStringLiteral("-metadata:s:a:1"),
+                      QStringLiteral("language=fre"),
+                      QStringLiteral("-metadata:s:s:0"),
+                      QStringLiteral("language=eng")});
 }
 
-Probe probe(const QString &path)
-{
+Probe probe(const QString &path) {
     Probe p;
-    const QString out = runTool(QStringLiteral("/usr/bin/ffprobe"),
-                                {QStringLiteral("-v"), QStringLiteral("error"),
-                                 QStringLiteral("-show_entries"),
-                                 QStringLiteral("stream=codec_type:format=duration"),
-                                 QStringLiteral("-of"), QStringLiteral("default=nw=1"), path});
+    const QString out =
+        runTool(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+                 QStringLiteral("default=nw=1"), path});
     for (const QString &line : out.split(QLatin1Char('\n'))) {
         if (line == QLatin1String("codec_type=video"))
             ++p.videoStreams;
@@ -141,8 +186,7 @@ Probe probe(const QString &path)
     return p;
 }
 
-ScopedUserFolders::ScopedUserFolders()
-{
+ScopedUserFolders::ScopedUserFolders() {
     const QString root = m_dir.path();
     const QList<QPair<const char *, QString>> vars = {
         {"HOME", root + QStringLiteral("/home")},
@@ -159,8 +203,7 @@ ScopedUserFolders::ScopedUserFolders()
     }
 }
 
-ScopedUserFolders::~ScopedUserFolders()
-{
+ScopedUserFolders::~ScopedUserFolders() {
     for (const auto &s : m_saved) {
         if (s.second.isNull())
             qunsetenv(s.first.constData());
@@ -169,91 +212,76 @@ ScopedUserFolders::~ScopedUserFolders()
     }
 }
 
-void ScriptedUi::showMessage(const QString &caption, const QString &text, TMsgKind kind)
-{
+void ScriptedUi::showMessage(const QString &caption, const QString &text, TMsgKind kind) {
     messages.append({caption, text, kind});
 }
 
 TAnswer ScriptedUi::ask(const QString &caption, const QString &text, TButtons buttons,
-                        TMsgKind kind)
-{
+                        TMsgKind kind) {
     questions.append({caption, text, kind});
     if (!answers.isEmpty())
         return answers.takeFirst();
     return buttons == TButtons::Ok || buttons == TButtons::OkCancel ? TAnswer::Ok : TAnswer::Yes;
 }
 
-void ScriptedUi::trayNotice(const QString &title, const QString &text, TMsgKind kind)
-{
+void ScriptedUi::trayNotice(const QString &title, const QString &text, TMsgKind kind) {
     notices.append({title, text, kind});
 }
 
-QStringList ScriptedUi::chooseOpenFiles(const QString &, const QString &, const QString &)
-{
+QStringList ScriptedUi::chooseOpenFiles(const QString &, const QString &, const QString &) {
     return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
 }
 
 QString ScriptedUi::chooseSaveFile(const QString &, const QString &, const QString &,
-                                   const QString &)
-{
+                                   const QString &) {
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 
-QString ScriptedUi::chooseFolder(const QString &, const QString &)
-{
+QString ScriptedUi::chooseFolder(const QString &, const QString &) {
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
-QString ScriptedUi::askText(const QString &, const QString &, const QString &, bool *ok)
-{
+QString ScriptedUi::askText(const QString &, const QString &, const QString &, bool *ok) {
     if (ok)
         *ok = !textAnswers.isEmpty();
     return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
 }
 
-bool RecordingDesktop::openUrl(const QString &target)
-{
+bool RecordingDesktop::openUrl(const QString &target) {
     opened.append(target);
     return true;
 }
 
-bool RecordingDesktop::showInFileManager(const QString &path)
-{
+bool RecordingDesktop::showInFileManager(const QString &path) {
     opened.append(path);
     return true;
 }
 
-bool RecordingDesktop::startDetached(const QString &program, const QStringList &args)
-{
+bool RecordingDesktop::startDetached(const QString &program, const QStringList &args) {
     started.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
     return true;
 }
 
-void RecordingDesktop::playSound(const QString &wavPath)
-{
+void RecordingDesktop::playSound(const QString &wavPath) {
     sounds.append(wavPath);
 }
 
-bool RecordingDesktop::requestSystemExit(TSystemExit action)
-{
+bool RecordingDesktop::requestSystemExit(TSystemExit action) {
     exits.append(action);
     return true;
 }
 
-ScopedServices::ScopedServices()
-{
+ScopedServices::ScopedServices() {
     Services::setUi(&ui);
     Services::setDesktop(&desktop);
 }
 
-ScopedServices::~ScopedServices()
-{
+ScopedServices::~ScopedServices() {
     Services::setUi(nullptr);
     Services::setDesktop(nullptr);
 }
 
-bool waitFor(const std::function<bool()> &pred, int timeoutMs)
-{
+bool waitFor(const std::function<bool()> &pred, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {

@@ -12,8 +12,7 @@
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
+inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
 }
 
@@ -32,6 +31,9 @@ QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs);
 QString clipVideoAudio();
 QString clipAudioOnly();
 QString clipTwoTracksMkv();
+// An MP3 with a cover picture, and an MPEG-2/AC3 program stream.
+QString clipMp3WithCover();
+QString clipVobLike();
 
 // Runs a program to its end and returns its merged output; exitCode receives the
 // status (-1 when it did not end within timeoutMs).

@@ -34,6 +34,9 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
     const int wanted = qEnvironmentVariableIntValue("VANTRI_BENCH_PROBES");
     if (wanted > 0)
         adder.setParallelProbes(wanted);
+    const int perRun = qEnvironmentVariableIntValue("VANTRI_BENCH_FILES_PER_PROBE");
+    if (perRun > 0)
+        adder.setFilesPerProbe(perRun);
     TMediaList plain;
     TFileInfoExtractor probe(ffmpeg, mplayer);
 
@@ -86,9 +89,10 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
         EXPECT_EQ(plain.item(i).AudioTracks, parallel.item(i).AudioTracks);
         EXPECT_EQ(plain.item(i).AudioMencoderIDs, parallel.item(i).AudioMencoderIDs);
     }
-    std::printf("files: %d\nprobes at once: %d\nparallel adding: %.2f s\n"
+    std::printf("files: %d\nprobes at once: %d, files per probe: %d\nparallel adding: %.2f s\n"
                 "one at a time:   %.2f s\nratio: %.2f\n",
-                int(files.size()), adder.parallelProbes(), parallelMs / 1000.0, plainMs / 1000.0,
+                int(files.size()), adder.parallelProbes(), adder.filesPerProbe(),
+                parallelMs / 1000.0, plainMs / 1000.0,
                 plainMs > 0 ? double(parallelMs) / double(plainMs) : 0.0);
 }
 

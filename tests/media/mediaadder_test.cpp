@@ -74,6 +74,13 @@ QList<ItemFacts> facts(const TMediaList &list) {
     return all;
 }
 
+// Log lines without their time stamps.
+QStringList withoutTimes(QStringList lines) {
+    for (QString &line : lines)
+        line = line.mid(line.indexOf(']'));
+    return lines;
+}
+
 class MediaAdderTest : public ::testing::Test {
 protected:
     void SetUp() override { TMediaInfoLib::load(); }
@@ -138,38 +145,61 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     EXPECT_EQ(list.item(names.indexOf("müsik ☃.mp3")).ConstDuration, 3);
 }
 
-TEST_F(MediaAdderTest, ParallelAddingMatchesOneAtATime) {
-    QStringList files;
+TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
+    // Every kind of test file, with unreadable ones first, last and in the middle of
+    // groups, and a subtitle file beside one source.
     const QStringList sources = {testutil::clipTwoTracksMkv(), testutil::clipVideoAudio(),
-                                 testutil::clipAudioOnly(), videoOnly()};
-    for (int i = 0; i < 10; ++i) {
+                                 testutil::clipAudioOnly(),    videoOnly(),
+                                 testutil::clipMp3WithCover(), testutil::clipVobLike()};
+    QStringList files;
+    for (int i = 0; i < 14; ++i) {
         const QString src = sources[i % sources.size()];
         files.append(copyClip(
-            src, QString("%1/f%2.%3").arg(dir.path()).arg(i).arg(QFileInfo(src).suffix())));
+            src, QString("%1/f %2 é.%3").arg(dir.path()).arg(i).arg(QFileInfo(src).suffix())));
     }
-    writeFile(dir.path() + "/f3.srt", "1\n00:00:00,000 --> 00:00:01,000\nHi\n\n");
-    files.insert(4, dir.path() + "/broken.mkv");
-    writeFile(files[4], "not media at all");
+    writeFile(dir.path() + "/f 3 é.srt", "1\n00:00:00,000 --> 00:00:01,000\nHi\n\n");
+    const QString broken = dir.path() + "/broken.mkv";
+    writeFile(broken, "not media at all");
+    const QString empty = dir.path() + "/empty.mp4";
+    writeFile(empty, {});
+    const QString truncated = truncatedMp4(dir.path());
+    files.insert(0, empty);
+    files.insert(5, broken);
+    files.insert(6, truncated);
+    files.insert(11, broken);
+    files.append(empty);
 
     TMediaList one;
     TMediaAdder single(one, ffmpegPath(), mplayerPath());
     single.setParallelProbes(1);
+    single.setFilesPerProbe(1);
     single.setLanguages("fre", "eng");
-    EXPECT_EQ(single.addFiles(files), 10);
-
-    TMediaList many;
-    TMediaAdder parallel(many, ffmpegPath(), mplayerPath());
-    parallel.setParallelProbes(4);
-    parallel.setLanguages("fre", "eng");
-    EXPECT_EQ(parallel.addFiles(files), 10);
-
-    const QList<ItemFacts> a = facts(one);
-    const QList<ItemFacts> b = facts(many);
-    ASSERT_EQ(a.size(), 10);
-    EXPECT_TRUE(a == b);
+    Services::logs().MainLog.clear();
+    single.addFiles(files);
+    const QList<ItemFacts> expected = facts(one);
+    ASSERT_GE(expected.size(), 14);
+    const QStringList expectedLog = Services::logs().MainLog;
     // The French track is the default of the two-track files.
     EXPECT_EQ(one.item(0).AudioIndex, 1);
     EXPECT_EQ(one.item(3).SelectedSubtitleType, TSubtitleType::subfile);
+
+    const struct {
+        int runs;
+        int filesPerRun;
+    } setups[] = {{4, 1}, {1, 20}, {2, 8}, {3, 3}};
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(testing::Message() << setup.runs << " runs of " << setup.filesPerRun);
+        Services::logs().MainLog.clear();
+        TMediaList many;
+        TMediaAdder adder(many, ffmpegPath(), mplayerPath());
+        adder.setParallelProbes(setup.runs);
+        adder.setFilesPerProbe(setup.filesPerRun);
+        adder.setLanguages("fre", "eng");
+        EXPECT_EQ(adder.addFiles(files), expected.size());
+        EXPECT_TRUE(facts(many) == expected);
+        // The same files are refused, with the same log lines.
+        EXPECT_EQ(withoutTimes(Services::logs().MainLog), withoutTimes(expectedLog));
+    }
 }
 
 TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
@@ -207,6 +237,7 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
     TMediaList list;
     TMediaAdder adder(list, ffmpegPath(), mplayerPath());
     adder.setParallelProbes(3);
+    adder.setFilesPerProbe(2); // group runs are under way when Abort comes
     int started = 0;
     QObject::connect(&adder, &TMediaAdder::fileStarted, [&] {
         if (++started == 6)

@@ -165,45 +165,14 @@ TProbeResult probeFile(const QString &path, int timeoutMs = 60000) {
     return probe.result();
 }
 
-QString mp3WithCover() {
-    return testutil::makeMedia("cover.mp3", {"-f",
-                                             "lavfi",
-                                             "-i",
-                                             "sine=frequency=440:duration=3",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "color=c=red:size=64x64:duration=1",
-                                             "-map",
-                                             "0:a",
-                                             "-map",
-                                             "1:v",
-                                             "-frames:v",
-                                             "1",
-                                             "-c:a",
-                                             "libmp3lame",
-                                             "-c:v",
-                                             "mjpeg",
-                                             "-disposition:v",
-                                             "attached_pic",
-                                             "-id3v2_version",
-                                             "3"});
-}
-
-QString vobLike() {
-    return testutil::makeMedia("program.vob",
-                               {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=3",
-                                "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v",
-                                "mpeg2video", "-c:a", "ac3", "-b:a", "128k", "-f", "vob"});
-}
-
 TEST(FileInfoExtractor, MatroskaWithTwoLanguagesAndSubtitle) {
     const TProbeResult r = probeFile(testutil::clipTwoTracksMkv());
     EXPECT_EQ(r.DurationStr, "00:00:03");
     EXPECT_EQ(r.FFmpegVideoIndex, 0);
     EXPECT_EQ(r.MencoderVideoIndex, 0);
     ASSERT_EQ(r.AudioStreams.size(), 2);
-    EXPECT_TRUE(r.AudioStreams[0].startsWith("ENG, AAC (LC), 44100 HZ")) << r.AudioStreams[0].toStdString();
+    EXPECT_TRUE(r.AudioStreams[0].startsWith("ENG, AAC (LC), 44100 HZ"))
+        << r.AudioStreams[0].toStdString();
     EXPECT_TRUE(r.AudioStreams[1].startsWith("FRE, AAC (LC)")) << r.AudioStreams[1].toStdString();
     EXPECT_EQ(r.AudioIndexes, (QList<int>{1, 2}));
     EXPECT_EQ(r.AudioExtensions, (QStringList{".m4a", ".m4a"}));
@@ -221,19 +190,21 @@ TEST(FileInfoExtractor, Mp4Mp3CoverAndProgramStream) {
     EXPECT_EQ(mp4.AudioIndexes, QList<int>{1});
     EXPECT_EQ(mp4.AudioExtensions, QStringList{".m4a"});
     ASSERT_EQ(mp4.AudioStreams.size(), 1);
-    EXPECT_TRUE(mp4.AudioStreams[0].startsWith("UND, AAC (LC)")) << mp4.AudioStreams[0].toStdString();
+    EXPECT_TRUE(mp4.AudioStreams[0].startsWith("UND, AAC (LC)"))
+        << mp4.AudioStreams[0].toStdString();
 
-    const TProbeResult mp3 = probeFile(mp3WithCover());
+    const TProbeResult mp3 = probeFile(testutil::clipMp3WithCover());
     EXPECT_EQ(mp3.DurationStr, "00:00:03");
     EXPECT_EQ(mp3.AudioIndexes, QList<int>{0});
     EXPECT_EQ(mp3.AudioExtensions, QStringList{".mp3"});
     EXPECT_EQ(mp3.FFmpegVideoIndex, 1); // the cover picture
 
-    const TProbeResult vob = probeFile(vobLike());
+    const TProbeResult vob = probeFile(testutil::clipVobLike());
     EXPECT_EQ(vob.DurationStr, "00:00:02"); // FFmpeg reads 00:00:02.97 here
     EXPECT_EQ(vob.FFmpegVideoIndex, 0);
     ASSERT_EQ(vob.AudioStreams.size(), 1);
-    EXPECT_TRUE(vob.AudioStreams[0].startsWith("Und, AC3, 44100 HZ")) << vob.AudioStreams[0].toStdString();
+    EXPECT_TRUE(vob.AudioStreams[0].startsWith("Und, AC3, 44100 HZ"))
+        << vob.AudioStreams[0].toStdString();
     EXPECT_EQ(vob.AudioExtensions, QStringList{".ac3"});
     EXPECT_EQ(vob.AudioMencoderIndexes, QList<int>{128}); // MPEG-PS AC3 ids start at 128
 }

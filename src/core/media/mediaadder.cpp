@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "batchprobe.h"
 #include "external/commandline.h"
 #include "fileinfoextractor.h"
 #include "logs/logs.h"
@@ -17,20 +18,24 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
 TMediaAdder::TMediaAdder(TMediaList &list, const QString &ffmpegPath, const QString &mplayerPath,
                          QObject *parent)
     : QObject(parent), m_list(list), m_ffmpeg(ffmpegPath), m_mplayer(mplayerPath) {
-    // Short probes spend much of their time starting the tools, so a few more
-    // probes than processors keep both busy.
-    m_parallel = qMax(2, QThread::idealThreadCount() * 2);
+    // Starting a probe tool costs far more than reading a short file, so files are
+    // probed in groups; one group per processor keeps them all busy.
+    m_parallel = qMax(2, QThread::idealThreadCount());
+    m_batch = 8;
 }
 
 TMediaAdder::~TMediaAdder() {
     for (TFileInfoExtractor *probe : m_probes)
         probe->Stop();
+    for (TBatchProbe *batch : m_batches)
+        batch->Stop();
 }
 
 void TMediaAdder::setLanguages(const QString &audioLanguages, const QString &subtitleLanguages) {
@@ -40,6 +45,10 @@ void TMediaAdder::setLanguages(const QString &audioLanguages, const QString &sub
 
 void TMediaAdder::setParallelProbes(int count) {
     m_parallel = qMax(1, count);
+}
+
+void TMediaAdder::setFilesPerProbe(int count) {
+    m_batch = qMax(1, count);
 }
 
 bool TMediaAdder::AddMediaFile(const QString &path) {
@@ -69,12 +78,14 @@ int TMediaAdder::AddFileListFile(const QString &listFile) {
 
 int TMediaAdder::addFiles(const QStringList &paths) {
     qsizetype next = 0;
-    return addFromSource([&paths, &next](QString *path) {
-        if (next >= paths.size())
-            return false;
-        *path = paths[next++];
-        return true;
-    });
+    return addFromSource(
+        [&paths, &next](QString *path) {
+            if (next >= paths.size())
+                return false;
+            *path = paths[next++];
+            return true;
+        },
+        [&paths, &next] { return paths.size() - next; });
 }
 
 TFileInfoExtractor *TMediaAdder::freeProbe() {
@@ -86,6 +97,17 @@ TFileInfoExtractor *TMediaAdder::freeProbe() {
     connect(probe, &TFileInfoExtractor::probeDone, this, &TMediaAdder::wake);
     m_probes.append(probe);
     return probe;
+}
+
+TBatchProbe *TMediaAdder::freeBatch() {
+    for (TBatchProbe *batch : m_batches) {
+        if (!m_busyBatches.contains(batch))
+            return batch;
+    }
+    auto *batch = new TBatchProbe(m_ffmpeg, m_mplayer, this);
+    connect(batch, &TBatchProbe::probeDone, this, &TMediaAdder::wake);
+    m_batches.append(batch);
+    return batch;
 }
 
 void TMediaAdder::wake() {
@@ -100,11 +122,10 @@ void TMediaAdder::abort() {
 
 bool TMediaAdder::commit(Job &job) {
     QString reason;
-    if (job.probe) {
+    if (job.error.isEmpty()) {
         QString durationText;
-        std::unique_ptr<TFileInfoItem> item =
-            MakeMediaItem(job.path, job.probe->result(), m_audioLanguages, m_subtitleLanguages,
-                          &durationText, &reason);
+        std::unique_ptr<TFileInfoItem> item = MakeMediaItem(
+            job.path, job.result, m_audioLanguages, m_subtitleLanguages, &durationText, &reason);
         if (item) {
             m_list.append(std::move(item), durationText);
             emit itemAdded(m_list.count() - 1);
@@ -120,7 +141,81 @@ bool TMediaAdder::commit(Job &job) {
     return false;
 }
 
-int TMediaAdder::addFromSource(const Source &source) {
+qsizetype TMediaAdder::position(const std::deque<Job> &jobs, const Job *job) {
+    for (qsizetype i = 0; i < qsizetype(jobs.size()); ++i) {
+        if (&jobs[i] == job)
+            return i;
+    }
+    return -1;
+}
+
+void TMediaAdder::startGroup(const QList<Job *> &group) {
+    if (group.size() == 1) {
+        Job *job = group.front();
+        job->probe = freeProbe();
+        job->probe->setTimeoutMs(m_timeoutMs);
+        m_busy.append(job->probe);
+        job->probe->Start(job->path);
+        return;
+    }
+    TBatchProbe *batch = freeBatch();
+    batch->setTimeoutMs(m_timeoutMs);
+    m_busyBatches.append(batch);
+    QStringList files;
+    for (Job *job : group) {
+        job->batch = batch;
+        job->batchIndex = int(files.size());
+        files.append(job->path);
+    }
+    batch->Start(files);
+}
+
+void TMediaAdder::collect(std::deque<Job> &jobs) {
+    // Finished group runs hand out their results. The files a run could not settle
+    // start with the one it stopped at: that one gets a probe of its own, the rest
+    // go into a new group.
+    for (qsizetype b = m_busyBatches.size() - 1; b >= 0; --b) {
+        TBatchProbe *batch = m_busyBatches[b];
+        if (batch->IsBusy())
+            continue;
+        QList<Job *> unsettled;
+        for (Job &job : jobs) {
+            if (job.batch != batch)
+                continue;
+            const std::optional<TProbeResult> &result = batch->results().value(job.batchIndex);
+            if (result) {
+                job.result = *result;
+                job.ready = true;
+            } else {
+                unsettled.append(&job);
+            }
+            job.batch = nullptr;
+        }
+        m_busyBatches.removeAt(b);
+        if (!unsettled.isEmpty() && !m_abort) {
+            m_waiting.append({unsettled.front()});
+            if (unsettled.size() > 1)
+                m_waiting.append(unsettled.mid(1));
+        }
+    }
+    for (Job &job : jobs) {
+        if (job.probe && !job.probe->IsBusy()) {
+            job.result = job.probe->result();
+            job.ready = true;
+            m_busy.removeOne(job.probe);
+            job.probe = nullptr;
+        }
+    }
+    // The list waits for these, so they go before new files.
+    std::sort(m_waiting.begin(), m_waiting.end(),
+              [&jobs](const QList<Job *> &a, const QList<Job *> &b) {
+                  return position(jobs, a.front()) < position(jobs, b.front());
+              });
+    while (!m_waiting.isEmpty() && runsInFlight() < m_parallel && !m_abort)
+        startGroup(m_waiting.takeFirst());
+}
+
+int TMediaAdder::addFromSource(const Source &source, const std::function<qsizetype()> &remaining) {
     if (m_adding)
         return 0; // one adding at a time; the windows are disabled meanwhile
     m_adding = true;
@@ -135,43 +230,53 @@ int TMediaAdder::addFromSource(const Source &source) {
     connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     tick.start();
 
+    m_waiting.clear();
     while (!m_abort) {
-        // Start probes until enough run at once.
-        while (!sourceDone && !m_abort && qsizetype(m_busy.size()) < m_parallel) {
-            QString path;
-            if (!source(&path)) {
-                sourceDone = true;
-                break;
+        collect(jobs);
+        // Start probe runs until enough go at once.
+        while (!sourceDone && !m_abort && runsInFlight() < m_parallel) {
+            // Known few files are shared out evenly over the runs.
+            qsizetype groupSize = m_batch;
+            if (remaining) {
+                const qsizetype left = remaining();
+                groupSize = qBound(qsizetype(1), (left + m_parallel - 1) / m_parallel, groupSize);
             }
-            const QFileInfo info(path);
-            if (!info.isFile())
-                continue; // a missing file is skipped
-            Job job;
-            job.path = info.absoluteFilePath(); // never looks like an option
-            if (!IsQuotablePath(job.path)) {
-                job.error = QStringLiteral("Cannot add \"") + info.fileName() +
-                            QStringLiteral("\": file names holding a double quote are not "
-                                           "supported. Rename the file and add it again.");
-            } else {
-                job.probe = freeProbe();
-                job.probe->setTimeoutMs(m_timeoutMs);
-                m_busy.append(job.probe);
-                emit fileStarted(job.path);
-                job.probe->Start(job.path);
+            QList<Job *> group;
+            while (group.size() < groupSize) {
+                QString path;
+                if (!source(&path)) {
+                    sourceDone = true;
+                    break;
+                }
+                const QFileInfo info(path);
+                if (!info.isFile())
+                    continue; // a missing file is skipped
+                Job job;
+                job.path = info.absoluteFilePath(); // never looks like an option
+                const bool quotable = IsQuotablePath(job.path);
+                if (!quotable) {
+                    job.error = QStringLiteral("Cannot add \"") + info.fileName() +
+                                QStringLiteral("\": file names holding a double quote are not "
+                                               "supported. Rename the file and add it again.");
+                    job.ready = true;
+                }
+                jobs.push_back(job);
+                if (quotable) {
+                    group.append(&jobs.back());
+                    emit fileStarted(job.path);
+                }
             }
-            jobs.push_back(job);
-            // Let pending events (Abort, repaint) run between files.
+            if (!group.isEmpty())
+                startGroup(group);
+            // Let pending events (Abort, repaint) run between groups.
             QCoreApplication::processEvents();
         }
         // Append finished files in order.
-        while (!jobs.empty() && !m_abort &&
-               (!jobs.front().probe || !jobs.front().probe->IsBusy())) {
-            Job job = jobs.front();
+        while (!jobs.empty() && !m_abort && jobs.front().ready) {
+            Job job = std::move(jobs.front());
             jobs.pop_front();
             if (commit(job))
                 ++added;
-            if (job.probe)
-                m_busy.removeOne(job.probe);
         }
         if (jobs.empty() && sourceDone)
             break;
@@ -181,19 +286,28 @@ int TMediaAdder::addFromSource(const Source &source) {
     }
 
     // Aborted: stop what still runs and drop its results.
-    for (Job &job : jobs) {
-        if (job.probe)
-            job.probe->Stop();
-    }
-    for (Job &job : jobs) {
-        if (!job.probe)
-            continue;
-        QElapsedTimer waited;
-        waited.start();
-        while (job.probe->IsBusy() && waited.elapsed() < 10000)
-            loop.exec();
-        m_busy.removeOne(job.probe);
-    }
+    for (TFileInfoExtractor *probe : m_busy)
+        probe->Stop();
+    for (TBatchProbe *batch : m_busyBatches)
+        batch->Stop();
+    QElapsedTimer waited;
+    waited.start();
+    auto running = [this] {
+        for (TFileInfoExtractor *probe : m_busy) {
+            if (probe->IsBusy())
+                return true;
+        }
+        for (TBatchProbe *batch : m_busyBatches) {
+            if (batch->IsBusy())
+                return true;
+        }
+        return false;
+    };
+    while (running() && waited.elapsed() < 10000)
+        loop.exec();
+    m_busy.clear();
+    m_busyBatches.clear();
+    m_waiting.clear();
     tick.stop();
     m_loop = nullptr;
     m_adding = false;

@@ -1,0 +1,79 @@
+// The group prober as a whole: results per file, and what a stopped run leaves.
+#include "media/batchprobe.h"
+#include "media/fileinfoextractor.h"
+#include "testutil.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ffmpegPath() {
+    return testutil::installDir() + "/FFmpeg/ffmpeg";
+}
+QString mplayerPath() {
+    return testutil::installDir() + "/MEncoder/mplayer";
+}
+
+TEST(BatchProbe, GivesEachFileWhatItsOwnProbeGives) {
+    QTemporaryDir dir;
+    const QString withSrt = dir.path() + "/movie.mkv";
+    ASSERT_TRUE(QFile::copy(testutil::clipTwoTracksMkv(), withSrt));
+    QFile srt(dir.path() + "/movie.srt");
+    ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,000 --> 00:00:01,000\nHi\n\n");
+    srt.close();
+    const QStringList files = {withSrt, testutil::clipMp3WithCover(), testutil::clipAudioOnly()};
+
+    TBatchProbe batch(ffmpegPath(), mplayerPath());
+    QSignalSpy done(&batch, &TBatchProbe::probeDone);
+    batch.Start(files);
+    ASSERT_TRUE(testutil::waitFor([&] { return !batch.IsBusy(); }, 60000));
+    EXPECT_EQ(done.count(), 1);
+    ASSERT_EQ(batch.results().size(), files.size());
+
+    TFileInfoExtractor single(ffmpegPath(), mplayerPath());
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(files[k].toStdString());
+        single.Start(files[k]);
+        ASSERT_TRUE(testutil::waitFor([&] { return !single.IsBusy(); }, 60000));
+        ASSERT_TRUE(batch.results()[k]);
+        const TProbeResult &a = *batch.results()[k];
+        const TProbeResult &b = single.result();
+        EXPECT_EQ(a.FileName, b.FileName);
+        EXPECT_EQ(a.DurationStr, b.DurationStr);
+        EXPECT_EQ(a.SubtitleFiles, b.SubtitleFiles);
+        EXPECT_EQ(a.SubtitleTracks, b.SubtitleTracks);
+        EXPECT_EQ(a.SubtitleTrackIndexes, b.SubtitleTrackIndexes);
+        EXPECT_EQ(a.AudioStreams, b.AudioStreams);
+        EXPECT_EQ(a.AudioIndexes, b.AudioIndexes);
+        EXPECT_EQ(a.AudioMencoderIndexes, b.AudioMencoderIndexes);
+        EXPECT_EQ(a.AudioExtensions, b.AudioExtensions);
+        EXPECT_EQ(a.FFmpegVideoIndex, b.FFmpegVideoIndex);
+        EXPECT_EQ(a.MencoderVideoIndex, b.MencoderVideoIndex);
+    }
+    EXPECT_EQ(batch.results()[0]->SubtitleFiles, QStringList{dir.path() + "/movie.srt"});
+}
+
+TEST(BatchProbe, ARunStoppedForTakingTooLongSettlesNothingUnfinished) {
+    const QStringList files = {testutil::clipVideoAudio(), testutil::clipAudioOnly()};
+    TBatchProbe batch(ffmpegPath(), mplayerPath());
+    batch.setTimeoutMs(1);
+    batch.Start(files);
+    ASSERT_TRUE(testutil::waitFor([&] { return !batch.IsBusy(); }, 30000));
+    ASSERT_EQ(batch.results().size(), 2);
+    // Stopped almost at once: the last file can never count as settled.
+    EXPECT_FALSE(batch.results()[1]);
+
+    // The same object probes normally afterwards.
+    batch.setTimeoutMs(60000);
+    batch.Start(files);
+    ASSERT_TRUE(testutil::waitFor([&] { return !batch.IsBusy(); }, 60000));
+    EXPECT_TRUE(batch.results()[0] && batch.results()[1]);
+    EXPECT_EQ(batch.results()[1]->DurationStr, "00:00:03");
+}
+
+} // namespace
