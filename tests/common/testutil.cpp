@@ -82,6 +82,14 @@ QString clipAudioOnly() {
                       QStringLiteral("libmp3lame")});
 }
 
+QString installedFFmpeg() {
+    return installDir() + QStringLiteral("/FFmpeg/ffmpeg");
+}
+
+QString installedMPlayer() {
+    return installDir() + QStringLiteral("/MEncoder/mplayer");
+}
+
 QString clipMp3WithCover() {
     return makeMedia("cover.mp3", {"-f",
                                    "lavfi",

@@ -22,6 +22,10 @@ namespace testutil {
 QString installDir();
 QString sourceDir();
 
+// The probe tools as the installation folder lays them out.
+QString installedFFmpeg();
+QString installedMPlayer();
+
 // Creates (once per build, shared by all test programs) a media file in the test
 // media folder by running FFmpeg with the given arguments before the output path.
 // Returns the file's path; fails the test when FFmpeg fails.

@@ -24,13 +24,6 @@ QStringList runLines(const QString &program, const QString &args) {
     return runner.lines();
 }
 
-QString ffmpegPath() {
-    return testutil::installDir() + "/FFmpeg/ffmpeg";
-}
-QString mplayerPath() {
-    return testutil::installDir() + "/MEncoder/mplayer";
-}
-
 QString ffmpegArgs(const QStringList &files) {
     QString args = " -y";
     for (const QString &f : files)
@@ -91,14 +84,14 @@ protected:
 
 TEST_F(BatchParse, FFmpegPartsMatchOneFileRunsAndStopAtAFileItGaveUpOn) {
     const QStringList good = {files[0], files[1], files[3], files[4]};
-    const QStringList lines = runLines(ffmpegPath(), ffmpegArgs(good));
+    const QStringList lines = runLines(testutil::installedFFmpeg(), ffmpegArgs(good));
     const QList<std::optional<QStringList>> parts = SplitFFmpegInputs(lines, good);
     ASSERT_EQ(parts.size(), good.size());
     for (qsizetype k = 0; k < good.size(); ++k) {
         SCOPED_TRACE(good[k].toStdString());
         ASSERT_TRUE(parts[k]);
         EXPECT_EQ(ffmpegFacts(*parts[k]),
-                  ffmpegFacts(runLines(ffmpegPath(), ffmpegArgs({good[k]}))));
+                  ffmpegFacts(runLines(testutil::installedFFmpeg(), ffmpegArgs({good[k]}))));
     }
     // The cover picture is the MP3's video stream, numbered within its own file.
     TProbeResult mp3;
@@ -126,20 +119,20 @@ TEST_F(BatchParse, FFmpegPartsMatchOneFileRunsAndStopAtAFileItGaveUpOn) {
     // FFmpeg gives up at an unreadable file: the files before it are settled, that
     // one and the rest are not.
     const QList<std::optional<QStringList>> stopped =
-        SplitFFmpegInputs(runLines(ffmpegPath(), ffmpegArgs(files)), files);
+        SplitFFmpegInputs(runLines(testutil::installedFFmpeg(), ffmpegArgs(files)), files);
     EXPECT_TRUE(stopped[0] && stopped[1]);
     EXPECT_FALSE(stopped[2] || stopped[3] || stopped[4]);
 }
 
 TEST_F(BatchParse, MPlayerPartsMatchOneFileRunsAndNeedTheRunsNormalEnd) {
-    const QStringList lines = runLines(mplayerPath(), mplayerArgs(files));
+    const QStringList lines = runLines(testutil::installedMPlayer(), mplayerArgs(files));
     const QList<std::optional<QStringList>> parts = SplitMPlayerFiles(lines, files, true);
     ASSERT_EQ(parts.size(), files.size());
     for (qsizetype k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k].toStdString());
         ASSERT_TRUE(parts[k]); // MPlayer goes on past an unreadable file
         EXPECT_EQ(mplayerFacts(*parts[k]),
-                  mplayerFacts(runLines(mplayerPath(), mplayerArgs({files[k]}))));
+                  mplayerFacts(runLines(testutil::installedMPlayer(), mplayerArgs({files[k]}))));
     }
     TProbeResult mkv;
     ParseMPlayerProbe(*parts[0], mkv);

@@ -11,13 +11,6 @@
 
 namespace {
 
-QString ffmpegPath() {
-    return testutil::installDir() + "/FFmpeg/ffmpeg";
-}
-QString mplayerPath() {
-    return testutil::installDir() + "/MEncoder/mplayer";
-}
-
 TEST(BatchProbe, GivesEachFileWhatItsOwnProbeGives) {
     QTemporaryDir dir;
     const QString withSrt = dir.path() + "/movie.mkv";
@@ -28,14 +21,14 @@ TEST(BatchProbe, GivesEachFileWhatItsOwnProbeGives) {
     srt.close();
     const QStringList files = {withSrt, testutil::clipMp3WithCover(), testutil::clipAudioOnly()};
 
-    TBatchProbe batch(ffmpegPath(), mplayerPath());
+    TBatchProbe batch(testutil::installedFFmpeg(), testutil::installedMPlayer());
     QSignalSpy done(&batch, &TBatchProbe::probeDone);
     batch.Start(files);
     ASSERT_TRUE(testutil::waitFor([&] { return !batch.IsBusy(); }, 60000));
     EXPECT_EQ(done.count(), 1);
     ASSERT_EQ(batch.results().size(), files.size());
 
-    TFileInfoExtractor single(ffmpegPath(), mplayerPath());
+    TFileInfoExtractor single(testutil::installedFFmpeg(), testutil::installedMPlayer());
     for (qsizetype k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(files[k].toStdString());
         single.Start(files[k]);
@@ -60,7 +53,7 @@ TEST(BatchProbe, GivesEachFileWhatItsOwnProbeGives) {
 
 TEST(BatchProbe, ARunStoppedForTakingTooLongSettlesNothingUnfinished) {
     const QStringList files = {testutil::clipVideoAudio(), testutil::clipAudioOnly()};
-    TBatchProbe batch(ffmpegPath(), mplayerPath());
+    TBatchProbe batch(testutil::installedFFmpeg(), testutil::installedMPlayer());
     batch.setTimeoutMs(1);
     batch.Start(files);
     ASSERT_TRUE(testutil::waitFor([&] { return !batch.IsBusy(); }, 30000));

@@ -15,13 +15,6 @@
 
 namespace {
 
-QString ffmpegPath() {
-    return testutil::installDir() + "/FFmpeg/ffmpeg";
-}
-QString mplayerPath() {
-    return testutil::installDir() + "/MEncoder/mplayer";
-}
-
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -105,7 +98,7 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     const QString truncated = truncatedMp4(d);
 
     TMediaList list;
-    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     const int added = adder.addFiles(
         {good, empty, junk, truncated, d + "/missing.mp4", unicode, dash, quote, silent});
     const QStringList names = [&] {
@@ -170,7 +163,7 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
     files.append(empty);
 
     TMediaList one;
-    TMediaAdder single(one, ffmpegPath(), mplayerPath());
+    TMediaAdder single(one, testutil::installedFFmpeg(), testutil::installedMPlayer());
     single.setParallelProbes(1);
     single.setFilesPerProbe(1);
     single.setLanguages("fre", "eng");
@@ -191,7 +184,7 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
         SCOPED_TRACE(testing::Message() << setup.runs << " runs of " << setup.filesPerRun);
         Services::logs().MainLog.clear();
         TMediaList many;
-        TMediaAdder adder(many, ffmpegPath(), mplayerPath());
+        TMediaAdder adder(many, testutil::installedFFmpeg(), testutil::installedMPlayer());
         adder.setParallelProbes(setup.runs);
         adder.setFilesPerProbe(setup.filesPerRun);
         adder.setLanguages("fre", "eng");
@@ -219,7 +212,7 @@ TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
         QStringList{root + "/a.mp3"});
 
     TMediaList list;
-    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     EXPECT_EQ(adder.addFromSource(adder.folderTreeSource(root)), 4);
     QStringList found;
     for (int i = 0; i < list.count(); ++i)
@@ -235,7 +228,7 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
                  QString("%1/d%2/clip%3.mp4").arg(root).arg(i % 4).arg(i));
 
     TMediaList list;
-    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     adder.setParallelProbes(3);
     adder.setFilesPerProbe(2); // group runs are under way when Abort comes
     int started = 0;
@@ -264,7 +257,7 @@ TEST_F(MediaAdderTest, ListFileAddsEachLineInOrder) {
     const QString listFile = dir.path() + "/list.txt";
     writeFile(listFile, (two + "\r\n" + dir.path() + "/nothere.mp4\n\n" + one + "\n").toUtf8());
     TMediaList list;
-    TMediaAdder adder(list, ffmpegPath(), mplayerPath());
+    TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     EXPECT_EQ(adder.AddFileListFile(listFile), 2);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(0).FilePath, two);

@@ -12,13 +12,6 @@
 
 namespace {
 
-QString ffmpegPath() {
-    return testutil::installDir() + "/FFmpeg/ffmpeg";
-}
-QString mplayerPath() {
-    return testutil::installDir() + "/MEncoder/mplayer";
-}
-
 // ---------------------------------------------------------------- FFmpeg lines
 
 TEST(FFmpegProbeLines, AudioStreamsTable) {
@@ -157,7 +150,7 @@ TEST(SubtitleFiles, OnlyExactBaseNamesInFixedOrder) {
 // ------------------------------------------------------- probing real files
 
 TProbeResult probeFile(const QString &path, int timeoutMs = 60000) {
-    TFileInfoExtractor probe(ffmpegPath(), mplayerPath());
+    TFileInfoExtractor probe(testutil::installedFFmpeg(), testutil::installedMPlayer());
     EXPECT_TRUE(probe.IsBusy()); // Reading before the first start
     probe.setTimeoutMs(timeoutMs);
     probe.Start(path);
@@ -255,7 +248,7 @@ TEST(FileInfoExtractor, ToolThatNeverEndsIsStopped) {
         f.write("#!/bin/sh\nexec sleep 600\n");
     }
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TFileInfoExtractor probe(ffmpegPath(), fake);
+    TFileInfoExtractor probe(testutil::installedFFmpeg(), fake);
     probe.setTimeoutMs(1500);
     QElapsedTimer t;
     t.start();
@@ -270,7 +263,7 @@ TEST(FileInfoExtractor, DoubleQuoteInNameRunsNoTool) {
     QTemporaryDir dir;
     const QString odd = dir.path() + "/say \"hi\".mp4";
     ASSERT_TRUE(QFile::copy(testutil::clipVideoAudio(), odd));
-    TFileInfoExtractor probe(ffmpegPath(), mplayerPath());
+    TFileInfoExtractor probe(testutil::installedFFmpeg(), testutil::installedMPlayer());
     probe.Start(odd);
     EXPECT_FALSE(probe.IsBusy()); // refused before any tool started
     EXPECT_TRUE(probe.AudioStreams().isEmpty());
