@@ -194,13 +194,13 @@ TEST(EncoderSlot, StopDuringSecondOfThreeJobs) {
 TEST(EncoderSlot, StartRefusals) {
     SlotFixture f;
     f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "0 cmd");
+    EXPECT_EQ(f.slot.StartRefusal(), TMyProcess::TStartRefusal::NoJobs);
 
     TEncodeJob missing = TestPictureJob(f.Path("x.mp4"), 1, false, " Encoding");
     missing.ProcessPath = f.Path(QStringLiteral("no-such-tool"));
     f.slot.SetEncodeJobs({missing});
     f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "encoder");
+    EXPECT_EQ(f.slot.StartRefusal(), TMyProcess::TStartRefusal::ToolMissing);
     EXPECT_EQ(f.slot.EncoderStatus(), TEncoderStatus::esStopped);
     EXPECT_EQ(f.list.rowCount(), 0);
     EXPECT_EQ(f.slot.FilesDone(), 0);
@@ -211,7 +211,7 @@ TEST(EncoderSlot, StartRefusals) {
     f.slot.Start();
     const qint64 pid = f.slot.ProcessID();
     f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "not 0");
+    EXPECT_EQ(f.slot.StartRefusal(), TMyProcess::TStartRefusal::AlreadyRunning);
     EXPECT_EQ(f.slot.ProcessID(), pid);
     EXPECT_EQ(f.list.rowCount(), 1);
     f.slot.Stop();

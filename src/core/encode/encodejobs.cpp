@@ -98,7 +98,7 @@ QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, Make
         add([](const auto &l) { return l.SinglePassCMD; }, " Encoding");
     } else {
         add([](const auto &l) { return l.FirstPassCMD; }, " 1st pass of 2");
-        add([](const auto &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
+        add([](const auto &l) { return l.SecondPassCMD; }, " 2nd pass of 2");
     }
     return output;
 }

@@ -365,7 +365,7 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
                              QStringLiteral(" ") + t + video + p + QStringLiteral(" -an ") +
                              Quoted(CommandLinePath(FOutputFileName));
         FOutputFileName = GetOutputFileName(FFileName, e);
-        lines.SeconPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
+        lines.SecondPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
                              QStringLiteral(" -pass 2 -passlogfile ") + passLog +
                              QStringLiteral(" ") + t + video + p + m + audio + QStringLiteral(" ") +
                              Quoted(CommandLinePath(FOutputFileName));

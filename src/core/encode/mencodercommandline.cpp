@@ -379,7 +379,7 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
                              passLog + QStringLiteral(" -nosound -o /dev/null ") + source;
         FPassStr = passSub ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
         FOutputFile = GetOutputFileName(FFileName, e);
-        lines.SeconPassCMD = head + at + front + FPassStr + back + p + audio + sb +
+        lines.SecondPassCMD = head + at + front + FPassStr + back + p + audio + sb +
                              QStringLiteral(" -passlogfile ") + passLog + QStringLiteral(" -o ") +
                              Quoted(FOutputFile) + QStringLiteral(" ") + source;
     }

@@ -1,7 +1,5 @@
 #include "logs.h"
 
-#include "app/services.h"
-
 #include <QDateTime>
 #include <QLocale>
 
@@ -25,6 +23,11 @@ void TLogs::AddToLog(int logId, const QString &msg) {
     emit logChanged(logId);
 }
 
+TLogs &TLogs::Instance() {
+    static TLogs logs;
+    return logs;
+}
+
 void AddToLog(int logId, const QString &msg) {
-    Services::logs().AddToLog(logId, msg);
+    TLogs::Instance().AddToLog(logId, msg);
 }

@@ -53,6 +53,7 @@ void TMyProcess::ResetValues() {
     FDurationIndex = 0;
     FTerminateCounter = 0;
     FConsoleOutput.clear();
+    FStartRefusal = TStartRefusal::None;
     FProcess.clearLines();
     FStoppedByUser = false;
     FItem = 0;
@@ -60,17 +61,18 @@ void TMyProcess::ResetValues() {
 
 void TMyProcess::Start() {
     if (FProcess.isRunning() || FStartFailed) {
-        FConsoleOutput = QStringLiteral("not 0");
+        FStartRefusal = TStartRefusal::AlreadyRunning;
         return;
     }
     if (FEncodeJobs.isEmpty()) {
-        FConsoleOutput = QStringLiteral("0 cmd");
+        FStartRefusal = TStartRefusal::NoJobs;
         return;
     }
     if (!QFileInfo::exists(FEncodeJobs.first().ProcessPath)) {
-        FConsoleOutput = QStringLiteral("encoder");
+        FStartRefusal = TStartRefusal::ToolMissing;
         return;
     }
+    FStartRefusal = TStartRefusal::None;
     StartJob(0);
 }
 
