@@ -28,6 +28,15 @@ TLogs &TLogs::Instance() {
     return logs;
 }
 
+void TLogs::AddFileProblem(FileProblem kind, const QString &file, const QString &msg) {
+    AddToLog(MainLogId, msg);
+    emit fileProblemLogged(kind, file, msg);
+}
+
 void AddToLog(int logId, const QString &msg) {
     TLogs::Instance().AddToLog(logId, msg);
+}
+
+void AddFileProblemToLog(TLogs::FileProblem kind, const QString &file, const QString &msg) {
+    TLogs::Instance().AddFileProblem(kind, file, msg);
 }
