@@ -6,6 +6,8 @@
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "dvd/dvdheadless.h"
+#include "dvd/dvdtab.h"
 #include "logform.h"
 #include "mainform.h"
 #include "progressview.h"
@@ -41,6 +43,7 @@ int main(int argc, char **argv) {
     // help needs no display either.
     for (int i = 1; i < argc; ++i)
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+             std::strcmp(argv[i], "--dvd") == 0 || std::strncmp(argv[i], "--dvd=", 6) == 0 ||
              std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -65,7 +68,8 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
-    if (!screenshots && !options.QuitWhenDone)
+    const bool dvdRip = !options.DvdFolder.isEmpty();
+    if (!screenshots && !options.QuitWhenDone && !dvdRip)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -121,6 +125,7 @@ int main(int argc, char **argv) {
     windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
 
     TProgressView::Install(core, form); // the conversion progress view
+    TDVDTab *dvdTab = TDVDTab::Install(core, form); // the DVD ripper tab
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
@@ -133,6 +138,27 @@ int main(int argc, char **argv) {
         });
         QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
             QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+        });
+    }
+
+    // --dvd: a DVD rip without windows, with the tab's reader, job list and settings.
+    std::unique_ptr<THeadlessDVD> dvdHeadless;
+    if (dvdRip) {
+        TDVDRipRequest request;
+        request.Folder = options.DvdFolder;
+        request.Title = options.DvdTitle;
+        request.Audio = options.DvdAudio;
+        request.Subtitle = options.DvdSubtitle;
+        request.Chapters = options.DvdChapters;
+        request.Output = options.DvdOutput;
+        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(), core.FOptions,
+                                                     request, stdout);
+        QObject::connect(dvdHeadless.get(), &THeadlessDVD::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(), [&] {
+            QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start);
         });
     }
 
