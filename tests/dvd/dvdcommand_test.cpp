@@ -98,9 +98,11 @@ TEST_F(Fixture, ChapterRangeIsRippedExactlyInBothPasses) {
         int start, end;
         const char *piece;
     } cases[] = {{1, 3, ""},
-                 {2, 3, " -chapter 2-3 "},
-                 {1, 1, " -chapter 1-1 "},
-                 {3, 3, " -chapter 3-3 "},
+                 {2, 3, " -chapter 2 "}, // to the end of the title
+                 {1, 1, " -chapter 1 -endpos 1.920 "},
+                 {1, 2, " -chapter 1 -endpos 3.840 "},
+                 {2, 2, " -chapter 2 -endpos 1.920 "},
+                 {3, 3, " -chapter 3 "},
                  {0, 0, ""}};
     for (const Case &k : cases) {
         c.StartChapter = k.start;
@@ -112,9 +114,18 @@ TEST_F(Fixture, ChapterRangeIsRippedExactlyInBothPasses) {
         EXPECT_EQ(two.SeconPassCMD.contains(k.piece), true);
         o.TwoPass = false;
         EXPECT_TRUE(CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD.contains(k.piece));
-        if (*k.piece)
+        if (*k.piece) {
             EXPECT_TRUE(two.FirstPassCMD.indexOf("-chapter") < two.FirstPassCMD.indexOf(" -o "));
+        }
     }
+    // Boundaries past a minute, and ones that cannot be read.
+    c.Title.Chapters = {"00:01:05.500", "01:00:00.040"};
+    c.Title.DurationStr = "4000.000";
+    c.StartChapter = 2;
+    c.EndChapter = 2;
+    EXPECT_EQ(DVDChapterCMD(c), " -chapter 2 -endpos 3534.540 ");
+    c.Title.Chapters = {"junk", "00:00:03.840"};
+    EXPECT_EQ(DVDChapterCMD(c), " -chapter 2-2 ");
 }
 
 TEST_F(Fixture, TwoPassTextsAndOwnPassLogPerJob) {
@@ -363,6 +374,13 @@ TEST_F(Fixture, X264AndThreads) {
     o.SetX264LevelIndex(0);
     EXPECT_EQ(CreateDVDx264CMD(o), ":profile=high:preset=ultrafast");
     EXPECT_EQ(DVDThreadsCMD(2), ":threads=2");
+    // Mpeg 2 needs a maximum rate beside its buffer size.
+    ConversionOptions m = o;
+    m.VideoCodec = vcMpeg2;
+    m.VideoBitrate = "12000";
+    EXPECT_TRUE(
+        CreateDVDCMD(m, c, env, "/o/x.mpeg", "")
+            .SinglePassCMD.contains(":vrc_buf_size=1835:vrc_maxrate=12000:vstrict=0:threads=4"));
     o.X264UseCRF = true;
     o.X264CRF = "20";
     const QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD;

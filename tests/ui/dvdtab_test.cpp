@@ -154,7 +154,7 @@ TEST_F(TabFixture, JobsAreListedAndTheTabRenders) {
     EXPECT_TRUE(tab->DVDJobList->topLevelItem(1)->text(0).endsWith(
         "to \"two-titles_title1_chapters2-3_1.avi\""));
     EXPECT_TRUE(run.Job(0).CMDs[0].contains(" -aid 129 "));
-    EXPECT_TRUE(run.Job(0).CMDs[0].contains(" -chapter 2-3 "));
+    EXPECT_TRUE(run.Job(0).CMDs[0].contains(" -chapter 2 "));
 
     // Remove the first: the second takes its row.
     tab->DVDJobList->topLevelItem(0)->setSelected(true);

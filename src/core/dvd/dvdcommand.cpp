@@ -200,13 +200,47 @@ QString CreateDVDx264CMD(const ConversionOptions &Options) {
     return x.isEmpty() ? QString() : QStringLiteral(":") + x;
 }
 
+namespace {
+
+// Milliseconds of a chapter boundary as MPlayer prints it ("hh:mm:ss.mmm"); -1 when
+// it is not such a text.
+qint64 BoundaryMs(const QString &Text) {
+    const QStringList parts = Text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return -1;
+    bool okH = false, okM = false, okS = false;
+    const qint64 h = parts[0].toLongLong(&okH);
+    const qint64 m = parts[1].toLongLong(&okM);
+    const double s = parts[2].toDouble(&okS);
+    if (!okH || !okM || !okS)
+        return -1;
+    return (h * 3600 + m * 60) * 1000 + qRound64(s * 1000);
+}
+
+} // namespace
+
 QString DVDChapterCMD(const TDVDChoices &c) {
-    if (c.StartChapter < 1 || c.EndChapter < c.StartChapter)
+    const int count = c.Title.ChapterCount();
+    if (c.StartChapter < 1 || c.EndChapter < c.StartChapter || c.EndChapter > count)
         return QString();
-    if (c.StartChapter == 1 && c.EndChapter >= c.Title.ChapterCount())
+    if (c.StartChapter == 1 && c.EndChapter == count)
         return QString(); // the whole title
-    return QStringLiteral(" -chapter ") + QString::number(c.StartChapter) + QLatin1Char('-') +
-           QString::number(c.EndChapter) + QLatin1Char(' ');
+    // MEncoder's "-chapter A-B" stops early, by a varying part of the last chapter:
+    // start at chapter A and stop after the range's length instead.
+    QString piece =
+        QStringLiteral(" -chapter ") + QString::number(c.StartChapter) + QLatin1Char(' ');
+    if (c.EndChapter < count) {
+        const qint64 start =
+            c.StartChapter == 1 ? 0 : BoundaryMs(c.Title.Chapters.at(c.StartChapter - 2));
+        const qint64 end = BoundaryMs(c.Title.Chapters.at(c.EndChapter - 1));
+        if (start < 0 || end <= start) // unreadable boundaries: the chapter numbers alone
+            return QStringLiteral(" -chapter ") + QString::number(c.StartChapter) +
+                   QLatin1Char('-') + QString::number(c.EndChapter) + QLatin1Char(' ');
+        const qint64 ms = end - start;
+        piece +=
+            QStringLiteral("-endpos %1.%2 ").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    }
+    return piece;
 }
 
 QString DVDContainerExtension(int Container) {

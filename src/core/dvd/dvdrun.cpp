@@ -81,6 +81,16 @@ bool TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QSt
     return true;
 }
 
+void TDVDRun::AddBuiltJob(TDVDJob Job) {
+    if (FRunning)
+        return;
+    for (int &row : Job.ListItemIndexes)
+        row = int(FJobs.size());
+    FRows << TRow{Job.Caption, QStringLiteral("Waiting"), rsWaiting};
+    FJobs << Job;
+    emit rowsChanged();
+}
+
 void TDVDRun::RemoveJobs(QList<int> Rows) {
     if (FRunning)
         return;

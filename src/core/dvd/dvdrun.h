@@ -51,6 +51,8 @@ public:
     // "Add to DVD jobs list": the checks, then the job. False when refused (the
     // message has been shown and is in *Message).
     bool AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message = nullptr);
+    // Queues a job built elsewhere (its step rows are set to its place in the list).
+    void AddBuiltJob(TDVDJob Job);
     int JobCount() const { return int(FJobs.size()); }
     const TDVDJob &Job(int Index) const { return FJobs.at(Index); }
     const TRow &Row(int Index) const { return FRows.at(Index); }
