@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -180,6 +182,45 @@ TEST_F(TabFixture, JobsAreListedAndTheTabRenders) {
     EXPECT_FALSE(tab->DVDBatchStartBtnClick());
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].text, "Please create DVD jobs first.");
+}
+
+TEST_F(TabFixture, StartDisablesTheTabUntilTheRunEnds) {
+    ReadFolder(folder);
+    TDVDEnvironment env = run.Environment();
+    env.MencoderPath = testutil::installDir() + "/MEncoder/mencoder";
+    run.SetEnvironment(env);
+    run.SetSettingsProvider([this] {
+        TDVDRunSettings s;
+        s.Title = "Vantri";
+        s.OutputFolder = tmp.path();
+        return s;
+    });
+    QList<bool> othersEnabled;
+    tab->OnOtherControlsEnabled = [&](bool on) { othersEnabled << on; };
+    options.VideoCodec = vcMpeg4;
+    options.AudioCodec = acMp3;
+    options.Container = ctAVI;
+    tab->DVDNextTitleBtn->click();
+    ASSERT_TRUE(tab->DVDAddtoBatchBtnClick());
+    bool finished = false;
+    QObject::connect(&run, &TDVDRun::completed, [&](bool) { finished = true; });
+    tab->DVDBatchStartBtn->click();
+    EXPECT_EQ(tab->DVDPages->currentIndex(), 1);
+    EXPECT_FALSE(tab->DVDBatchStartBtn->isEnabled());
+    EXPECT_TRUE(tab->DVDBatchStopBtn->isEnabled());
+    EXPECT_FALSE(tab->DVDStopBtn->isEnabled()); // the page's own Stop is never enabled
+    EXPECT_FALSE(tab->ReadDVDBtn->isEnabled());
+    EXPECT_FALSE(tab->DVDBatchRemoveBtn->isEnabled());
+    ASSERT_TRUE(testutil::waitFor([&] { return finished; }, 300000));
+    EXPECT_TRUE(tab->DVDBatchStartBtn->isEnabled());
+    EXPECT_FALSE(tab->DVDBatchStopBtn->isEnabled());
+    EXPECT_TRUE(tab->ReadDVDBtn->isEnabled());
+    EXPECT_EQ(tab->DVDProgressBar->value(), 0);
+    EXPECT_EQ(tab->DVDTotalProgressBar->value(), 0);
+    EXPECT_TRUE(tab->DVDInfoLabel->text().isEmpty());
+    EXPECT_EQ(othersEnabled, (QList<bool>{false, true}));
+    EXPECT_EQ(tab->DVDJobList->topLevelItem(0)->text(1), "100");
+    EXPECT_GT(QFileInfo(run.Job(0).OutputFile).size(), 0);
 }
 
 } // namespace

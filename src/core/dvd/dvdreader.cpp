@@ -55,7 +55,9 @@ bool TDVDReader::Start(const QString &Folder) {
     FCountProcess = std::make_unique<TProcessRunner>();
     FCountProcess->setProgram(FMPlayerPath);
     FCountProcess->setArguments(TitleCountArguments(Folder));
-    FCountProcess->setIdlePriority(true);
+    // The user waits for the reading: its short MPlayer runs keep the normal
+    // priority (at the lowest one a busy machine makes them several times slower).
+    FCountProcess->setIdlePriority(false);
     connect(FCountProcess.get(), &TProcessRunner::finished, this, &TDVDReader::CountEnded);
     emit progress(QStringLiteral("Reading title count"));
     if (!FCountProcess->start())
@@ -100,7 +102,18 @@ void TDVDReader::CountEnded(int ExitCode) {
         return;
     }
     FTitles = QList<TTitle>(FTitleCount);
-    const int parallel = qMin(FMaxParallel, FTitleCount);
+    // The count run has opened title 1 and printed its streams and chapters: that
+    // title needs no run of its own.
+    if (lines.contains(QStringLiteral("ID_DVD_CURRENT_TITLE=1"))) {
+        FTitles[0] = ParseTitleInfo(lines, 1);
+        FNextTitle = 2;
+        FTitlesDone = 1;
+        if (FTitleCount == 1) {
+            Finish(QString());
+            return;
+        }
+    }
+    const int parallel = qMin(FMaxParallel, FTitleCount - FTitlesDone);
     FSlots.resize(parallel);
     FSlotTitle.assign(parallel, 0);
     StartMoreTitles();
@@ -114,7 +127,7 @@ void TDVDReader::StartMoreTitles() {
         if (!runner) {
             runner = std::make_unique<TProcessRunner>();
             runner->setProgram(FMPlayerPath);
-            runner->setIdlePriority(true);
+            runner->setIdlePriority(false);
             connect(runner.get(), &TProcessRunner::finished, this,
                     [this, slot](int code) { TitleEnded(slot, code); });
         }

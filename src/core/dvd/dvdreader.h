@@ -12,9 +12,9 @@
 class TProcessRunner;
 
 // Reads a DVD-Video folder (or a mounted disc) with MPlayer without blocking: one
-// run asks for the number of titles, then one run per title reads its length,
-// streams and chapters. Up to MaxParallel title runs go side by side; the titles
-// come back in title order whatever order their runs end in.
+// run asks for the number of titles (and describes title 1, which it opens), then
+// one run per further title reads its length, streams and chapters. Up to MaxParallel title runs go
+// side by side; the titles come back in title order whatever order their runs end in.
 //
 // Start returns at once; progress() tells what is being read and finished() ends
 // every reading that started (also after Cancel), on the owner's thread.
