@@ -16,7 +16,8 @@
 # with its spread (min..max). Both sides include their process start-up.
 #
 # Usage: bench/dvd.sh [BUILD_DIR]   (default: build beside this folder)
-# Environment: RUNS (3), RIP_SECONDS (60, length of the ripped title), KEEP=1.
+# Environment: RUNS (3), RIP_SECONDS (60, length of the ripped title), READ_ONLY=1
+# (only the read ratio), KEEP=1.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -70,10 +71,6 @@ median_spread() { # values...
 }
 
 # The rip's command lines, as the program prints them ("Command: PROGRAM ARGS").
-"$vantri" --dvd "$work/rip" --title 1 --subtitle none --output probe >"$work/probe.txt" 2>&1 || {
-    cat "$work/probe.txt"; echo "the probe rip failed" >&2; exit 1; }
-grep '^Command: ' "$work/probe.txt" | sed 's/^Command: //' >"$work/commands.txt"
-sed -i "s|$work/out/probe|$work/hand/probe|g" "$work/commands.txt"
 
 # Prints the seconds from the program's "Ripping" line to its "Done" line.
 timed_rip() {
@@ -89,7 +86,14 @@ timed_rip() {
 
 rip_ratios=()
 whole_ratios=()
-for r in $(seq 1 "$runs"); do
+[ "${READ_ONLY:-0}" = 1 ] && rip_runs=0 || rip_runs=$runs
+if [ "$rip_runs" -gt 0 ]; then
+    "$vantri" --dvd "$work/rip" --title 1 --subtitle none --output probe >"$work/probe.txt" 2>&1 || {
+        cat "$work/probe.txt"; echo "the probe rip failed" >&2; exit 1; }
+    grep '^Command: ' "$work/probe.txt" | sed 's/^Command: //' >"$work/commands.txt"
+    sed -i "s|$work/out/probe|$work/hand/probe|g" "$work/commands.txt"
+fi
+for r in $(seq 1 "$rip_runs"); do
     rm -f "$work/out/"* "$work/hand/"*
     t0=$(now)
     rip=$(timed_rip)
@@ -139,7 +143,9 @@ for r in $(seq 1 "$runs"); do
 done
 grep -c '^Title ' "$work/list.txt" | grep -qx 8 || { cat "$work/list.txt"; echo "the listing lacks titles" >&2; }
 
-echo "rip ratio:  $(median_spread "${rip_ratios[@]}")  (goal <= 1.03)"
-echo "whole-program rip ratio: $(median_spread "${whole_ratios[@]}")  (start-up and reading included)"
+if [ "$rip_runs" -gt 0 ]; then
+    echo "rip ratio:  $(median_spread "${rip_ratios[@]}")  (goal <= 1.03)"
+    echo "whole-program rip ratio: $(median_spread "${whole_ratios[@]}")  (start-up and reading included)"
+fi
 echo "read ratio: $(median_spread "${read_ratios[@]}")  (goal <= 0.6)"
 echo "whole-program read ratio: $(median_spread "${whole_read_ratios[@]}")  (start-up included)"

@@ -13,8 +13,10 @@ class TProcessRunner;
 
 // Reads a DVD-Video folder (or a mounted disc) with MPlayer without blocking: one
 // run asks for the number of titles (and describes title 1, which it opens), then
-// one run per further title reads its length, streams and chapters. Up to MaxParallel title runs go
-// side by side; the titles come back in title order whatever order their runs end in.
+// one run per further title reads its length, streams and chapters. Up to
+// MaxParallel (8) title runs go side by side: they mostly wait, and the reading is
+// what the user waits for. The titles come back in title order whatever order their
+// runs end in.
 //
 // Start returns at once; progress() tells what is being read and finished() ends
 // every reading that started (also after Cancel), on the owner's thread.
@@ -53,7 +55,7 @@ private:
     QString FFolder;
     bool FReading = false;
     bool FCancelled = false;
-    int FMaxParallel = 4;
+    int FMaxParallel = 8;
     int FTitleCount = 0;
     int FNextTitle = 1;
     int FTitlesDone = 0;
