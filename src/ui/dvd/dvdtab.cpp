@@ -1,11 +1,12 @@
 #include "dvdtab.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "conversionpanel.h"
 #include "dvd/dvdreader.h"
 #include "mainform.h"
+#include "run/converter.h"
 #include "settings/settings.h"
 
 #include <QCheckBox>
@@ -527,32 +528,36 @@ void TDVDTab::EnableDVDControls() {
 
 // ------------------------------------------------------------------- wiring
 
-TDVDTab *TDVDTab::Install(TAppCore &Core, TMainForm &Form) {
+TDVDTab *TDVDTab::Install(TMainForm &Form) {
+    TAppFrame &frame = Form.Frame();
+    TConverter &converter = Form.Converter();
     auto *run = new TDVDRun(&Form);
-    auto *reader = new TDVDReader(Core.FMPlayerPath, &Form);
+    auto *reader = new TDVDReader(frame.Tools().MPlayer, &Form);
     TDVDEnvironment env;
-    env.MPlayerPath = Core.FMPlayerPath;
-    env.MencoderPath = Core.FMEncoder64Path.isEmpty() ? Core.FMencoderPath : Core.FMEncoder64Path;
-    env.FFmpegPath = Core.FFFMpegPath;
-    env.Mp4BoxPath = Core.FMp4BoxPath;
-    env.DVDRenamePath = Core.FDVDRenamePath;
-    env.AppDataFolder = Core.FAppDataFolder;
-    env.TempFolder = Core.FTempFolder;
+    env.MPlayerPath = frame.Tools().MPlayer;
+    env.MencoderPath =
+        frame.Tools().MEncoder64.isEmpty() ? frame.Tools().Mencoder : frame.Tools().MEncoder64;
+    env.FFmpegPath = frame.Tools().FFmpeg;
+    env.Mp4BoxPath = frame.Tools().Mp4Box;
+    env.DVDRenamePath = frame.Tools().DVDRename;
+    env.AppDataFolder = frame.Folders().AppData;
+    env.TempFolder = frame.Folders().Temp;
     env.ProcessorCount = QThread::idealThreadCount();
     run->SetEnvironment(env);
-    TAppCore *core = &Core;
-    run->SetSettingsProvider([core] {
+    TAppFrame *framePtr = &frame;
+    TConverter *conv = &converter;
+    run->SetSettingsProvider([framePtr, conv] {
         TDVDRunSettings s;
-        s.Title = core->Title();
-        s.InstallDir = TAppCore::InstallDir();
+        s.Title = framePtr->Title();
+        s.InstallDir = TToolPaths::InstallDir();
         s.PlaySound = TSettings::Instance().playsound;
         s.DeleteUnfinished = TSettings::Instance().Unfinished;
-        s.OutputFolder = core->FOptions.OutputFolder;
-        s.UseSourceFolder = core->FOptions.UseSourceFolder;
+        s.OutputFolder = conv->Options().OutputFolder;
+        s.UseSourceFolder = conv->Options().UseSourceFolder;
         return s;
     });
 
-    auto *tab = new TDVDTab(*run, *reader, Core.FOptions, Form.MainTabs);
+    auto *tab = new TDVDTab(*run, *reader, converter.Options(), Form.MainTabs);
     const int index = Form.MainTabs->indexOf(Form.DVDTab);
     if (index >= 0) {
         const QString caption = Form.MainTabs->tabText(index);
@@ -584,7 +589,9 @@ TDVDTab *TDVDTab::Install(TAppCore &Core, TMainForm &Form) {
     };
     QObject::connect(run, &TDVDRun::restoreFromTrayRequested, form, &TMainForm::RestoreFromTray);
     QObject::connect(run, &TDVDRun::closeRequested, form, &TMainForm::ExitClick);
-    QObject::connect(&Core, &TAppCore::stopOtherProcessesRequested, run, [run, reader] {
+    QObject::connect(run, &TDVDRun::saveChoicesRequested, &frame,
+                     &TAppFrame::saveMainChoicesRequested);
+    QObject::connect(&frame, &TAppFrame::stopOtherProcessesRequested, run, [run, reader] {
         run->StopRun();
         reader->Cancel();
     });

@@ -19,7 +19,6 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class TAppCore;
 class TDVDReader;
 class TMainForm;
 
@@ -37,7 +36,7 @@ public:
 
     // Replaces the main window's DVD placeholder by the tab, with a reader and a run
     // fed from the application's tool paths, folders and settings.
-    static TDVDTab *Install(TAppCore &Core, TMainForm &Form);
+    static TDVDTab *Install(TMainForm &Form);
 
     // The choices on the "DVD" page as one record.
     TDVDChoices Choices() const;
