@@ -6,6 +6,8 @@
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "dvd/dvdheadless.h"
+#include "dvd/dvdtab.h"
 #include "logform.h"
 #include "mainform.h"
 #include "media/mediaadder.h"
@@ -45,6 +47,7 @@ int main(int argc, char **argv) {
     // help needs no display either.
     for (int i = 1; i < argc; ++i)
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+             std::strcmp(argv[i], "--dvd") == 0 || std::strncmp(argv[i], "--dvd=", 6) == 0 ||
              std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -70,7 +73,8 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
-    if (!screenshots && !options.QuitWhenDone)
+    const bool dvdRip = !options.DvdFolder.isEmpty();
+    if (!screenshots && !options.QuitWhenDone && !dvdRip)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -136,6 +140,7 @@ int main(int argc, char **argv) {
     windows.push_back(TSettingsForm::CreateFor(form));        // Settings
 
     TProgressView::Install(form); // the conversion progress view
+    TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
@@ -160,6 +165,27 @@ int main(int argc, char **argv) {
             }
             QObject::connect(&converter.Adder(), &TMediaAdder::finished, headless.get(), check,
                              Qt::SingleShotConnection);
+        });
+    }
+
+    // --dvd: a DVD rip without windows, with the tab's reader, job list and settings.
+    std::unique_ptr<THeadlessDVD> dvdHeadless;
+    if (dvdRip) {
+        TDVDRipRequest request;
+        request.Folder = options.DvdFolder;
+        request.Title = options.DvdTitle;
+        request.Audio = options.DvdAudio;
+        request.Subtitle = options.DvdSubtitle;
+        request.Chapters = options.DvdChapters;
+        request.Output = options.DvdOutput;
+        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(), converter.Options(),
+                                                     request, stdout);
+        QObject::connect(dvdHeadless.get(), &THeadlessDVD::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(), [&] {
+            QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start);
         });
     }
 
