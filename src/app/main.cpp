@@ -8,6 +8,7 @@
 #include "app/userinterface.h"
 #include "logform.h"
 #include "mainform.h"
+#include "player/playerwindows.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
 #include "run/conversionrun.h"
@@ -45,6 +46,8 @@ int main(int argc, char **argv) {
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Players embed MPlayer's picture into native child windows of their own.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
     // sequence, as if the main window were closed.
@@ -121,6 +124,7 @@ int main(int argc, char **argv) {
     windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
 
     TProgressView::Install(core, form); // the conversion progress view
+    TPlayerWindows::Install(core, form); // small player, Preview, Trim
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
