@@ -54,7 +54,7 @@ TEST_F(PlayerCommandLine, PlainTextWithAndWithoutWindow) {
                   media + "\"");
     env.DisplayHandle = 4194311;
     EXPECT_TRUE(BuildPlayerCommandLine(o, env).contains(
-        " -endpos 60 -wid 4194311 -vo xv,gl,x11 -zoom  -keepaspect "));
+        " -endpos 60 -wid 4194311 -vo xv,x11 -zoom  -keepaspect "));
 }
 
 TEST_F(PlayerCommandLine, VideoFilterTable) {

@@ -145,10 +145,17 @@ TEST_F(PlayerOnX, SmallPlayerAndTrimShowTheClip) {
 
     TRangeEditorForm trim(context);
     ASSERT_TRUE(trim.EditRangeBtnClick());
-    ASSERT_TRUE(waitForRed(trim.DisplayPanel->VideoWindow()));
+    const bool trimRed = waitForRed(trim.DisplayPanel->VideoWindow());
+    saveShot(&trim, "trim.png");
+    grabRoot("trim-root.png");
+    ASSERT_TRUE(trimRed) << trim.Player->GetCommandLine().toStdString() << "\n"
+                         << trim.Player->MplayerConsoleOutput().join('\n').toStdString();
     ASSERT_TRUE(testutil::waitFor([&] { return trim.Player->MplayerProgress() >= 1; }, 60000));
     QTest::mouseClick(trim.StartForwardBtn, Qt::LeftButton);
     QTest::mouseClick(trim.EndBackBtn, Qt::LeftButton);
+    EXPECT_EQ(trim.StartValue, 1);
+    EXPECT_EQ(trim.EndValue, 7);
+    QTest::qWait(600); // the position timer's next tick
     saveShot(&trim, "trim.png");
     const qint64 pid = trim.Player->ProcessId();
     services.ui.answers = {TAnswer::No};

@@ -58,8 +58,9 @@ struct TPlayerEnvironment {
     // Native window MPlayer draws into; 0 when there is none (no X display): the
     // player then runs without a picture and never opens a window of its own.
     quint64 DisplayHandle = 0;
-    // Video outputs tried in order when embedding.
-    QString VideoOutputs = QStringLiteral("xv,gl,x11");
+    // Video outputs tried in order when embedding. "gl" is left out: drawing into a
+    // window made by the toolkit it can fail with BadMatch (a different visual).
+    QString VideoOutputs = QStringLiteral("xv,x11");
     // Folder for links to paths that cannot be handed to MPlayer as they are
     // (a double quote, or a comma in a subtitle path); empty: such paths are refused.
     QString LinkFolder;
