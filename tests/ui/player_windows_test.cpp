@@ -164,6 +164,27 @@ TEST_F(PreviewWindow, MissingMPlayerIsReported) {
     EXPECT_EQ(services.ui.messages.size(), 1);
 }
 
+// While MPlayer builds its font cache the windows say so instead of seeming stuck.
+TEST_F(PreviewWindow, FontCacheNotice) {
+    context.MPlayerPath = fontCacheMPlayer();
+    TPreviewForm form(context);
+    ASSERT_TRUE(form.Preview1Click(0));
+    ASSERT_TRUE(testutil::waitFor(
+        [&] { return form.windowTitle() == "MPlayer is creating font chache please wait..."; },
+        30000));
+    QTest::mouseClick(form.PauseBtn, Qt::LeftButton); // any command: playing again
+    ASSERT_TRUE(
+        testutil::waitFor([&] { return form.windowTitle() == "Preview [player_red.mp4]"; }, 30000));
+    form.close();
+
+    TSmallPlayer panel(context, &main);
+    QTest::mouseClick(panel.PlayBtn, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitFor([&] { return !panel.NoticeLabel->isHidden(); }, 30000));
+    QTest::mouseClick(panel.PlayBtn, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitFor([&] { return panel.NoticeLabel->isHidden(); }, 30000));
+    EXPECT_TRUE(testutil::waitFor([&] { return panel.PositionBar->value() == 3; }, 30000));
+}
+
 using TrimWindow = PlayerWindowTest;
 
 TEST_F(TrimWindow, InvalidSavedRangeIsRefused) {

@@ -9,6 +9,7 @@
 #include "player/playercontext.h"
 #include "testutil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -47,6 +48,23 @@ protected:
         TFileInfoItem &ref = *item;
         list->append(std::move(item), QStringLiteral("00:00:08"));
         return ref;
+    }
+
+    // A stand-in for MPlayer that builds its font cache until told anything, then
+    // plays at 3 s until told again.
+    QString fontCacheMPlayer() {
+        const QString script = dir.filePath("mplayer-fontcache");
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "echo 'Scanning dir /usr/share/fonts'\n"
+                "echo 'Scanning file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'\n"
+                "read line\n"
+                "printf 'A:   3.1 V:   3.1 A-V:  0.000 ct:  0.000\\r'\n"
+                "read line\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return script;
     }
 
     static bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }

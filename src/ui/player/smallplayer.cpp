@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "clickbar.h"
+#include "logs/logs.h"
 #include "media/medialist.h"
 #include "media/timetext.h"
 #include "player/player.h"
@@ -12,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -52,6 +54,12 @@ TSmallPlayer::TSmallPlayer(const TPlayerContext &context, QWidget *parent)
     AddEffectsBtn->setObjectName(QStringLiteral("AddEffectsBtn"));
     AddEffectsBtn->setToolTip(QStringLiteral("Add effects"));
 
+    NoticeLabel =
+        new QLabel(QStringLiteral("MPlayer is creating font chache please wait..."), this);
+    NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+    NoticeLabel->setWordWrap(true);
+    NoticeLabel->hide();
+
     auto *transport = new QHBoxLayout;
     transport->setSpacing(2);
     transport->addWidget(PlayBtn);
@@ -65,6 +73,7 @@ TSmallPlayer::TSmallPlayer(const TPlayerContext &context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sPanelPlayer, 1);
+    layout->addWidget(NoticeLabel);
     layout->addWidget(PositionBar);
     layout->addLayout(transport);
     layout->addLayout(tools);
@@ -81,6 +90,7 @@ TSmallPlayer::TSmallPlayer(const TPlayerContext &context, QWidget *parent)
     MainPlayer = new TPlayer(env, this);
     PositionTimerPlayer.setInterval(500);
     connect(&PositionTimerPlayer, &QTimer::timeout, this, &TSmallPlayer::PositionTimerPlayerTimer);
+    connect(MainPlayer, &TPlayer::stopped, this, &TSmallPlayer::KeepOutput);
 
     connect(PlayBtn, &QToolButton::clicked, this, &TSmallPlayer::PlayBtnClick);
     connect(PlayStopBtn, &QToolButton::clicked, this, &TSmallPlayer::PlayStopBtnClick);
@@ -129,8 +139,17 @@ void TSmallPlayer::PlayBtnClick() {
     PositionTimerPlayer.start();
 }
 
+void TSmallPlayer::KeepOutput() {
+    // What MPlayer printed goes to the MPlayer log once the playback is over.
+    if (MainPlayer->MplayerConsoleOutput().isEmpty())
+        return;
+    Services::logs().MPlayerLogList << MainPlayer->MplayerConsoleOutput();
+    MainPlayer->ClearConsoleOutput();
+}
+
 void TSmallPlayer::PlayStopBtnClick() {
     MainPlayer->Stop();
+    NoticeLabel->hide();
     PositionTimerPlayer.stop();
     PositionBar->setValue(0);
 }
@@ -168,12 +187,15 @@ void TSmallPlayer::PositionTimerPlayerTimer() {
     case psStopped:
         PositionBar->setValue(0);
         PositionTimerPlayer.stop();
+        NoticeLabel->hide();
+        KeepOutput();
         break;
     case psFontCache:
-        PositionBar->setToolTip(QStringLiteral("MPlayer is creating font chache please wait..."));
+        NoticeLabel->show();
         break;
     case psPlaying:
     case psPaused:
+        NoticeLabel->hide();
         PositionBar->setValue(MainPlayer->MplayerProgress());
         break;
     }

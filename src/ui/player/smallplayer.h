@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 class TClickBar;
@@ -31,6 +32,7 @@ public:
     QToolButton *FullscreenBtn = nullptr;
     QPushButton *CutBtn = nullptr;
     QPushButton *AddEffectsBtn = nullptr;
+    QLabel *NoticeLabel = nullptr; // "MPlayer is creating font chache please wait..."
     QTimer PositionTimerPlayer;
     int VolumeBeforeMute = 20;
 
@@ -53,6 +55,7 @@ signals:
 
 private:
     void ShowVolumeIcon(int level);
+    void KeepOutput();
 
     TPlayerContext FContext;
     int FRow = -1;
