@@ -13,6 +13,7 @@
 #include "player/videopanel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -162,5 +163,57 @@ TEST_F(PlayerOnX, SmallPlayerAndTrimShowTheClip) {
     trim.close();
     EXPECT_EQ(services.ui.questions.size(), 1);
     EXPECT_TRUE(testutil::waitFor([&] { return !alive(pid); }, 5000));
+}
+// The item's choices reach the picture: a rotation turns the clip's left half (red)
+// to the top, and a subtitle file is burnt in as white text.
+TEST_F(PlayerOnX, PreviewAppliesRotationAndSubtitles) {
+    const QString halves = testutil::makeMedia(
+        QStringLiteral("player_halves.mp4"),
+        {"-f", "lavfi", "-i",
+         "color=c=red:s=320x240:r=25:d=8,drawbox=x=160:y=0:w=160:h=240:color=blue:t=fill", "-c:v",
+         "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+    TFileInfoItem &item = list->item(0);
+    item.FilePath = halves;
+    item.AudioIndex = -1;
+    const QString srt = dir.filePath("halves.srt");
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:00,000 --> 00:00:08,000\nHELLO WORLD\n");
+    }
+    item.SelectedSubtitleType = TSubtitleType::subfile;
+    item.SubtitleFiles = {srt};
+    item.SubtitleIndex = 0;
+    options.Encoder = 0; // MEncoder burns subtitles in
+    options.BurnSubtitles = true;
+    options.SubFontPath = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    options.SubCodePageIndex = 24;
+    options.RotateIndex = 2; // 90 degrees clockwise
+
+    TPreviewForm form(context);
+    ASSERT_TRUE(form.Preview1Click(0));
+    QWidget *video = form.DisplayPanel->VideoWindow();
+    const auto rotated = [&] {
+        const QImage image = grabNative(video);
+        const int h = image.height();
+        return redShare(image.copy(0, 0, image.width(), h / 3)) > 0.6 &&
+               redShare(image.copy(0, h * 2 / 3, image.width(), h / 3)) < 0.2;
+    };
+    ASSERT_TRUE(testutil::waitFor(rotated, 60000))
+        << form.Player->MplayerConsoleOutput().join('\n').toStdString();
+    // The subtitle: white letters in the lower part of the picture.
+    const auto white = [&] {
+        const QImage image = grabNative(video);
+        qint64 count = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+            }
+        return count > 100;
+    };
+    EXPECT_TRUE(testutil::waitFor(white, 30000));
+    saveShot(&form, "preview-rotated-subtitles.png");
+    form.close();
 }
 } // namespace
