@@ -1,6 +1,7 @@
 // The slave player with the real MPlayer, without a picture (no display here):
 // playback position, pause, seek, delays, stopping, and what happens without MPlayer.
 #include "player/player.h"
+#include "player/playerparse.h"
 #include "playerclip.h"
 #include "testutil.h"
 
@@ -58,8 +59,18 @@ TEST_F(RealPlayer, PositionAdvancesPauseHoldsItAndStopEnds) {
     QTest::qWait(2000);
     EXPECT_EQ(player->MplayerProgress(), held);
 
+    // A command while paused keeps MPlayer paused (a plain one would resume it).
+    QSignalSpy sent(player.get(), &TPlayer::commandSent);
+    ASSERT_TRUE(player->SetVolume(30));
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toString(), "pausing_keep volume 30 2");
+    QTest::qWait(2000);
+    EXPECT_EQ(player->MplayerProgress(), held);
+    EXPECT_EQ(player->MplayerStatus(), psPaused);
+
     player->Pause(); // resumes
     EXPECT_EQ(player->MplayerStatus(), psPlaying);
+    EXPECT_EQ(sent.last().at(0).toString(), " pause ");
     EXPECT_TRUE(testutil::waitFor([&] { return player->MplayerProgress() > held; }, 60000));
 
     QSignalSpy stopped(player.get(), &TPlayer::stopped);
@@ -69,8 +80,16 @@ TEST_F(RealPlayer, PositionAdvancesPauseHoldsItAndStopEnds) {
     EXPECT_FALSE(player->SetVolume(10)); // nothing is sent to an ending player
     ASSERT_TRUE(stopped.wait(10000));
     EXPECT_FALSE(processAlive(pid));
-    // The argument text closes the kept output.
-    EXPECT_EQ(player->MplayerConsoleOutput().last(), player->GetCommandLine());
+    // The argument text closes the kept output, which holds the latest of each run
+    // of status lines, not every one of them.
+    const QStringList kept = player->MplayerConsoleOutput();
+    EXPECT_EQ(kept.last(), player->GetCommandLine());
+    int s = 0;
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        EXPECT_FALSE(ParsePlayerLine(kept[i - 1], &s) == TPlayerLineKind::Position &&
+                     ParsePlayerLine(kept[i], &s) == TPlayerLineKind::Position)
+            << kept[i].toStdString();
+    EXPECT_LT(kept.size(), 200);
 }
 
 TEST_F(RealPlayer, SeekLandsNearTarget) {

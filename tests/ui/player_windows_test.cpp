@@ -143,7 +143,7 @@ TEST_F(PreviewWindow, KeysAndVolumeAndTheSavedLevel) {
     EXPECT_EQ(form.Player->MplayerStatus(), psPaused);
     // A click on the volume bar sets the level under it.
     QTest::mouseClick(form.VolumeBar, Qt::LeftButton, {}, QPoint(form.VolumeBar->width() / 2, 5));
-    EXPECT_EQ(sentLines(sent).last(), " volume 50 2");
+    EXPECT_EQ(sentLines(sent).last(), "pausing_keep volume 50 2"); // stays paused
     EXPECT_EQ(form.VolumeBar->value(), 50);
     QTest::keyClick(&form, Qt::Key_S);
     EXPECT_EQ(sentLines(sent).last(), " quit ");

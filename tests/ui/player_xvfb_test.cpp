@@ -108,14 +108,20 @@ TEST_F(PlayerOnX, PreviewShowsTheClipAndFollowsPlayback) {
     EXPECT_EQ(form.PositionEdit->text(), held);
     EXPECT_TRUE(redShare(grabNative(video)) > 0.6); // the paused picture stays
 
-    // A click at three quarters of the position bar seeks to 6 s (keyframes).
+    // A click at three quarters of the position bar seeks to 6 s (keyframes); the
+    // player stays paused.
     QTest::mouseClick(form.PositionBar, Qt::LeftButton, {},
                       QPoint(form.PositionBar->width() * 3 / 4, 5));
     EXPECT_EQ(form.PositionBar->value(), 6);
     ASSERT_TRUE(testutil::waitFor([&] { return form.Player->MplayerProgress() >= 5; }, 30000));
     EXPECT_LE(form.Player->MplayerProgress(), 8);
+    EXPECT_EQ(form.Player->MplayerStatus(), psPaused);
 
-    // Full screen and back.
+    // Full screen and back, playing (a paused picture is redrawn by the next frame).
+    QTest::mouseClick(form.PauseBtn, Qt::LeftButton);
+    EXPECT_EQ(form.Player->MplayerStatus(), psPlaying);
+    QTest::mouseClick(form.PositionBar, Qt::LeftButton, {}, QPoint(0, 5)); // from the start
+    EXPECT_EQ(form.PositionBar->value(), 0);
     QTest::keyClick(&form, Qt::Key_F);
     EXPECT_TRUE(form.IsFullScreen());
     ASSERT_TRUE(testutil::waitFor([&] { return video->width() > 700; }, 10000));

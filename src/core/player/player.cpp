@@ -65,9 +65,14 @@ bool TPlayer::Launch() {
     return true;
 }
 
-bool TPlayer::Send(const QString &line) {
+bool TPlayer::Send(const QString &command) {
     if (!IsRunning())
         return false;
+    // Any plain command resumes a paused MPlayer; while paused the picture stays
+    // paused, as the status says.
+    const bool keepPaused = FPlayerStatus == psPaused && command != QLatin1String(" pause ") &&
+                            command != QLatin1String(" quit ");
+    const QString line = keepPaused ? QStringLiteral("pausing_keep") + command : command;
     if (!FMPlayer->writeLine(line))
         return false;
     emit commandSent(line);
@@ -138,10 +143,18 @@ bool TPlayer::AudioDelayDown(int) {
 }
 
 void TPlayer::OnMPlayerRead(const QString &line) {
-    if (KeepMplayerOutput)
-        FConsoleOutput << line;
     int seconds = FProgress;
-    switch (ParsePlayerLine(line, &seconds)) {
+    const TPlayerLineKind kind = ParsePlayerLine(line, &seconds);
+    if (KeepMplayerOutput) {
+        // Status lines come many times a second: the kept output holds the latest of
+        // a run of them, as a console window would.
+        if (kind == TPlayerLineKind::Position && FLastKeptWasStatus && !FConsoleOutput.isEmpty())
+            FConsoleOutput.last() = line;
+        else
+            FConsoleOutput << line;
+        FLastKeptWasStatus = kind == TPlayerLineKind::Position;
+    }
+    switch (kind) {
     case TPlayerLineKind::FontCache:
         SetStatus(psFontCache);
         return;
@@ -162,8 +175,10 @@ void TPlayer::OnMPlayerRead(const QString &line) {
 void TPlayer::OnMPlayerTerminate() {
     FQuitTimer.stop();
     FStopping = false;
-    if (KeepMplayerOutput)
+    if (KeepMplayerOutput) {
         FConsoleOutput << FMPlayer->arguments();
+        FLastKeptWasStatus = false;
+    }
     if (FStartPending) {
         FStartPending = false;
         if (Launch())

@@ -10,7 +10,9 @@ class TProcessRunner;
 
 // Plays one media file with MPlayer in slave mode, drawing into a window of the
 // program. Slave commands go to MPlayer's standard input, one line each, only while
-// MPlayer runs; nothing ever waits for an answer (most commands print none). The
+// MPlayer runs; nothing ever waits for an answer (most commands print none). While
+// paused, commands other than pause and quit go with "pausing_keep", so MPlayer stays
+// paused as the status says. The
 // position and the font-cache state come from MPlayer's output lines as they arrive.
 //
 // Stop sends "quit" and, should MPlayer not end within a moment, kills it; the
@@ -31,7 +33,10 @@ public:
     TPlayerStatus MplayerStatus() const { return FPlayerStatus; }
     int MplayerProgress() const { return FProgress; }
     const QStringList &MplayerConsoleOutput() const { return FConsoleOutput; }
-    void ClearConsoleOutput() { FConsoleOutput.clear(); }
+    void ClearConsoleOutput() {
+        FConsoleOutput.clear();
+        FLastKeptWasStatus = false;
+    }
     QString MplayerOutput() const { return FMplayerOutput; }
     // The argument text of the last start.
     QString GetCommandLine() const { return FCommandLine; }
@@ -68,7 +73,7 @@ signals:
     void commandSent(const QString &line);
 
 private:
-    bool Send(const QString &line);
+    bool Send(const QString &command);
     bool Launch();
     void SetStatus(TPlayerStatus status);
     void OnMPlayerRead(const QString &line);
@@ -82,6 +87,7 @@ private:
     TPlayerStatus FPlayerStatus = psStopped;
     int FProgress = 0;
     QTimer FQuitTimer;
+    bool FLastKeptWasStatus = false;
     bool FStopping = false;     // "quit" sent, MPlayer not ended yet
     bool FStartPending = false; // start again once the ending MPlayer is gone
 };
