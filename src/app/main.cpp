@@ -11,6 +11,7 @@
 #include "logform.h"
 #include "mainform.h"
 #include "media/mediaadder.h"
+#include "player/playerwindows.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
 #include "run/apprunhost.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv) {
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Players embed MPlayer's picture into native child windows of their own.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
     // sequence, as if the main window were closed.
@@ -141,6 +144,7 @@ int main(int argc, char **argv) {
 
     TProgressView::Install(form); // the conversion progress view
     TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
+    TPlayerWindows::Install(form);            // small player, Preview, Trim
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
