@@ -168,7 +168,7 @@ TEST_F(EndToEnd, OutputRemovedDuringTheRunIsReportedAsFailed) {
     TConversionRun &run = core->converter.Run();
     QSignalSpy completed(&run, &TConversionRun::completed);
     // Once the first item is written, something else removes it.
-    QObject::connect(core->converter.Encoders()[0], &TMyProcess::jobFinished, core.get(), [&] {
+    QObject::connect(core->converter.Encoders()[0], &TMyProcess::jobFinished, &run, [&] {
         if (core->converter.Encoders()[0]->FilesDone() == 0)
             QFile::remove(core->converter.FilesToCheck().value(0));
     });
