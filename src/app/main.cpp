@@ -15,6 +15,7 @@
 #include "screenshots.h"
 #include "settingsform.h"
 #include "skin.h"
+#include "tools/toolwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +120,7 @@ int main(int argc, char **argv) {
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
     windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
     windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
+    const auto tools = TToolWindows::Install(core, form, branding); // Dub, Video to GIF, Watermark
 
     TProgressView::Install(core, form); // the conversion progress view
 
