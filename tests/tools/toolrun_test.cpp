@@ -112,3 +112,18 @@ TEST(ToolMessagesTest, WholeNumbersAndTails) {
         EXPECT_FALSE(ToolMessages::IsWholeNumber(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(TToolRun::TailLines({"a", "", "b", "c", "  "}, 2), (QStringList{"b", "c"}));
 }
+
+TEST_F(ToolRunTest, DestroyedMidRunItLeavesNoPartialResult) {
+    // A step that writes part of the result and then keeps running.
+    auto run = std::make_unique<TToolRun>();
+    run->SetJobs(
+        {Step(testutil::installedFFmpeg(),
+              " -re -f lavfi -i testsrc=duration=60:size=160x120 -f mpegts " + Quoted(Result()),
+              "Write")},
+        Result());
+    ASSERT_TRUE(run->Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(Result()).size() > 0; }, 30000));
+    ASSERT_TRUE(run->IsRunning());
+    run.reset();
+    EXPECT_FALSE(QFileInfo::exists(Result()));
+}

@@ -17,8 +17,12 @@ TToolRun::TToolRun(QObject *parent) : QObject(parent) {
 }
 
 TToolRun::~TToolRun() {
+    // The program is closing in the middle of a run: end the tool and leave no
+    // half-written result behind.
     if (FRunner.isRunning())
         FRunner.kill();
+    if (FRunning)
+        RemovePartialResult();
 }
 
 void TToolRun::SetJobs(const TEncodeJobList &jobs, const QString &resultPath) {
