@@ -81,7 +81,7 @@ TEST_F(ToolRunTest, AProgramThatCannotStartFailsTheRun) {
     EXPECT_EQ(r.Kind, TToolResult::Failed);
     EXPECT_EQ(r.ExitCode, -1);
     EXPECT_TRUE(ToolMessages::FailureText("Running", r, run.Jobs())
-                    .contains("no-such-tool did not run to its end."));
+                    .contains("no-such-tool could not be started."));
     EXPECT_FALSE(run.IsRunning());
 }
 
@@ -118,7 +118,8 @@ TEST_F(ToolRunTest, DestroyedMidRunItLeavesNoPartialResult) {
     auto run = std::make_unique<TToolRun>();
     run->SetJobs(
         {Step(testutil::installedFFmpeg(),
-              " -re -f lavfi -i testsrc=duration=60:size=160x120 -f mpegts " + Quoted(Result()),
+              " -re -f lavfi -i testsrc=duration=60:size=160x120 -flush_packets 1 -f mpegts " +
+                  Quoted(Result()),
               "Write")},
         Result());
     ASSERT_TRUE(run->Start());

@@ -54,6 +54,7 @@ public:
                                      {"twolines", "2\n7"}, {"decimal", "2.0"},
                                      {"empty", ""},        {"big", QByteArray(200000, '2')}};
     int connections = 0;
+    QStringList hosts; // the Host header of each request
     QList<QPointer<QTcpSocket>> held;
 
     VersionServer() {
@@ -72,6 +73,9 @@ public:
 private:
     void Answer(QTcpSocket *s) {
         const QByteArray request = s->readAll();
+        for (const QByteArray &line : request.split('\n'))
+            if (line.toLower().startsWith("host:"))
+                hosts << QString::fromLatin1(line.mid(5).trimmed());
         const QList<QByteArray> words = request.split(' ');
         const QStringList path = QString::fromLatin1(words.value(1)).split('/', Qt::SkipEmptyParts);
         const QString kind = path.value(0);
@@ -121,6 +125,24 @@ TEST(UpdateChecker, OnlyTheSingleLineTwoAnnouncesANewVersion) {
         EXPECT_EQ(spy.value(0).value(0).toBool(), c.newer) << c.kind;
         EXPECT_FALSE(checker.IsRunning());
     }
+}
+
+TEST(UpdateChecker, AHostNameIsLookedUpAndKeptForTheRequest) {
+    VersionServer server;
+    TUpdateChecker checker;
+    QSignalSpy spy(&checker, &TUpdateChecker::checked);
+    QString address = server.Base("two") + "/Vantri_Version.txt";
+    address.replace("127.0.0.1", "localhost");
+    ASSERT_TRUE(checker.Start(address));
+    EXPECT_TRUE(checker.IsRunning());
+    ASSERT_TRUE(spy.wait(20000));
+    EXPECT_TRUE(spy.value(0).value(0).toBool());
+    EXPECT_TRUE(server.hosts.value(0).startsWith("localhost:"))
+        << server.hosts.join(",").toStdString();
+    // A name nobody knows ends the check quietly.
+    ASSERT_TRUE(checker.Start("http://no-such-host.invalid/Vantri_Version.txt"));
+    ASSERT_TRUE(spy.wait(30000));
+    EXPECT_FALSE(spy.value(1).value(0).toBool());
 }
 
 TEST(UpdateChecker, AServerThatNeverAnswersIsGivenUp) {

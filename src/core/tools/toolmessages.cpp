@@ -32,9 +32,10 @@ QString FailureText(const QString &what, const TToolResult &result, const TEncod
         const TEncodeJob &job = jobs[result.FailedStep];
         const QString tool = QFileInfo(job.ProcessPath).fileName();
         text += QStringLiteral("\n") + job.EncodingInformation + QStringLiteral(": ") + tool +
-                (result.ExitCode < 0 ? QStringLiteral(" did not run to its end.")
-                                     : QStringLiteral(" ended with exit code ") +
-                                           QString::number(result.ExitCode) + QLatin1Char('.'));
+                (result.NotStarted     ? QStringLiteral(" could not be started.")
+                 : result.ExitCode < 0 ? QStringLiteral(" did not run to its end.")
+                                       : QStringLiteral(" ended with exit code ") +
+                                             QString::number(result.ExitCode) + QLatin1Char('.'));
     }
     if (!result.LastLines.isEmpty())
         text += QStringLiteral("\n\n") + result.LastLines.join(QLatin1Char('\n'));

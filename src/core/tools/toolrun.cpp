@@ -12,8 +12,9 @@ TToolRun::TToolRun(QObject *parent) : QObject(parent) {
             FConsoleOutput = trimmed;
         emit lineRead(line);
     });
-    connect(&FRunner, &TProcessRunner::finished, this,
-            [this](int exitCode) { StepEnded(exitCode, FRunner.crashed()); });
+    connect(&FRunner, &TProcessRunner::finished, this, [this](int exitCode) {
+        StepEnded(exitCode, FRunner.crashed(), FRunner.failedToStart());
+    });
 }
 
 TToolRun::~TToolRun() {
@@ -66,7 +67,7 @@ void TToolRun::StartStep(int index) {
         const QString why = FRunner.errorString();
         QTimer::singleShot(0, this, [this, why] {
             FConsoleOutput = why;
-            StepEnded(-1, true);
+            StepEnded(-1, true, true);
         });
     }
 }
@@ -79,7 +80,7 @@ void TToolRun::Stop() {
         FRunner.terminate(StopGraceMs);
 }
 
-void TToolRun::StepEnded(int exitCode, bool crashed) {
+void TToolRun::StepEnded(int exitCode, bool crashed, bool notStarted) {
     if (!FRunning)
         return;
     const int code = crashed ? -1 : exitCode;
@@ -90,6 +91,7 @@ void TToolRun::StepEnded(int exitCode, bool crashed) {
     }
     if (code != 0) {
         FResult.FailedStep = FCurrent;
+        FResult.NotStarted = notStarted;
         Finish(TToolResult::Failed, code);
         return;
     }

@@ -13,6 +13,7 @@ struct TToolResult {
     int FailedStep = -1;        // index of the step that failed; -1 when none
     int ExitCode = 0;           // that step's exit code (-1: did not start or crashed)
     bool ResultMissing = false; // every step exited 0 but the result is missing or empty
+    bool NotStarted = false;    // the failed step's program could not be started
     QStringList LastLines;      // the tool's last console lines, for the failure message
 };
 
@@ -68,7 +69,7 @@ signals:
 
 private:
     void StartStep(int index);
-    void StepEnded(int exitCode, bool crashed);
+    void StepEnded(int exitCode, bool crashed, bool notStarted = false);
     void Finish(TToolResult::Outcome kind, int exitCode);
     bool ResultIsGood() const;
     void RemovePartialResult();

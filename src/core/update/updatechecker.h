@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -14,6 +17,12 @@ class QNetworkReply;
 // the time limit (a server that accepts the connection and never answers is given
 // up). Nothing here ever waits: start-up and closing go on while a fetch runs, and
 // destroying the checker abandons it.
+//
+// The host name is looked up on a thread of its own that nobody waits for: a
+// resolver that hangs can delay neither the answer's time limit nor the program's
+// end (the network library's own lookups are waited for when the program ends).
+// The fetch then goes to the address found, with the host name kept for the
+// "Host" header and the TLS name check.
 class TUpdateChecker : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +39,7 @@ public:
     // Starts fetching address (http or https). False, with nothing started, for an
     // empty or unusable address or while a fetch runs.
     bool Start(const QString &address);
-    bool IsRunning() const { return !FReply.isNull(); }
+    bool IsRunning() const { return FResolving || !FReply.isNull(); }
     // Abandons a running fetch without a result.
     void Abort();
 
@@ -40,8 +49,18 @@ signals:
     void checked(bool newer);
 
 private:
+    // Shared with a lookup thread; its target is cleared when the checker goes away.
+    struct TLookupLink;
+
+    void Resolved(int generation, const QString &address);
+    void Fetch(const QUrl &url, const QString &hostName);
     void ReplyFinished();
     void GiveUp();
+
+    std::shared_ptr<TLookupLink> FLookup;
+    bool FResolving = false;
+    int FGeneration = 0;
+    QUrl FUrl;
 
     QNetworkAccessManager *FManager = nullptr;
     QPointer<QNetworkReply> FReply;
