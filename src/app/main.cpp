@@ -1,5 +1,5 @@
 #include "aboutform.h"
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/branding.h"
 #include "app/busycursor.h"
 #include "app/services.h"
@@ -8,9 +8,12 @@
 #include "app/userinterface.h"
 #include "logform.h"
 #include "mainform.h"
+#include "media/mediaadder.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
+#include "run/apprunhost.h"
 #include "run/conversionrun.h"
+#include "run/converter.h"
 #include "run/headlessrun.h"
 #include "screenshots.h"
 #include "settingsform.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,7 +48,8 @@ int main(int argc, char **argv) {
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
              std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
@@ -76,7 +81,7 @@ int main(int argc, char **argv) {
     });
 
     // 1. Branding and title.
-    const QString installDir = TAppCore::InstallDir();
+    const QString installDir = TToolPaths::InstallDir();
     TBranding &branding = TBranding::Instance();
     QString error;
     if (!branding.Load(installDir + QLatin1Char('/') + TBranding::FileName(), &error)) {
@@ -101,45 +106,67 @@ int main(int argc, char **argv) {
     //    About, adding progress, Properties, Encoder Logs, Profile Editor, Settings,
     //    Filters, Trim, Preview, Codec Options, Dub, Video to GIF, Batch add,
     //    Watermark, video adding. Each is created here with one line.
-    TAppCore core(branding.Name);
-    core.FVersion = branding.Version;
-    core.FCommandLine = options.ProgramArguments;
-    core.Startup();
-    TMainForm form(core, branding);
-    windowsUi.setMainForm(&form);
-    // The end is also forced on every event loop, a message box's among them, and the
-    // main loop is not entered after it.
+    // A termination signal closes the main window (its closing sequence) once it
+    // exists. The end is also forced on every event loop, a message box's among them
+    // (the start-up's too), and the main loop is not entered after it.
     bool terminated = false;
-    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
-                     [&form, &terminated] {
+    QPointer<TMainForm> mainForm;
+    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested,
+                     &terminationWatcher, [&mainForm, &terminated] {
                          terminated = true;
-                         form.close();
+                         if (mainForm)
+                             mainForm->close();
                          QCoreApplication::exit(0);
                      });
+    TAppFrame frame(branding.Name);
+    frame.SetVersion(branding.Version);
+    frame.SetCommandLine(options.ProgramArguments);
+    frame.Startup();
+    if (terminated)
+        return 0;
+    TConverter converter(frame.Title(), frame.Folders(), frame.Tools(), frame.TempFiles());
+    QObject::connect(&frame, &TAppFrame::stopEncodersRequested, &converter, &TConverter::StopAll);
+    QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
+                     &TAppFrame::saveMainChoicesRequested);
+    TMainForm form(frame, converter, branding);
+    windowsUi.setMainForm(&form);
+    mainForm = &form;
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
-    windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
-    windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
-    const auto tools = TToolWindows::Install(core, form, branding); // Dub, Video to GIF, Watermark
+    windows.push_back(TLogForm::CreateFor(form));             // Encoder Logs
+    windows.push_back(TSettingsForm::CreateFor(form));        // Settings
+    const auto tools = TToolWindows::Install(form, branding); // Dub, Video to GIF, Watermark
 
-    TProgressView::Install(core, form); // the conversion progress view
+    TProgressView::Install(form); // the conversion progress view
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
     std::unique_ptr<THeadlessRun> headless;
-    if (options.QuitWhenDone && core.FConversionRun) {
-        headless = std::make_unique<THeadlessRun>(*core.FConversionRun, stdout);
+    if (options.QuitWhenDone) {
+        headless = std::make_unique<THeadlessRun>(converter.Run(), stdout);
         QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
         });
+        QObject::connect(headless.get(), &THeadlessRun::stopRequested, &converter.Adder(),
+                         &TMediaAdder::abort);
+        // The start request of the first showing may wait for the adding of a list
+        // file; the check comes after it.
         QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
-            QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+            auto check = [&] {
+                QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+            };
+            if (!converter.Adder().isAdding()) {
+                check();
+                return;
+            }
+            QObject::connect(&converter.Adder(), &TMediaAdder::finished, headless.get(), check,
+                             Qt::SingleShotConnection);
         });
     }
 
     // A fatal start-up failure has been shown; the program ends here.
-    if (core.QuitRequested())
+    if (frame.QuitRequested())
         return 1;
 
     // 4. Run.

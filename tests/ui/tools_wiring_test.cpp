@@ -1,8 +1,9 @@
 // The Tools menu and the start-up version check as the program wires them.
-#include "app/appcore.h"
 #include "app/branding.h"
+#include "app/toolpaths.h"
 #include "mainform.h"
 #include "settings/settings.h"
+#include "testapp.h"
 #include "testutil.h"
 #include "tools/toolwindows.h"
 #include "tools/updatedownloaderform.h"
@@ -50,15 +51,15 @@ protected:
     void SetUp() override {
         TMainForm::setTrayDisabled(true);
         savedUpdate = TSettings::Instance().Update;
-        TAppCore::setInstallDirOverride(installDir()); // the built tools
-        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
+        TToolPaths::SetInstallDirOverride(installDir()); // the built tools
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
         branding.Name = QStringLiteral("Vantri");
         branding.HelpHomePageLink = server.Home();
         branding.HelpCheckForUpdatesLink = QStringLiteral("https://vantri.example.org/download/");
     }
     void TearDown() override {
         TSettings::Instance().Update = savedUpdate;
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
         TMainForm::setTrayDisabled(false);
     }
 
@@ -66,15 +67,15 @@ protected:
     ScopedServices services;
     VersionTwoServer server;
     TBranding branding;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     bool savedUpdate = true;
 };
 
 } // namespace
 
 TEST_F(ToolsWiringTest, TheToolsMenuOpensTheWindows) {
-    TMainForm form(*core, branding);
-    const auto tools = TToolWindows::Install(*core, form, branding);
+    TMainForm form(core->frame, core->converter, branding);
+    const auto tools = TToolWindows::Install(form, branding);
     EXPECT_TRUE(form.VideoToGifAction->isEnabled());
     EXPECT_TRUE(form.WatermarkAction->isEnabled());
     EXPECT_TRUE(form.DubAction->isEnabled());
@@ -99,11 +100,11 @@ TEST_F(ToolsWiringTest, TheToolsMenuOpensTheWindows) {
 
 TEST_F(ToolsWiringTest, TheVersionCheckRunsOnceAtFirstShowingWhenOn) {
     TSettings::Instance().Update = true;
-    TMainForm form(*core, branding);
-    const auto tools = TToolWindows::Install(*core, form, branding);
+    TMainForm form(core->frame, core->converter, branding);
+    const auto tools = TToolWindows::Install(form, branding);
     QSignalSpy done(tools->UpdateCheck, &TStartupUpdateCheck::done);
-    emit core->loadMainChoicesRequested();
-    emit core->loadMainChoicesRequested();
+    emit core->frame.loadMainChoicesRequested();
+    emit core->frame.loadMainChoicesRequested();
     ASSERT_TRUE(done.wait(20000));
     EXPECT_TRUE(done.value(0).value(0).toBool());
     QApplication::processEvents();
@@ -115,10 +116,10 @@ TEST_F(ToolsWiringTest, TheVersionCheckRunsOnceAtFirstShowingWhenOn) {
 
 TEST_F(ToolsWiringTest, NoRequestWhenTheCheckIsOff) {
     TSettings::Instance().Update = false;
-    TMainForm form(*core, branding);
-    const auto tools = TToolWindows::Install(*core, form, branding);
+    TMainForm form(core->frame, core->converter, branding);
+    const auto tools = TToolWindows::Install(form, branding);
     QSignalSpy done(tools->UpdateCheck, &TStartupUpdateCheck::done);
-    emit core->loadMainChoicesRequested();
+    emit core->frame.loadMainChoicesRequested();
     EXPECT_FALSE(done.wait(1000));
     EXPECT_EQ(server.requests, 0);
     EXPECT_TRUE(services.ui.questions.isEmpty());

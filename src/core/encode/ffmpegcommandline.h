@@ -11,7 +11,7 @@
 struct TFFMpegCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;
-    QString SeconPassCMD;
+    QString SecondPassCMD;
 };
 
 // FFmpeg argument tables, shared with the downloader's conversion and the tools.

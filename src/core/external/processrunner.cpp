@@ -2,7 +2,6 @@
 
 #include "commandline.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -28,7 +27,7 @@ TProcessRunner::~TProcessRunner() {
     if (m_process) {
         m_process->disconnect(this);
         signalGroup(SIGKILL);
-        m_process->waitForFinished(2000);
+        // Deleting the process reaps the killed child.
         delete m_process;
         m_process = nullptr;
     }
@@ -216,17 +215,4 @@ bool TProcessRunner::writeLine(const QString &line) {
         return false;
     const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
     return m_process->write(data) == data.size();
-}
-
-bool TProcessRunner::waitForFinished(int msecs) {
-    if (!m_process)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &TProcessRunner::finished, &loop, &QEventLoop::quit);
-    timer.start(msecs);
-    loop.exec();
-    return m_process == nullptr;
 }

@@ -63,10 +63,6 @@ public:
     QStringList lines() const { return m_console.lines(); }
     void clearLines() { m_console.clear(); }
 
-    // Runs the event loop until the process ends or msecs pass. For tests and tools
-    // that must wait; returns true when the process has ended.
-    bool waitForFinished(int msecs);
-
 signals:
     void lineRead(const QString &line);
     void finished(int exitCode);

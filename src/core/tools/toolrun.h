@@ -1,7 +1,7 @@
 #pragma once
 
 #include "external/processrunner.h"
-#include "run/encodejob.h"
+#include "encode/encodejob.h"
 
 #include <QObject>
 #include <QStringList>

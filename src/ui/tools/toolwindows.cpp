@@ -5,9 +5,10 @@
 #include "videotogifform.h"
 #include "watermarkform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/branding.h"
 #include "mainform.h"
+#include "run/converter.h"
 #include "settings/settings.h"
 #include "update/startupupdatecheck.h"
 
@@ -16,15 +17,16 @@
 
 TToolWindows::~TToolWindows() = default;
 
-std::unique_ptr<TToolWindows> TToolWindows::Install(TAppCore &core, TMainForm &form,
-                                                    const TBranding &branding) {
+std::unique_ptr<TToolWindows> TToolWindows::Install(TMainForm &form, const TBranding &branding) {
     std::unique_ptr<TToolWindows> tools(new TToolWindows);
+    TAppFrame &frame = form.Frame();
+    TConverter &converter = form.Converter();
     TToolEnvironment env;
-    env.FFmpegPath = core.FFFMpegPath;
-    env.ConvertPath = core.FConvertPath;
-    env.TempFolder = core.FTempFolder;
-    env.InfoDatPath = core.InfoDatPath();
-    env.MainOptions = [&core] { return core.FOptions; };
+    env.FFmpegPath = frame.Tools().FFmpeg;
+    env.ConvertPath = frame.Tools().Convert;
+    env.TempFolder = frame.Folders().Temp;
+    env.InfoDatPath = frame.Folders().InfoDat();
+    env.MainOptions = [&converter] { return converter.Options(); };
 
     tools->VideoToGif = std::make_unique<TVideoToGIFForm>(env);
     tools->Watermark = std::make_unique<TWatermarkForm>(env);
@@ -46,7 +48,7 @@ std::unique_ptr<TToolWindows> TToolWindows::Install(TAppCore &core, TMainForm &f
     for (QAction *a : {form.VideoToGifAction, form.WatermarkAction, form.DubAction})
         a->setEnabled(true);
 
-    tools->UpdateDownloader = std::make_unique<TUpdateDownloaderForm>(core.FYoutubedlPath);
+    tools->UpdateDownloader = std::make_unique<TUpdateDownloaderForm>(frame.Tools().Youtubedl);
     QAction *update = new QAction(QStringLiteral("Update video downloader"), &form);
     update->setObjectName(QStringLiteral("UpdateDownloaderAction"));
     form.ToolsMenu->insertAction(form.ScriptFolderAction, update);
@@ -59,8 +61,8 @@ std::unique_ptr<TToolWindows> TToolWindows::Install(TAppCore &core, TMainForm &f
     TStartupUpdateCheck::TValues values;
     values.HomePageLink = branding.HelpHomePageLink;
     values.CheckForUpdatesLink = branding.HelpCheckForUpdatesLink;
-    values.Title = core.Title();
-    QObject::connect(&core, &TAppCore::loadMainChoicesRequested, tools->UpdateCheck,
+    values.Title = frame.Title();
+    QObject::connect(&frame, &TAppFrame::loadMainChoicesRequested, tools->UpdateCheck,
                      [check = tools->UpdateCheck, values, started = false]() mutable {
                          if (started)
                              return;

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class TAppCore;
 class TBranding;
 class TDubForm;
 class TMainForm;
@@ -19,8 +18,7 @@ class TWatermarkForm;
 class TToolWindows : public QObject {
     Q_OBJECT
 public:
-    static std::unique_ptr<TToolWindows> Install(TAppCore &core, TMainForm &form,
-                                                 const TBranding &branding);
+    static std::unique_ptr<TToolWindows> Install(TMainForm &form, const TBranding &branding);
     ~TToolWindows() override;
 
     std::unique_ptr<TVideoToGIFForm> VideoToGif;

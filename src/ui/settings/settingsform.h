@@ -11,7 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
-class TAppCore;
 class TMainForm;
 class TSettings;
 
@@ -34,7 +33,7 @@ public:
     // (on the page last shown) while the main window waits.
     // Its "Settings" buttons (SettingsBtn, and DownloadSettingsBtn on the downloader's
     // page) are connected when they exist already; others can use Current().
-    static std::unique_ptr<TSettingsForm> CreateFor(TAppCore &core, TMainForm &form);
+    static std::unique_ptr<TSettingsForm> CreateFor(TMainForm &form);
     // The program's Settings window (null before CreateFor and after it is gone).
     static TSettingsForm *Current();
 
@@ -79,7 +78,7 @@ public:
     QCheckBox *PlaySoundBtn = nullptr;
     QComboBox *OverwriteList = nullptr;
     // Video Downloader
-    QLineEdit *PreferedFormatEdit = nullptr;
+    QLineEdit *PreferredFormatEdit = nullptr;
     QCheckBox *DashVideoBtn = nullptr;
     QSlider *ProcessCountBar = nullptr;
     QLineEdit *ProcessCountEdit = nullptr;

@@ -5,12 +5,14 @@
 #include "convertertab.h"
 #include "mainform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "media/mediaadder.h"
 #include "run/apprunhost.h"
 #include "run/conversionrun.h"
+#include "run/converter.h"
 #include "run/progresslist.h"
 #include "settings/settings.h"
 
@@ -59,8 +61,9 @@ public:
 
 } // namespace
 
-TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
-    : QWidget(parent), FCore(core), FForm(form), FRun(*core.FConversionRun) {
+TProgressView::TProgressView(TMainForm &form, QWidget *parent)
+    : QWidget(parent), FFrame(form.Frame()), FConverter(form.Converter()), FForm(form),
+      FRun(FConverter.Run()) {
     setObjectName(QStringLiteral("ConvertingPanel"));
 
     ProgressList = new QTreeView(this);
@@ -69,13 +72,13 @@ TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
     ProgressList->setUniformRowHeights(true);
     ProgressList->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *icons = new TStateIconModel(this);
-    icons->setSourceModel(FCore.FProgressList);
+    icons->setSourceModel(&FConverter.ProgressList());
     ProgressList->setModel(icons);
     ProgressList->header()->setStretchLastSection(false);
     ProgressList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ProgressList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ProgressList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    connect(FCore.FProgressList, &TProgressList::rowAdded, this,
+    connect(&FConverter.ProgressList(), &TProgressList::rowAdded, this,
             [this, icons](int row) { ProgressList->scrollTo(icons->index(row, 0)); });
 
     SummaryView = new QTreeWidget(this);
@@ -149,9 +152,9 @@ TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
         if (FForm.TrayIcon)
-            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FCore.Title() : hint);
-        FForm.setWindowTitle(hint.isEmpty() ? FCore.Title()
-                                            : hint + QStringLiteral(" - ") + FCore.Title());
+            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title() : hint);
+        FForm.setWindowTitle(hint.isEmpty() ? FFrame.Title()
+                                            : hint + QStringLiteral(" - ") + FFrame.Title());
     });
     connect(&FRun, &TConversionRun::trayIconVisibleChanged, this, [this](bool visible) {
         if (FForm.TrayIcon)
@@ -161,10 +164,24 @@ TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
         if (FForm.isHidden())
             FForm.RestoreFromTray();
     });
-    connect(&FCore, &TAppCore::startConversionRequested, this, &TProgressView::StartBtnClick);
+    // A start asked for while files are still being added (a list file with
+    // "runasap") comes once the adding has ended, unless it was aborted.
+    connect(&FFrame, &TAppFrame::startConversionRequested, this, [this] {
+        TMediaAdder &adder = FConverter.Adder();
+        if (!adder.isAdding()) {
+            StartBtnClick();
+            return;
+        }
+        auto link = std::make_shared<QMetaObject::Connection>();
+        *link = connect(&adder, &TMediaAdder::finished, this, [this, link, &adder] {
+            disconnect(*link);
+            if (!adder.aborted())
+                StartBtnClick();
+        });
+    });
     // While the jobs are assembled the adding window says so, without Abort, and
     // the main window waits.
-    connect(FCore.FRunHost, &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
+    connect(&FConverter.RunHost(), &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
         TAddForm *add = FForm.ConverterTab ? FForm.ConverterTab->AddForm : nullptr;
         if (!add)
             return;
@@ -180,13 +197,14 @@ TProgressView::TProgressView(TAppCore &core, TMainForm &form, QWidget *parent)
         FForm.setEnabled(false);
         add->show();
     });
-    connect(FCore.FRunHost, &TAppRunHost::closeApplicationRequested, &FForm, &TMainForm::ExitClick);
+    connect(&FConverter.RunHost(), &TAppRunHost::closeApplicationRequested, &FForm,
+            &TMainForm::ExitClick);
 }
 
-TProgressView *TProgressView::Install(TAppCore &core, TMainForm &form) {
-    if (!core.FConversionRun || !form.ViewStack)
+TProgressView *TProgressView::Install(TMainForm &form) {
+    if (!form.ViewStack)
         return nullptr;
-    auto *view = new TProgressView(core, form, form.ViewStack);
+    auto *view = new TProgressView(form, form.ViewStack);
     form.ViewStack->addWidget(view);
     return view;
 }
@@ -214,7 +232,7 @@ void TProgressView::ShowNormalView() {
     FForm.SetMainMenuEnabled(true);
     TotalProgress->setValue(0);
     ProgressLabel->setText(QStringLiteral("0/0"));
-    FForm.setWindowTitle(FCore.Title());
+    FForm.setWindowTitle(FFrame.Title());
 }
 
 void TProgressView::UpdateSummaryView() {
@@ -233,7 +251,7 @@ void TProgressView::OpenOutputFolder() {
         FForm.ConversionPanel->OpenOutDirBtnClick();
         return;
     }
-    const QString dir = FCore.FOptions.OutputFolder;
+    const QString dir = FConverter.Options().OutputFolder;
     if (QFileInfo(dir).isDir())
         Services::desktop().openUrl(dir);
     else

@@ -1,8 +1,9 @@
 #include "filtersform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "encode/optionlists.h"
 #include "encode/optionscontroller.h"
+#include "run/converter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,8 +34,8 @@ QLineEdit *NumberEdit(QWidget *parent, const char *name, const QString &pattern)
 
 } // namespace
 
-TEffectForm::TEffectForm(TAppCore &core, TOptionsController &controller, QWidget *parent)
-    : QWidget(parent, Qt::Window), FCore(core), FController(controller) {
+TEffectForm::TEffectForm(TConverter &converter, TOptionsController &controller, QWidget *parent)
+    : QWidget(parent, Qt::Window), FConverter(converter), FController(controller) {
     setObjectName("EffectForm");
     setWindowTitle("Filters");
 
@@ -102,7 +103,7 @@ TEffectForm::TEffectForm(TAppCore &core, TOptionsController &controller, QWidget
     auto write = [this] {
         if (FUpdating)
             return;
-        ConversionOptions &o = FCore.FOptions;
+        ConversionOptions &o = FConverter.Options();
         o.DeinterlaceEnabled = DeintEnblBtn->isChecked();
         o.DeinterlaceMethod = qMax(0, DeintMethodList->currentIndex());
         o.CropEnabled = CropEnable->isChecked();
@@ -135,7 +136,7 @@ TEffectForm::TEffectForm(TAppCore &core, TOptionsController &controller, QWidget
 }
 
 void TEffectForm::RefreshControls() {
-    const ConversionOptions &o = FCore.FOptions;
+    const ConversionOptions &o = FConverter.Options();
     FUpdating = true;
     DeintEnblBtn->setChecked(o.DeinterlaceEnabled);
     DeintMethodList->setCurrentIndex(o.DeinterlaceMethod);

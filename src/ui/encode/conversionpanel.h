@@ -11,7 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class TAdvancedOptionsForm;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TEffectForm;
 class TOptionsController;
 class TProfileForm;
@@ -23,7 +24,7 @@ class TProfileForm;
 class TConversionPanel : public QWidget {
     Q_OBJECT
 public:
-    TConversionPanel(TAppCore &core, QWidget *parent);
+    TConversionPanel(TAppFrame &frame, TConverter &converter, QWidget *parent);
     ~TConversionPanel() override;
 
     TOptionsController &Controller() { return *FController; }
@@ -89,7 +90,8 @@ private:
     void FillProfileList();
     void SetMainWindowEnabled(bool on);
 
-    TAppCore &FCore;
+    TAppFrame &FFrame;
+    TConverter &FConverter;
     std::unique_ptr<TOptionsController> FController;
     std::unique_ptr<TAdvancedOptionsForm> FCodecForm;
     std::unique_ptr<TEffectForm> FEffectForm;

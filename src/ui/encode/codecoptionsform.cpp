@@ -1,8 +1,9 @@
 #include "codecoptionsform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "encode/optioncoupling.h"
 #include "encode/optionscontroller.h"
+#include "run/converter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,9 +48,9 @@ void SetIndex(QComboBox *c, int index) {
 
 } // namespace
 
-TAdvancedOptionsForm::TAdvancedOptionsForm(TAppCore &core, TOptionsController &controller,
+TAdvancedOptionsForm::TAdvancedOptionsForm(TConverter &converter, TOptionsController &controller,
                                            QWidget *parent)
-    : QWidget(parent, Qt::Window), FCore(core), FController(controller) {
+    : QWidget(parent, Qt::Window), FConverter(converter), FController(controller) {
     setObjectName("AdvancedOptionsForm");
     setWindowTitle("Codec Options");
 
@@ -246,29 +247,29 @@ QWidget *TAdvancedOptionsForm::CreateCustomGroup() {
 }
 
 void TAdvancedOptionsForm::Connect() {
-    ConversionOptions &o = FCore.FOptions;
+    ConversionOptions &o = FConverter.Options();
     auto text = [this](QComboBox *c, QString ConversionOptions::*field) {
         connect(c, &QComboBox::currentTextChanged, this, [this, field](const QString &t) {
             if (!FUpdating)
-                FCore.FOptions.*field = t;
+                FConverter.Options().*field = t;
         });
     };
     auto index = [this](QComboBox *c, int ConversionOptions::*field) {
         connect(c, &QComboBox::currentIndexChanged, this, [this, field](int i) {
             if (!FUpdating)
-                FCore.FOptions.*field = i;
+                FConverter.Options().*field = i;
         });
     };
     auto check = [this](QCheckBox *b, bool ConversionOptions::*field) {
         connect(b, &QCheckBox::toggled, this, [this, field](bool on) {
             if (!FUpdating)
-                FCore.FOptions.*field = on;
+                FConverter.Options().*field = on;
         });
     };
     auto edit = [this](QLineEdit *e, QString ConversionOptions::*field) {
         connect(e, &QLineEdit::textChanged, this, [this, field](const QString &t) {
             if (!FUpdating)
-                FCore.FOptions.*field = t;
+                FConverter.Options().*field = t;
         });
     };
     Q_UNUSED(o);
@@ -284,13 +285,13 @@ void TAdvancedOptionsForm::Connect() {
     check(ForceASRBtn, &ConversionOptions::ForceAspect);
     connect(VideoFPSList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!FUpdating)
-            FCore.FOptions.SetFpsIndex(i);
+            FConverter.Options().SetFpsIndex(i);
     });
     index(VideoAspectRatioList, &ConversionOptions::AspectIndex);
     text(AudioBitrateList, &ConversionOptions::AudioBitrate);
     connect(AudioSampleRateList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!FUpdating)
-            FCore.FOptions.SetSampleRateIndex(i);
+            FConverter.Options().SetSampleRateIndex(i);
     });
     index(AudioChannelsList, &ConversionOptions::ChannelsIndex);
     check(MPEGAudioIDBtn, &ConversionOptions::NoMpegAudioId);
@@ -301,7 +302,7 @@ void TAdvancedOptionsForm::Connect() {
     index(x264PresetList, &ConversionOptions::X264PresetIndex);
     connect(x264LevelList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!FUpdating)
-            FCore.FOptions.SetX264LevelIndex(i);
+            FConverter.Options().SetX264LevelIndex(i);
     });
     index(x264TuneList, &ConversionOptions::X264TuneIndex);
     check(x264CRFBtn, &ConversionOptions::X264UseCRF);
@@ -314,12 +315,12 @@ void TAdvancedOptionsForm::Connect() {
     connect(ProresQualityBar, &QSlider::valueChanged, this, [this](int v) {
         ProresQualityEdit->setText(QString::number(v));
         if (!FUpdating)
-            FCore.FOptions.ProResQuality = QString::number(v);
+            FConverter.Options().ProResQuality = QString::number(v);
     });
     connect(FlacCompBar, &QSlider::valueChanged, this, [this](int v) {
         FlacCompEdit->setText(QString::number(v));
         if (!FUpdating)
-            FCore.FOptions.FlacLevel = QString::number(v);
+            FConverter.Options().FlacLevel = QString::number(v);
     });
     edit(CustomFFmpegEdit, &ConversionOptions::FFmpegExtraArgs);
     edit(CustomMencoderEdit, &ConversionOptions::MEncoderExtraArgs);
@@ -342,7 +343,7 @@ void TAdvancedOptionsForm::WriteCustom() {
         p.second->setEnabled(p.first->isChecked());
     if (FUpdating)
         return;
-    ConversionOptions &o = FCore.FOptions;
+    ConversionOptions &o = FConverter.Options();
     o.FFmpegCustomVideoOn = CustomFFmpegVideoBtn->isChecked();
     o.FFmpegCustomVideoText = CustomFFMpegVideoEdit->text();
     o.FFmpegCustomAudioOn = CustomFFmpegAudioBtn->isChecked();
@@ -355,7 +356,7 @@ void TAdvancedOptionsForm::WriteCustom() {
 }
 
 void TAdvancedOptionsForm::RefreshControls() {
-    const ConversionOptions &o = FCore.FOptions;
+    const ConversionOptions &o = FConverter.Options();
     FUpdating = true;
     FSizeListChanging = true;
     VideobitrateList->setEditText(o.VideoBitrate);
@@ -403,7 +404,7 @@ void TAdvancedOptionsForm::RefreshControls() {
 }
 
 void TAdvancedOptionsForm::UpdateCodecEnabling() {
-    const ConversionOptions &o = FCore.FOptions;
+    const ConversionOptions &o = FConverter.Options();
     const OptionCoupling::TVideoControls v = OptionCoupling::VideoControlsFor(o.VideoCodec);
     VideobitrateList->setEnabled(v.Bitrate);
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -419,7 +420,7 @@ void TAdvancedOptionsForm::UpdateCodecEnabling() {
 
 void TAdvancedOptionsForm::VideoSizeListChange() {
     const int index = VideoSizeList->currentIndex();
-    ConversionOptions &o = FCore.FOptions;
+    ConversionOptions &o = FConverter.Options();
     if (index == 0) {
         o.SizeIndex = 0;
         WidthEdit->setEnabled(false);
@@ -441,7 +442,7 @@ void TAdvancedOptionsForm::VideoSizeListChange() {
 void TAdvancedOptionsForm::SizeEditChange() {
     if (FSizeListChanging || FUpdating)
         return;
-    ConversionOptions &o = FCore.FOptions;
+    ConversionOptions &o = FConverter.Options();
     OptionCoupling::SizeTyped(o, WidthEdit->text(), HeightEdit->text());
     FUpdating = true; // selecting the item must not write the edits back
     SetIndex(VideoSizeList, o.SizeIndex);

@@ -7,7 +7,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TOptionsController;
 
 // "Filters": deinterlacing, cropping, rotation and volume for every file of a
@@ -15,7 +16,7 @@ class TOptionsController;
 class TEffectForm : public QWidget {
     Q_OBJECT
 public:
-    TEffectForm(TAppCore &core, TOptionsController &controller, QWidget *parent = nullptr);
+    TEffectForm(TConverter &converter, TOptionsController &controller, QWidget *parent = nullptr);
 
     // Opened from the converter: "Select file:" lists the media list's file
     // names (without folder) and selects the first.
@@ -54,7 +55,7 @@ protected:
 private:
     void PreviewBtnClick();
 
-    TAppCore &FCore;
+    TConverter &FConverter;
     TOptionsController &FController;
     bool FUpdating = false;
 };

@@ -1,7 +1,6 @@
 #include "slotlogsource.h"
 
-#include "run/myprocess.h"
-#include "run/progresslist.h"
+#include "myprocess.h"
 
 #include <QPointer>
 
@@ -13,6 +12,9 @@ TEncoderSlotLogSource SlotLogSourceFor(const QList<const TMyProcess *> &workers)
         const TMyProcess *slot = guarded.value(slotNumber - 1);
         if (!slot)
             return EncoderSlotLog(slotNumber, {}, {});
-        return EncoderSlotLog(slotNumber, slot->EncodeJobs(), slot->GetConsoleOutput());
+        QStringList commandLines;
+        for (const TEncodeJob &job : slot->EncodeJobs())
+            commandLines << job.CommandLine;
+        return EncoderSlotLog(slotNumber, commandLines, slot->GetConsoleOutput());
     };
 }

@@ -1,9 +1,10 @@
 #include "settingsform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "mainform.h"
+#include "run/converter.h"
 #include "settings/settings.h"
 
 #include <QAbstractButton>
@@ -105,18 +106,20 @@ TSettingsForm::~TSettingsForm() {
     FSettings.SaveSettingsFile();
 }
 
-std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TAppCore &core, TMainForm &form) {
+std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TMainForm &form) {
+    TAppFrame &frame = form.Frame();
     TSettings &settings = TSettings::Instance();
-    settings.ClearTempFolderHandler = [&core] { core.ClearTempFolder(); };
-    auto window = std::make_unique<TSettingsForm>(settings, core.InfoDatPath(), core.Title());
+    settings.ClearTempFolderHandler = [&frame] { frame.TempFiles().ClearTempFolder(); };
+    auto window =
+        std::make_unique<TSettingsForm>(settings, frame.Folders().InfoDat(), frame.Title());
     // Shown without blocking the program, but the main window takes no input
     // until the Settings window closes.
     window->setWindowModality(Qt::ApplicationModal);
     TSettingsForm *settingsForm = window.get();
     QObject::connect(form.SettingsAction, &QAction::triggered, settingsForm,
                      [settingsForm] { settingsForm->ShowSettings(); });
-    QObject::connect(settingsForm, &TSettingsForm::closed, &core,
-                     [&core] { emit core.refreshOptionSummaryRequested(); });
+    QObject::connect(settingsForm, &TSettingsForm::closed, &frame,
+                     [&frame] { emit frame.refreshOptionSummaryRequested(); });
     // "Do not use trimming" turns the Trim item off at once; its owner turns it on.
     QObject::connect(&settings, &TSettings::TrimChanged, &form, [&form](bool on) {
         if (on)
@@ -251,8 +254,8 @@ QWidget *TSettingsForm::CreateDownloaderPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
-    PreferedFormatEdit = LineEdit(QStringLiteral("PreferedFormatEdit"), page);
-    form->addRow(QStringLiteral("Preferred format:"), PreferedFormatEdit);
+    PreferredFormatEdit = LineEdit(QStringLiteral("PreferredFormatEdit"), page);
+    form->addRow(QStringLiteral("Preferred format:"), PreferredFormatEdit);
     ProcessCountBar = new QSlider(Qt::Horizontal, page);
     ProcessCountBar->setObjectName(QStringLiteral("ProcessCountBar"));
     ProcessCountBar->setRange(1, 8);
@@ -308,7 +311,7 @@ void TSettingsForm::UpdateControls() {
     DontTrimBtn->setChecked(s.trim);
     PlaySoundBtn->setChecked(s.playsound);
     SetIndex(OverwriteList, s.OverwriteAction);
-    PreferedFormatEdit->setText(s.downloadformat);
+    PreferredFormatEdit->setText(s.downloadformat);
     DashVideoBtn->setChecked(s.DashVideo);
     ProcessCountBar->setValue(s.downloadcount);
     ProcessCountEdit->setText(QString::number(ProcessCountBar->value()));
@@ -384,7 +387,7 @@ void TSettingsForm::Connect() {
     });
     bindBox(PlaySoundBtn, s.playsound);
     bindList(OverwriteList, s.OverwriteAction);
-    bindEdit(PreferedFormatEdit, s.downloadformat);
+    bindEdit(PreferredFormatEdit, s.downloadformat);
     bindBox(DashVideoBtn, s.DashVideo);
     connect(ProcessCountBar, &QSlider::valueChanged, this, [this](int value) {
         ProcessCountEdit->setText(QString::number(value));

@@ -15,7 +15,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class TAppCore;
 class TLogs;
 class TMainForm;
 
@@ -48,7 +47,7 @@ public:
     // file, answers Help, Logs and Help, Generate logs, and saves the encoder logs
     // when the application closes. The slot and process owners add their sources
     // through SetSources.
-    static std::unique_ptr<TLogForm> CreateFor(TAppCore &core, TMainForm &form);
+    static std::unique_ptr<TLogForm> CreateFor(TMainForm &form);
 
     void SetSources(const TSources &sources) { FSources = sources; }
     const TSources &Sources() const { return FSources; }

@@ -8,7 +8,8 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TOptionsController;
 
 // "Codec Options": the video, audio and codec-specific choices of the options
@@ -16,7 +17,8 @@ class TOptionsController;
 class TAdvancedOptionsForm : public QWidget {
     Q_OBJECT
 public:
-    TAdvancedOptionsForm(TAppCore &core, TOptionsController &controller, QWidget *parent = nullptr);
+    TAdvancedOptionsForm(TConverter &converter, TOptionsController &controller,
+                         QWidget *parent = nullptr);
 
     // Sets every control from the record (after a load or a profile).
     void RefreshControls();
@@ -85,7 +87,7 @@ private:
     void Connect();
     void WriteCustom();
 
-    TAppCore &FCore;
+    TConverter &FConverter;
     TOptionsController &FController;
     bool FUpdating = false;         // controls are being set from the record
     bool FSizeListChanging = false; // the size list writes the size edits

@@ -1,13 +1,15 @@
 #include "logform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
+#include "app/diagnosticreport.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
-#include "logs/slotlogsource.h"
 #include "mainform.h"
+#include "run/converter.h"
+#include "run/slotlogsource.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -55,16 +57,19 @@ TLogForm::TLogForm(TLogs &logs, QWidget *parent) : QDialog(parent), FLogs(logs) 
 
 TLogForm::~TLogForm() = default;
 
-std::unique_ptr<TLogForm> TLogForm::CreateFor(TAppCore &core, TMainForm &form) {
+std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
+    TAppFrame &frame = form.Frame();
+    TConverter &converter = form.Converter();
     auto window = std::make_unique<TLogForm>(Services::logs());
     TSources sources;
-    sources.Title = core.Title();
-    sources.LogFolder = core.FLogFolder;
-    sources.InfoDatPath = core.InfoDatPath();
-    sources.SaveMainChoices = [&core] { emit core.saveMainChoicesRequested(); };
+    sources.Title = frame.Title();
+    sources.LogFolder = frame.Folders().Log;
+    sources.InfoDatPath = frame.Folders().InfoDat();
+    sources.SaveMainChoices = [&frame] { emit frame.saveMainChoicesRequested(); };
     // The slots are looked up on each call: they are made after this window.
-    sources.EncoderSlotLog = [&core](int slotNumber) {
-        const QList<const TMyProcess *> workers(core.FEncoders.begin(), core.FEncoders.end());
+    sources.EncoderSlotLog = [&converter](int slotNumber) {
+        const QList<const TMyProcess *> workers(converter.Encoders().begin(),
+                                                converter.Encoders().end());
         return SlotLogSourceFor(workers)(slotNumber);
     };
     window->SetSources(sources);
@@ -72,8 +77,8 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TAppCore &core, TMainForm &form) {
     QObject::connect(form.LogsAction, &QAction::triggered, logForm, &TLogForm::ShowLogs);
     QObject::connect(form.GenerateLogsAction, &QAction::triggered, logForm,
                      [logForm, &form] { logForm->MakeDiagnosticBundle(&form); });
-    QObject::connect(&core, &TAppCore::saveEncoderLogsRequested, logForm, [logForm, &core] {
-        LogFiles::SaveEncoderLogs(core.FLogFolder, logForm->Sources().EncoderSlotLog);
+    QObject::connect(&frame, &TAppFrame::saveEncoderLogsRequested, logForm, [logForm, &frame] {
+        LogFiles::SaveEncoderLogs(frame.Folders().Log, logForm->Sources().EncoderSlotLog);
     });
     form.LogsAction->setEnabled(true);
     form.GenerateLogsAction->setEnabled(true);
@@ -317,5 +322,5 @@ bool TLogForm::MakeDiagnosticBundle(QWidget *mainWindow) {
     if (auto *window = qobject_cast<QMainWindow *>(mainWindow); window && window->centralWidget())
         client = window->centralWidget();
     bundle.ScreenshotJpeg = GrabJpeg(client);
-    return bundle.MakeAndReport();
+    return ::MakeDiagnosticBundle(bundle);
 }

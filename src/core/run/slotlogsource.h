@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoderslotlog.h"
+#include "logs/encoderslotlog.h"
 
 #include <QList>
 

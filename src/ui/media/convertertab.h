@@ -10,7 +10,8 @@ class QToolButton;
 class QPushButton;
 class QTreeView;
 class TAddForm;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TInfoForm;
 class TMediaAdder;
 class TTrackChoosers;
@@ -22,7 +23,7 @@ class TTrackChoosers;
 class TConverterTab : public QWidget {
     Q_OBJECT
 public:
-    TConverterTab(TAppCore &core, QWidget *parent);
+    TConverterTab(TAppFrame &frame, TConverter &converter, QWidget *parent);
     ~TConverterTab() override;
 
     // Puts the list commands into the main window's menus: the adding commands in
@@ -49,6 +50,8 @@ public:
     void PropertiesClick();
     // Refreshes the choosers from the current row, as a click on a row does.
     void FileListClick();
+    // The file list's hint: "List of files (N files)".
+    void UpdateListHint();
 
     // The selected rows in ascending order, and the current row (the first selected
     // one, -1 when none).
@@ -65,6 +68,8 @@ public:
     QPushButton *UpBtn = nullptr;
     QPushButton *DownBtn = nullptr;
     QPushButton *PropertiesBtn = nullptr;
+    // "Effects": the Filters window for every file of the list.
+    QPushButton *EffectsBtn = nullptr;
     QMenu *AddMenu = nullptr;
     QMenu *ListMenu = nullptr; // the list's context menu, with every list command
 
@@ -87,6 +92,8 @@ signals:
     void previewRequested(int row);
     void currentFileChanged(const QString &path);
     void addingFinished(int added);
+    // The "Effects" button: the Filters window for the media list.
+    void effectsRequested();
 
 protected:
     // Files dropped anywhere on the main window come here too.
@@ -98,9 +105,10 @@ private:
     void CreateActions();
     void CreateLayout();
     // Shows the adding window, runs the adding, closes the window. Returns the count.
-    int RunAdding(const std::function<int(TMediaAdder &)> &work);
+    bool RunAdding(const std::function<bool(TMediaAdder &)> &work);
     QString StartFolder() const;
 
-    TAppCore &FCore;
+    TAppFrame &FFrame;
+    TConverter &FConverter;
     QString FCurrentPath;
 };

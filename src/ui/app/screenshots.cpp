@@ -19,7 +19,9 @@ bool TScreenshots::grabWidget(QWidget *widget, const QString &path) {
         widget->setAttribute(Qt::WA_DontShowOnScreen, true);
         widget->show();
     }
-    QApplication::processEvents();
+    // Pending layouts are settled without turning the event loop.
+    widget->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (widget->layout())
         widget->layout()->activate();
     const QPixmap picture = widget->grab();

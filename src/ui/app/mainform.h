@@ -6,28 +6,33 @@
 
 class QAction;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TBranding;
 class TConversionPanel;
 class TConverterTab;
 
 // The main window: the three tabs, the shared conversion panel at the bottom, the
 // player area on the right, the main menu and the tray icon. The state and the
-// routines behind it live in TAppCore; the window wires them to its controls.
+// routines behind it live in the application frame (TAppFrame) and the
+// converter (TConverter); the window wires them to its controls.
 //
 // Windows of other subsystems connect to the menu actions below; an action that
 // nothing handles yet stays disabled.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(TAppCore &core, const TBranding &branding, QWidget *parent = nullptr);
+    TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &branding,
+              QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    TAppCore &Core() { return FCore; }
+    TAppFrame &Frame() { return FFrame; }
+    TConverter &Converter() { return FConverter; }
 
     // Tab captions and visibility, window caption, help links.
     void ApplyBranding(const TBranding &branding);
@@ -44,6 +49,10 @@ public:
     QWidget *DVDTab = nullptr;
     QWidget *PlayerPanel = nullptr;
     TConversionPanel *ConversionPanel = nullptr;
+    // Beside the tabs: "Homepage" opens the branding's home page, "Logs" the log
+    // window (as Help, Logs does).
+    QPushButton *HomepageBtn = nullptr;
+    QPushButton *LogsBtn = nullptr;
     enum { ConverterPage = 0, DownloaderPage = 1, DVDPage = 2 };
 
     // ------------------------------------------------------------------- menus
@@ -106,7 +115,8 @@ private:
     void SavePosition();
     void OpenBrandingLink(const QString &link);
 
-    TAppCore &FCore;
+    TAppFrame &FFrame;
+    TConverter &FConverter;
     QString FHelpContentsLink;
     QString FHomePageLink;
     QString FMoreToolsLink;

@@ -1,6 +1,6 @@
 #include "conversionpanel.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
@@ -11,6 +11,7 @@
 #include "media/fileinfoitem.h"
 #include "profileeditorform.h"
 #include "run/conversionrun.h"
+#include "run/converter.h"
 #include "settings/settings.h"
 #include "settingsform.h"
 #include "summarytree.h"
@@ -46,16 +47,18 @@ QComboBox *PickList(QWidget *parent, const char *name, const QStringList &items)
 
 } // namespace
 
-TConversionPanel::TConversionPanel(TAppCore &core, QWidget *parent)
-    : QWidget(parent), FCore(core), FController(std::make_unique<TOptionsController>(core)) {
+TConversionPanel::TConversionPanel(TAppFrame &frame, TConverter &converter, QWidget *parent)
+    : QWidget(parent), FFrame(frame), FConverter(converter),
+      FController(std::make_unique<TOptionsController>(converter.Options(), converter.Choices(),
+                                                       converter.Folders())) {
     setObjectName(QStringLiteral("ConversionPanel"));
     CreateControls();
 
     // The secondary windows are created now and read their keys.
     FController->LoadCodecOptions();
     FController->LoadFilterSettings();
-    FCodecForm = std::make_unique<TAdvancedOptionsForm>(core, *FController);
-    FEffectForm = std::make_unique<TEffectForm>(core, *FController);
+    FCodecForm = std::make_unique<TAdvancedOptionsForm>(converter, *FController);
+    FEffectForm = std::make_unique<TEffectForm>(converter, *FController);
     FProfileForm = std::make_unique<TProfileForm>(*FController);
 
     connect(FCodecForm.get(), &TAdvancedOptionsForm::closed, this, [this] {
@@ -169,36 +172,36 @@ void TConversionPanel::CreateControls() {
     connect(ContainerList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (FUpdating)
             return;
-        FCore.FOptions.Container = i;
+        FConverter.Options().Container = i;
         UpdateSummary();
     });
     connect(EncoderList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (FUpdating)
             return;
-        FCore.FOptions.Encoder = i;
+        FConverter.Options().Encoder = i;
         UpdateSummary();
     });
     connect(DoTwoPassBtn, &QCheckBox::toggled, this, [this](bool on) {
         if (!FUpdating)
-            FCore.FOptions.TwoPass = on;
+            FConverter.Options().TwoPass = on;
     });
     connect(EnableSubBtn, &QCheckBox::toggled, this, [this](bool on) {
         if (FUpdating)
             return;
-        FCore.FOptions.BurnSubtitles = on;
+        FConverter.Options().BurnSubtitles = on;
         UpdateSummary();
     });
     connect(ExportScriptBtn, &QCheckBox::toggled, this, [this](bool on) {
         if (!FUpdating)
-            FCore.FOptions.ExportScript = on;
+            FConverter.Options().ExportScript = on;
     });
     connect(DirectoryEdit, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (!FUpdating)
-            FCore.FOptions.OutputFolder = t;
+            FConverter.Options().OutputFolder = t;
     });
     connect(UseSourceChkBtn, &QCheckBox::toggled, this, [this](bool on) {
         if (!FUpdating)
-            FCore.FOptions.UseSourceFolder = on;
+            FConverter.Options().UseSourceFolder = on;
         UseSourceChkBtnClick();
     });
     connect(SelectBtn, &QPushButton::clicked, this, &TConversionPanel::SelectBtnClick);
@@ -215,7 +218,7 @@ void TConversionPanel::CreateControls() {
     connect(SubOptionsBtn, &QPushButton::clicked, this, &TConversionPanel::ProfileListChange);
     connect(NewProfileBtn, &QPushButton::clicked, this, &TConversionPanel::ShowProfileEditor);
     connect(VideoSettingsBtn, &QPushButton::clicked, this, &TConversionPanel::ShowCodecOptions);
-    connect(StartBtn, &QPushButton::clicked, &FCore, &TAppCore::startConversionRequested);
+    connect(StartBtn, &QPushButton::clicked, &FFrame, &TAppFrame::startConversionRequested);
     connect(SettingsBtn, &QPushButton::clicked, this, [] {
         if (TSettingsForm *form = TSettingsForm::Current())
             form->ShowSettings();
@@ -225,20 +228,20 @@ void TConversionPanel::CreateControls() {
 }
 
 void TConversionPanel::ConnectCore() {
-    connect(&FCore, &TAppCore::loadProfilesRequested, this,
+    connect(&FFrame, &TAppFrame::loadProfilesRequested, this,
             [this] { FController->LoadProfiles(); });
-    connect(&FCore, &TAppCore::loadMainChoicesRequested, this,
+    connect(&FFrame, &TAppFrame::loadMainChoicesRequested, this,
             [this] { FController->LoadMainWindowState(); });
     // "Same as source" rule and the codec option controls for the loaded codecs.
-    connect(&FCore, &TAppCore::applyOptionControlsRequested, this, [this] {
+    connect(&FFrame, &TAppFrame::applyOptionControlsRequested, this, [this] {
         RefreshControls();
         FCodecForm->UpdateCodecEnabling();
     });
-    connect(&FCore, &TAppCore::refreshOptionSummaryRequested, this,
+    connect(&FFrame, &TAppFrame::refreshOptionSummaryRequested, this,
             &TConversionPanel::UpdateSummary);
-    connect(&FCore, &TAppCore::saveMainChoicesRequested, this,
+    connect(&FFrame, &TAppFrame::saveMainChoicesRequested, this,
             [this] { FController->SaveMainWindowState(); });
-    connect(&FCore, &TAppCore::closeQueryRequested, this,
+    connect(&FFrame, &TAppFrame::closeQueryRequested, this,
             [this] { FController->SaveCodecOptions(); });
 }
 
@@ -260,7 +263,7 @@ void TConversionPanel::FillProfileList() {
 }
 
 void TConversionPanel::RefreshControls() {
-    const ConversionOptions &o = FCore.FOptions;
+    const ConversionOptions &o = FConverter.Options();
     const bool was = FUpdating;
     FUpdating = true;
     VideoEncoderList->setCurrentIndex(o.VideoCodec);
@@ -282,27 +285,27 @@ void TConversionPanel::UpdateSummary() {
 }
 
 void TConversionPanel::VideoEncoderListChange() {
-    OptionCoupling::VideoCodecChosen(FCore.FOptions, VideoEncoderList->currentIndex());
+    OptionCoupling::VideoCodecChosen(FConverter.Options(), VideoEncoderList->currentIndex());
     RefreshControls();
     FCodecForm->UpdateCodecEnabling();
     UpdateSummary();
 }
 
 void TConversionPanel::AudioEncoderListChange() {
-    FCore.FOptions.AudioCodec = AudioEncoderList->currentIndex();
+    FConverter.Options().AudioCodec = AudioEncoderList->currentIndex();
     FCodecForm->UpdateCodecEnabling();
     UpdateSummary();
 }
 
 void TConversionPanel::UseSourceChkBtnClick() {
-    const bool own = !FCore.FOptions.UseSourceFolder;
+    const bool own = !FConverter.Options().UseSourceFolder;
     DirectoryEdit->setEnabled(own);
     OpenOutDirBtn->setEnabled(own);
     SelectBtn->setEnabled(own);
 }
 
 void TConversionPanel::MainTabChanged(int index) {
-    if (FCore.FConversionRun && FCore.FConversionRun->IsRunning())
+    if (FConverter.Run().IsRunning())
         return;
     const bool converter = index == 0;
     for (QWidget *w : std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn,
@@ -314,17 +317,17 @@ void TConversionPanel::MainTabChanged(int index) {
 }
 
 void TConversionPanel::SelectBtnClick() {
-    const QString current = FCore.FOptions.OutputFolder;
+    const QString current = FConverter.Options().OutputFolder;
     const QString start = QFileInfo(current).isDir() ? current : QString();
     const QString folder = Services::ui().chooseFolder("Output Path", start);
     if (folder.isEmpty())
         return;
-    FCore.FOptions.OutputFolder = folder;
+    FConverter.Options().OutputFolder = folder;
     RefreshControls();
 }
 
 void TConversionPanel::OpenOutDirBtnClick() {
-    const QString folder = FCore.FOptions.OutputFolder;
+    const QString folder = FConverter.Options().OutputFolder;
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         Services::desktop().openUrl(folder);
     else
@@ -354,8 +357,8 @@ void TConversionPanel::ShowFilters(const QStringList &filePaths) {
 
 void TConversionPanel::ShowFiltersForMediaList() {
     QStringList paths;
-    for (int i = 0; i < FCore.FMasterFileInfoList.count(); ++i)
-        paths << FCore.FMasterFileInfoList.item(i).FilePath;
+    for (int i = 0; i < FConverter.MediaList().count(); ++i)
+        paths << FConverter.MediaList().item(i).FilePath;
     ShowFilters(paths);
 }
 

@@ -1,22 +1,25 @@
 #include "mainform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/branding.h"
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
+#include "run/converter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
@@ -42,8 +45,9 @@ QWidget *placeholderPage(const QString &name, const QString &note, QWidget *pare
 }
 } // namespace
 
-TMainForm::TMainForm(TAppCore &core, const TBranding &branding, QWidget *parent)
-    : QMainWindow(parent), FCore(core) {
+TMainForm::TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &branding,
+                     QWidget *parent)
+    : QMainWindow(parent), FFrame(frame), FConverter(converter) {
     setObjectName(QStringLiteral("MainForm"));
     CreateViews();
     CreateMenus();
@@ -79,7 +83,7 @@ void TMainForm::CreateViews() {
 
     MainTabs = new QTabWidget(TopSplitter);
     MainTabs->setObjectName(QStringLiteral("MainTabs"));
-    ConverterTab = new TConverterTab(FCore, MainTabs);
+    ConverterTab = new TConverterTab(FFrame, FConverter, MainTabs);
     DownloaderTab = placeholderPage(QStringLiteral("DownloaderTab"),
                                     tr("The video downloader is not available yet."), MainTabs);
     DVDTab = placeholderPage(QStringLiteral("DVDTab"), tr("The DVD ripper is not available yet."),
@@ -88,6 +92,25 @@ void TMainForm::CreateViews() {
     MainTabs->addTab(DownloaderTab, QStringLiteral("Video Downloader"));
     MainTabs->addTab(DVDTab, QStringLiteral("DVD Ripper"));
     connect(MainTabs, &QTabWidget::currentChanged, this, &TMainForm::mainTabChanged);
+    auto *corner = new QWidget(MainTabs);
+    corner->setObjectName(QStringLiteral("MainTabsCorner"));
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 2, 2);
+    cornerLayout->setSpacing(4);
+    HomepageBtn = new QPushButton(tr("Homepage"), corner);
+    HomepageBtn->setObjectName(QStringLiteral("HomepageBtn"));
+    connect(HomepageBtn, &QPushButton::clicked, this, [this] { OpenBrandingLink(FHomePageLink); });
+    LogsBtn = new QPushButton(tr("Logs"), corner);
+    LogsBtn->setObjectName(QStringLiteral("LogsBtn"));
+    LogsBtn->setToolTip(tr("Show logs"));
+    // The log window listens to the menu's Logs item.
+    connect(LogsBtn, &QPushButton::clicked, this, [this] {
+        if (LogsAction)
+            LogsAction->trigger();
+    });
+    cornerLayout->addWidget(HomepageBtn);
+    cornerLayout->addWidget(LogsBtn);
+    MainTabs->setCornerWidget(corner, Qt::TopRightCorner);
 
     auto *player = new QFrame(TopSplitter);
     player->setObjectName(QStringLiteral("PlayerPanel"));
@@ -101,10 +124,12 @@ void TMainForm::CreateViews() {
     TopSplitter->setStretchFactor(0, 3);
     TopSplitter->setStretchFactor(1, 1);
 
-    ConversionPanel = new TConversionPanel(FCore, MainView);
+    ConversionPanel = new TConversionPanel(FFrame, FConverter, MainView);
     mainLayout->addWidget(TopSplitter, 1);
     mainLayout->addWidget(ConversionPanel, 0);
     connect(this, &TMainForm::mainTabChanged, ConversionPanel, &TConversionPanel::MainTabChanged);
+    connect(ConverterTab, &TConverterTab::effectsRequested, ConversionPanel,
+            &TConversionPanel::ShowFiltersForMediaList);
 
     ViewStack->addWidget(MainView);
 }
@@ -119,7 +144,8 @@ void TMainForm::CreateMenus() {
     EditMenu = menuBar()->addMenu(tr("&Edit"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
     SettingsAction = EditMenu->addAction(tr("Settings..."));
-    EditMenu->addAction(tr("Custom Options"), this, [this] { ConversionPanel->ShowCodecOptions(); });
+    EditMenu->addAction(tr("Custom Options"), this,
+                        [this] { ConversionPanel->ShowCodecOptions(); });
     EditMenu->addAction(tr("Video-Audio Effects"), this,
                         [this] { ConversionPanel->ShowFiltersForMediaList(); });
 
@@ -131,7 +157,7 @@ void TMainForm::CreateMenus() {
     DubAction = ToolsMenu->addAction(tr("Dub Video"));
     ToolsMenu->addSeparator();
     ScriptFolderAction =
-        ToolsMenu->addAction(tr("Open script folder"), this, [this] { FCore.OpenScriptFolder(); });
+        ToolsMenu->addAction(tr("Open script folder"), this, [this] { FFrame.OpenScriptFolder(); });
 
     HelpMenu = menuBar()->addMenu(tr("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -165,7 +191,7 @@ void TMainForm::SetMainMenuEnabled(bool enabled) {
 }
 
 void TMainForm::ApplyBranding(const TBranding &branding) {
-    setWindowTitle(FCore.Title());
+    setWindowTitle(FFrame.Title());
     for (int i = 0; i < 3; ++i) {
         MainTabs->setTabText(i, branding.TabCaption[i]);
         MainTabs->setTabVisible(i, branding.TabVisible[i]);
@@ -176,6 +202,7 @@ void TMainForm::ApplyBranding(const TBranding &branding) {
     FSupportLink = branding.HelpSupportLink;
     HelpContentsAction->setEnabled(!FHelpContentsLink.isEmpty());
     HomepageAction->setEnabled(!FHomePageLink.isEmpty());
+    HomepageBtn->setEnabled(!FHomePageLink.isEmpty());
     MoreToolsAction->setEnabled(!FMoreToolsLink.isEmpty());
     ReportBugAction->setEnabled(!FSupportLink.isEmpty());
     SupportAction->setEnabled(!FSupportLink.isEmpty());
@@ -183,7 +210,7 @@ void TMainForm::ApplyBranding(const TBranding &branding) {
 
 void TMainForm::OpenBrandingLink(const QString &link) {
     if (!link.isEmpty())
-        TAppCore::OpenLink(link);
+        TAppFrame::OpenLink(link);
 }
 
 // ------------------------------------------------------------------------ tray
@@ -200,13 +227,13 @@ void TMainForm::CreateTray() {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("TrayMenu"));
     TrayOpenAction =
-        menu->addAction(QStringLiteral("Open %s").replace(QStringLiteral("%s"), FCore.Title()),
+        menu->addAction(QStringLiteral("Open %s").replace(QStringLiteral("%s"), FFrame.Title()),
                         this, &TMainForm::RestoreFromTray);
     TrayExitAction = menu->addAction(tr("Exit"), this, &TMainForm::TrayExitClick);
     if (!TrayAvailable())
         return;
     TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    TrayIcon->setToolTip(FCore.Title());
+    TrayIcon->setToolTip(FFrame.Title());
     TrayIcon->setContextMenu(menu);
     connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
         RestoreFromTray();
@@ -252,7 +279,7 @@ bool TMainForm::ShowTrayNotice(const QString &title, const QString &text, TMsgKi
 
 void TMainForm::TrayExitClick() {
     if (Services::ui().ask(QStringLiteral("Warning"),
-                           QStringLiteral("Are you sure you want to exit ") + FCore.Title(),
+                           QStringLiteral("Are you sure you want to exit ") + FFrame.Title(),
                            TButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes)
         close();
 }
@@ -270,7 +297,7 @@ void TMainForm::GoUpMessage() {
     if (FGoupHandled)
         return;
     FGoupHandled = true;
-    const QString goup = FCore.GoupPath();
+    const QString goup = FFrame.Tools().Goup;
     if (QFileInfo(goup).isFile())
         Services::desktop().startDetached(goup, {});
 }
@@ -282,7 +309,7 @@ void TMainForm::showEvent(QShowEvent *event) {
     if (FFirstShown)
         return;
     FFirstShown = true;
-    FCore.RunFirstShowSequence(FCore.FCommandLine);
+    FFrame.RunFirstShowSequence(FFrame.CommandLine());
     emit firstShown();
     // One relayout, then to the front.
     if (centralWidget() && centralWidget()->layout())
@@ -298,7 +325,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     if (!FCloseDone) {
         FCloseDone = true;
         SavePosition();
-        FCore.RunCloseSequence();
+        FFrame.RunCloseSequence();
         if (TrayIcon)
             TrayIcon->hide();
     }
@@ -312,9 +339,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 // ------------------------------------------------------------- window position
 
 void TMainForm::LoadPosition() {
-    if (FCore.FAppDataFolder.isEmpty() || !QFileInfo::exists(FCore.PosDatPath()))
+    if (FFrame.Folders().AppData.isEmpty() || !QFileInfo::exists(FFrame.Folders().PosDat()))
         return;
-    QSettings pos(FCore.PosDatPath(), QSettings::IniFormat);
+    QSettings pos(FFrame.Folders().PosDat(), QSettings::IniFormat);
     const QByteArray geometry =
         QByteArray::fromBase64(pos.value(QStringLiteral("MainForm/Geometry")).toByteArray());
     if (!geometry.isEmpty())
@@ -322,9 +349,9 @@ void TMainForm::LoadPosition() {
 }
 
 void TMainForm::SavePosition() {
-    if (FCore.FAppDataFolder.isEmpty() || !QFileInfo(FCore.FAppDataFolder).isDir())
+    if (FFrame.Folders().AppData.isEmpty() || !QFileInfo(FFrame.Folders().AppData).isDir())
         return;
-    QSettings pos(FCore.PosDatPath(), QSettings::IniFormat);
+    QSettings pos(FFrame.Folders().PosDat(), QSettings::IniFormat);
     pos.setValue(QStringLiteral("MainForm/Geometry"),
                  QString::fromLatin1(saveGeometry().toBase64()));
     pos.sync();

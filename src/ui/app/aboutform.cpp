@@ -1,6 +1,6 @@
 #include "aboutform.h"
 
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/branding.h"
 #include "mainform.h"
 
@@ -17,7 +17,7 @@
 
 // The icon beside the executable; the copy built into the program when it is missing.
 static QPixmap ApplicationIcon() {
-    QPixmap icon(TAppCore::InstallDir() + QStringLiteral("/icon.png"));
+    QPixmap icon(TToolPaths::InstallDir() + QStringLiteral("/icon.png"));
     if (icon.isNull()) {
         Q_INIT_RESOURCE(vantri);
         icon.load(QStringLiteral(":/icon.png"));
@@ -116,5 +116,5 @@ QString TAboutForm::LegalNotice() {
 
 void TAboutForm::VisitHomepageClick() {
     if (!FHomePageLink.isEmpty())
-        TAppCore::OpenLink(FHomePageLink); // through the desktop, with a busy cursor
+        TAppFrame::OpenLink(FHomePageLink); // through the desktop, with a busy cursor
 }

@@ -8,7 +8,8 @@ class QProgressBar;
 class QPushButton;
 class QTreeView;
 class QTreeWidget;
-class TAppCore;
+class TAppFrame;
+class TConverter;
 class TConversionRun;
 class TMainForm;
 
@@ -20,10 +21,10 @@ class TMainForm;
 class TProgressView : public QWidget {
     Q_OBJECT
 public:
-    TProgressView(TAppCore &core, TMainForm &form, QWidget *parent = nullptr);
+    TProgressView(TMainForm &form, QWidget *parent = nullptr);
 
     // Makes the view a page of the main window's view stack and wires the run.
-    static TProgressView *Install(TAppCore &core, TMainForm &form);
+    static TProgressView *Install(TMainForm &form);
 
     // Start button (and "runasap"): starts the conversion run.
     bool StartBtnClick();
@@ -46,7 +47,8 @@ private:
     void UpdateSummaryView();
     void OpenOutputFolder();
 
-    TAppCore &FCore;
+    TAppFrame &FFrame;
+    TConverter &FConverter;
     TMainForm &FForm;
     TConversionRun &FRun;
 };

@@ -1,13 +1,14 @@
 #include "convertertab.h"
 
 #include "addform.h"
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "media/mediaadder.h"
 #include "media/medialist.h"
 #include "propertiesform.h"
+#include "run/converter.h"
 #include "trackchoosers.h"
 
 #include <QAction>
@@ -41,14 +42,15 @@ QString openFilter() {
 
 } // namespace
 
-TConverterTab::TConverterTab(TAppCore &core, QWidget *parent) : QWidget(parent), FCore(core) {
+TConverterTab::TConverterTab(TAppFrame &frame, TConverter &converter, QWidget *parent)
+    : QWidget(parent), FFrame(frame), FConverter(converter) {
     setObjectName(QStringLiteral("ConverterTab"));
     setAcceptDrops(true);
     CreateActions();
     CreateLayout();
     AddForm = new TAddForm(this);
     InfoForm = new TInfoForm(this);
-    connect(&FCore, &TAppCore::addFileListFileRequested, this, &TConverterTab::AddFileListFile);
+    connect(&FFrame, &TAppFrame::addFileListFileRequested, this, &TConverterTab::AddFileListFile);
     // Drops on any part of the main window that does not take them itself.
     if (QWidget *top = window(); top && top != this) {
         top->setAcceptDrops(true);
@@ -139,10 +141,13 @@ void TConverterTab::CreateLayout() {
     button(&UpBtn, QStringLiteral("UpBtn"), UpAction);
     button(&DownBtn, QStringLiteral("DownBtn"), DownAction);
     button(&PropertiesBtn, QStringLiteral("PropertiesBtn"), PropertiesAction);
+    EffectsBtn = new QPushButton(tr("Effects"), this);
+    EffectsBtn->setObjectName(QStringLiteral("EffectsBtn"));
+    connect(EffectsBtn, &QPushButton::clicked, this, &TConverterTab::effectsRequested);
 
     FileList = new QTreeView(this);
     FileList->setObjectName(QStringLiteral("FileList"));
-    FileList->setModel(&FCore.FMasterFileInfoList);
+    FileList->setModel(&FConverter.MediaList());
     FileList->setRootIsDecorated(false);
     FileList->setUniformRowHeights(true);
     FileList->setAllColumnsShowFocus(true);
@@ -181,8 +186,15 @@ void TConverterTab::CreateLayout() {
     });
     connect(FileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConverterTab::FileListClick);
+    // The hint counts the rows whatever changes them.
+    TMediaList *model = &FConverter.MediaList();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TConverterTab::UpdateListHint);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TConverterTab::UpdateListHint);
+    connect(model, &QAbstractItemModel::modelReset, this, &TConverterTab::UpdateListHint);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TConverterTab::UpdateListHint);
+    UpdateListHint();
 
-    Choosers = new TTrackChoosers(FCore.FMasterFileInfoList, this);
+    Choosers = new TTrackChoosers(FConverter.MediaList(), this);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(4);
@@ -190,6 +202,7 @@ void TConverterTab::CreateLayout() {
     buttons->addWidget(RemoveBtn);
     buttons->addWidget(UpBtn);
     buttons->addWidget(DownBtn);
+    buttons->addWidget(EffectsBtn);
     buttons->addStretch(1);
     buttons->addWidget(PropertiesBtn);
 
@@ -198,6 +211,12 @@ void TConverterTab::CreateLayout() {
     layout->addLayout(buttons);
     layout->addWidget(FileList, 1);
     layout->addWidget(Choosers);
+}
+
+void TConverterTab::UpdateListHint() {
+    FileList->setToolTip(QStringLiteral("List of files (") +
+                         QString::number(FConverter.MediaList().rowCount()) +
+                         QStringLiteral(" files)"));
 }
 
 void TConverterTab::AddToMenus(QMenu *fileMenu, QAction *fileBefore, QMenu *editMenu,
@@ -240,15 +259,15 @@ int TConverterTab::CurrentRow() const {
 
 void TConverterTab::SelectRows(const QList<int> &rows) {
     QItemSelection selection;
-    const int last = FCore.FMasterFileInfoList.columnCount() - 1;
+    const int last = FConverter.MediaList().columnCount() - 1;
     for (int row : rows) {
-        if (row >= 0 && row < FCore.FMasterFileInfoList.count())
-            selection.select(FCore.FMasterFileInfoList.index(row, 0),
-                             FCore.FMasterFileInfoList.index(row, last));
+        if (row >= 0 && row < FConverter.MediaList().count())
+            selection.select(FConverter.MediaList().index(row, 0),
+                             FConverter.MediaList().index(row, last));
     }
     FileList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty())
-        FileList->selectionModel()->setCurrentIndex(FCore.FMasterFileInfoList.index(rows.last(), 0),
+        FileList->selectionModel()->setCurrentIndex(FConverter.MediaList().index(rows.last(), 0),
                                                     QItemSelectionModel::NoUpdate);
     FileListClick();
 }
@@ -256,7 +275,7 @@ void TConverterTab::SelectRows(const QList<int> &rows) {
 void TConverterTab::FileListClick() {
     const int row = CurrentRow();
     Choosers->ShowRow(row);
-    const QString path = row >= 0 ? FCore.FMasterFileInfoList.item(row).FilePath : QString();
+    const QString path = row >= 0 ? FConverter.MediaList().item(row).FilePath : QString();
     if (path != FCurrentPath) {
         FCurrentPath = path;
         emit currentFileChanged(path);
@@ -274,7 +293,7 @@ void TConverterTab::SelectNoneClick() {
 void TConverterTab::ReverseSelectionClick() {
     const QList<int> selected = SelectedRows();
     QList<int> flipped;
-    for (int row = 0; row < FCore.FMasterFileInfoList.count(); ++row) {
+    for (int row = 0; row < FConverter.MediaList().count(); ++row) {
         if (!selected.contains(row))
             flipped.append(row);
     }
@@ -284,18 +303,18 @@ void TConverterTab::ReverseSelectionClick() {
 // ----------------------------------------------------------------- list edits
 
 void TConverterTab::RemoveClick() {
-    FCore.FMasterFileInfoList.removeRows(SelectedRows());
+    FConverter.MediaList().removeRows(SelectedRows());
     FileListClick();
 }
 
 void TConverterTab::RemoveAllClick() {
-    if (FCore.FMasterFileInfoList.count() == 0)
+    if (FConverter.MediaList().count() == 0)
         return;
     if (Services::ui().ask(QStringLiteral("Remove All"),
                            QStringLiteral("Remove all from file list?"), TButtons::YesNo,
                            TMsgKind::Question) != TAnswer::Yes)
         return;
-    FCore.FMasterFileInfoList.clear();
+    FConverter.MediaList().clear();
     FileListClick();
 }
 
@@ -303,7 +322,7 @@ void TConverterTab::UpClick() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty())
         return;
-    SelectRows(FCore.FMasterFileInfoList.moveUp(rows));
+    SelectRows(FConverter.MediaList().moveUp(rows));
     FileList->setFocus();
 }
 
@@ -311,7 +330,7 @@ void TConverterTab::DownClick() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty())
         return;
-    SelectRows(FCore.FMasterFileInfoList.moveDown(rows));
+    SelectRows(FConverter.MediaList().moveDown(rows));
     FileList->setFocus();
 }
 
@@ -319,7 +338,7 @@ void TConverterTab::OpenDirectoryClick() {
     const int row = CurrentRow();
     if (row < 0)
         return;
-    const QString path = FCore.FMasterFileInfoList.item(row).FilePath;
+    const QString path = FConverter.MediaList().item(row).FilePath;
     if (QFileInfo(QFileInfo(path).absolutePath()).isDir())
         Services::desktop().showInFileManager(path);
 }
@@ -328,7 +347,7 @@ void TConverterTab::PropertiesClick() {
     const int row = CurrentRow();
     if (row < 0)
         return;
-    InfoForm->ShowFile(FCore.FMasterFileInfoList.item(row).FilePath);
+    InfoForm->ShowFile(FConverter.MediaList().item(row).FilePath);
     InfoForm->setWindowModality(Qt::ApplicationModal);
     InfoForm->show();
     InfoForm->raise();
@@ -337,27 +356,36 @@ void TConverterTab::PropertiesClick() {
 // --------------------------------------------------------------------- adding
 
 QString TConverterTab::StartFolder() const {
-    const QString last = FCore.FMainChoices.LastDir;
+    const QString last = FConverter.Choices().LastDir;
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
 }
 
-int TConverterTab::RunAdding(const std::function<int(TMediaAdder &)> &work) {
-    TMediaAdder &adder = FCore.MediaAdder();
+bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
+    TMediaAdder &adder = FConverter.Adder();
     if (adder.isAdding())
-        return 0;
-    const auto abortLink = connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::abort);
-    const auto fileLink = connect(&adder, &TMediaAdder::fileStarted, AddForm, &TAddForm::ShowFile);
+        return false;
+    // The adding goes on while the event loop runs; its end hides the window again.
+    auto links = std::make_shared<QList<QMetaObject::Connection>>();
+    *links << connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::abort);
+    *links << connect(&adder, &TMediaAdder::fileStarted, AddForm, &TAddForm::ShowFile);
+    *links << connect(&adder, &TMediaAdder::finished, this, [this, links](int added) {
+        for (const QMetaObject::Connection &link : std::as_const(*links))
+            disconnect(link);
+        AddForm->hide();
+        if (CurrentRow() < 0)
+            FileListClick();
+        emit addingFinished(added);
+    });
     AddForm->ResetText();
     AddForm->show();
     AddForm->raise();
-    const int added = work(adder);
-    disconnect(abortLink);
-    disconnect(fileLink);
-    AddForm->hide();
-    if (CurrentRow() < 0)
-        FileListClick();
-    emit addingFinished(added);
-    return added;
+    if (!work(adder)) {
+        for (const QMetaObject::Connection &link : std::as_const(*links))
+            disconnect(link);
+        AddForm->hide();
+        return false;
+    }
+    return true;
 }
 
 void TConverterTab::AddFileClick() {
@@ -365,17 +393,17 @@ void TConverterTab::AddFileClick() {
         Services::ui().chooseOpenFiles(QStringLiteral("Add File"), StartFolder(), openFilter());
     if (files.isEmpty())
         return;
-    FCore.FMainChoices.LastDir = QFileInfo(files.last()).absolutePath();
-    RunAdding([&files](TMediaAdder &adder) { return adder.addFiles(files); });
+    FConverter.Choices().LastDir = QFileInfo(files.last()).absolutePath();
+    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
 }
 
 void TConverterTab::AddFolderClick() {
     const QString folder = Services::ui().chooseFolder(QStringLiteral("Add Folder"), StartFolder());
     if (folder.isEmpty())
         return;
-    FCore.FMainChoices.LastDir = folder;
+    FConverter.Choices().LastDir = folder;
     RunAdding(
-        [&folder](TMediaAdder &adder) { return adder.addFiles(TMediaAdder::FolderFiles(folder)); });
+        [folder](TMediaAdder &adder) { return adder.addFiles(TMediaAdder::FolderFiles(folder)); });
 }
 
 void TConverterTab::AddFolderTreeClick() {
@@ -383,8 +411,8 @@ void TConverterTab::AddFolderTreeClick() {
         Services::ui().chooseFolder(QStringLiteral("Add Folder Tree"), StartFolder());
     if (folder.isEmpty())
         return;
-    FCore.FMainChoices.LastDir = folder;
-    RunAdding([&folder](TMediaAdder &adder) {
+    FConverter.Choices().LastDir = folder;
+    RunAdding([folder](TMediaAdder &adder) {
         return adder.addFromSource(adder.folderTreeSource(folder));
     });
 }
@@ -393,11 +421,11 @@ void TConverterTab::AddDroppedFiles(const QStringList &paths) {
     const QStringList files = TMediaAdder::DroppedMediaFiles(paths);
     if (files.isEmpty())
         return;
-    RunAdding([&files](TMediaAdder &adder) { return adder.addFiles(files); });
+    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
 }
 
 void TConverterTab::AddFileListFile(const QString &listFile) {
-    RunAdding([&listFile](TMediaAdder &adder) { return adder.AddFileListFile(listFile); });
+    RunAdding([listFile](TMediaAdder &adder) { return adder.AddFileListFile(listFile); });
 }
 
 void TConverterTab::dragEnterEvent(QDragEnterEvent *event) {
@@ -412,7 +440,7 @@ void TConverterTab::dropEvent(QDropEvent *event) {
             paths.append(url.toLocalFile());
     }
     event->acceptProposedAction();
-    // Adding runs its own event loop; start it after the drop has completed.
+    // The adding starts after the drop has completed.
     QMetaObject::invokeMethod(
         this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
 }
