@@ -21,6 +21,7 @@
 #include "screenshots.h"
 #include "settingsform.h"
 #include "skin.h"
+#include "tools/toolwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -141,6 +142,7 @@ int main(int argc, char **argv) {
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
     windows.push_back(TLogForm::CreateFor(form));             // Encoder Logs
     windows.push_back(TSettingsForm::CreateFor(form));        // Settings
+    const auto tools = TToolWindows::Install(form, branding); // Dub, Video to GIF, Watermark
 
     TProgressView::Install(form); // the conversion progress view
     TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
