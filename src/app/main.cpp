@@ -6,6 +6,8 @@
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "download/downloadtab.h"
+#include "download/headlessdownload.h"
 #include "logform.h"
 #include "mainform.h"
 #include "progressview.h"
@@ -41,9 +43,10 @@ int main(int argc, char **argv) {
     // help needs no display either.
     for (int i = 1; i < argc; ++i)
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-             std::strcmp(argv[i], "-h") == 0) &&
+             std::strncmp(argv[i], "--download", 10) == 0 || std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
@@ -65,7 +68,8 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
-    if (!screenshots && !options.QuitWhenDone)
+    const bool headlessDownload = !options.DownloadList.isEmpty();
+    if (!screenshots && !options.QuitWhenDone && !headlessDownload)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -117,8 +121,8 @@ int main(int argc, char **argv) {
                      });
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
-    windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
-    windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
+    windows.push_back(TLogForm::CreateFor(core, form));       // Encoder Logs
+    windows.push_back(TSettingsForm::CreateFor(core, form));  // Settings
 
     TProgressView::Install(core, form); // the conversion progress view
 
@@ -134,6 +138,29 @@ int main(int argc, char **argv) {
         QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
             QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
         });
+    }
+
+    // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
+    std::unique_ptr<THeadlessDownload> download;
+    if (headlessDownload) {
+        auto *tab = qobject_cast<TDownloadTab *>(form.DownloaderTab);
+        if (!tab)
+            return 2;
+        download = std::make_unique<THeadlessDownload>(tab->List(), tab->Run(), stdout);
+        download->SetSettingsSource([tab] { return tab->RunSettings(); });
+        QObject::connect(download.get(), &THeadlessDownload::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&] {
+            QTimer::singleShot(0, download.get(), [&, tab] {
+                tab->PrepareList();
+                download->Start(options.DownloadList, options.Playlists);
+            });
+        });
+        // Ctrl+C: the closing sequence stops the run; the status says so.
+        QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
+                         [&] { headlessResult = THeadlessDownload::Interrupted; });
     }
 
     // A fatal start-up failure has been shown; the program ends here.
@@ -154,7 +181,7 @@ int main(int argc, char **argv) {
         });
     }
     if (terminated)
-        return 0;
+        return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;
     const int loop = app.exec();
     if (headlessResult >= 0 && loop == 0)
         return headlessResult;

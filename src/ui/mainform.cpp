@@ -7,6 +7,7 @@
 #include "app/userinterface.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
+#include "download/downloadtab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,14 +81,20 @@ void TMainForm::CreateViews() {
     MainTabs = new QTabWidget(TopSplitter);
     MainTabs->setObjectName(QStringLiteral("MainTabs"));
     ConverterTab = new TConverterTab(FCore, MainTabs);
-    DownloaderTab = placeholderPage(QStringLiteral("DownloaderTab"),
-                                    tr("The video downloader is not available yet."), MainTabs);
+    auto *downloader = new TDownloadTab(FCore, *this, MainTabs);
+    DownloaderTab = downloader;
     DVDTab = placeholderPage(QStringLiteral("DVDTab"), tr("The DVD ripper is not available yet."),
                              MainTabs);
     MainTabs->addTab(ConverterTab, QStringLiteral("Video/Audio Converter"));
     MainTabs->addTab(DownloaderTab, QStringLiteral("Video Downloader"));
     MainTabs->addTab(DVDTab, QStringLiteral("DVD Ripper"));
     connect(MainTabs, &QTabWidget::currentChanged, this, &TMainForm::mainTabChanged);
+    // A download run keeps the converter and the DVD ripper out of reach.
+    connect(downloader, &TDownloadTab::lockChanged, this, [this](bool locked) {
+        ConverterTab->setEnabled(!locked);
+        DVDTab->setEnabled(!locked);
+        ConversionPanel->setEnabled(!locked);
+    });
 
     auto *player = new QFrame(TopSplitter);
     player->setObjectName(QStringLiteral("PlayerPanel"));
@@ -119,7 +126,8 @@ void TMainForm::CreateMenus() {
     EditMenu = menuBar()->addMenu(tr("&Edit"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
     SettingsAction = EditMenu->addAction(tr("Settings..."));
-    EditMenu->addAction(tr("Custom Options"), this, [this] { ConversionPanel->ShowCodecOptions(); });
+    EditMenu->addAction(tr("Custom Options"), this,
+                        [this] { ConversionPanel->ShowCodecOptions(); });
     EditMenu->addAction(tr("Video-Audio Effects"), this,
                         [this] { ConversionPanel->ShowFiltersForMediaList(); });
 

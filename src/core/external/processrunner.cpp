@@ -216,6 +216,11 @@ bool TProcessRunner::writeLine(const QString &line) {
     return m_process->write(data) == data.size();
 }
 
+void TProcessRunner::closeStdin() {
+    if (m_process && m_keepStdin)
+        m_process->closeWriteChannel();
+}
+
 bool TProcessRunner::waitForFinished(int msecs) {
     if (!m_process)
         return true;
