@@ -20,13 +20,16 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
     connect(&FRun, &TDownloadRun::rowReport, this, [this](int row, const QString &text, int pct) {
         if (!FStarted)
             return;
-        // One line per change: a new percentage or a new state word.
-        const bool progressLine = text.startsWith(QLatin1String("[download]"));
-        const QString state =
-            progressLine ? QString::number(pct) + QLatin1Char('%') : text.left(200);
-        if (!progressLine && text.startsWith(QLatin1Char('[')) &&
-            !text.contains(QLatin1String("Starting...")))
+        // One line per change: a new percentage or a new state of the row; the
+        // tools' other console lines stay in the logs.
+        const bool progressLine = text.startsWith(QLatin1String("[download]")) && pct > 0;
+        const bool stateLine = text.endsWith(QLatin1String("Starting...")) ||
+                               text == QLatin1String("Done") || text == QLatin1String("Stopped") ||
+                               text == QLatin1String("Already downloaded") ||
+                               text.startsWith(QLatin1String("Failed"));
+        if (!progressLine && !stateLine)
             return;
+        const QString state = progressLine ? QString::number(pct) + QLatin1Char('%') : text;
         if (FLastState.value(row) == state)
             return;
         FLastState[row] = state;
@@ -51,7 +54,11 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
         Print(allFound ? QStringLiteral("All files arrived.")
                        : QStringLiteral("Failed: %1 files missing or empty.")
                              .arg(FRun.FailedFiles().size()));
-        Finish(allFound ? AllArrived : SomeFailed);
+        // A link that could not be added is a file that did not arrive.
+        const bool allAdded = FList.Count() >= FWanted;
+        if (!allAdded)
+            Print(QStringLiteral("%1 links could not be added.").arg(FWanted - FList.Count()));
+        Finish(allFound && allAdded ? AllArrived : SomeFailed);
     });
     connect(&FRun, &TDownloadRun::stopped, this, [this] {
         Print(QStringLiteral("Stopped."));
@@ -84,6 +91,11 @@ void THeadlessDownload::Start(const QString &listFile, bool playlists) {
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     connect(&FList, &TDownloadList::addingFinished, this, &THeadlessDownload::AddingFinished,
             Qt::SingleShotConnection);
+    FWanted = 0;
+    if (!playlists)
+        for (const QString &line : lines)
+            if (!line.trimmed().isEmpty())
+                ++FWanted;
     FClock.start();
     const bool started = playlists ? FList.AddPlaylists(lines, true) : FList.AddLinks(lines);
     if (!started) {

@@ -52,6 +52,7 @@ private:
     QMap<int, QString> FLastState;
     QElapsedTimer FClock;
     int FLogLines = 0;
+    int FWanted = 0; // single links in the file
     bool FStarted = false;
     bool FFinished = false;
 };
