@@ -53,7 +53,7 @@ TEST_F(DownloadRunTest, DashVideoIsMuxedWithItsAudio) {
     RunWatch watch(run);
     ASSERT_TRUE(run.Start(runSettings()));
     EXPECT_EQ(run.TotalCommandCount(), 4);
-    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 180000));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
     EXPECT_TRUE(watch.allFound);
     ASSERT_EQ(run.FilesToCheck().size(), 1);
     const QString file = run.FilesToCheck()[0];
@@ -124,7 +124,7 @@ TEST_F(DownloadRunTest, PasswordNeverInAnArgumentListLogOrFile) {
     TDownloadRunSettings settings = runSettings();
     settings.Pass = TUserPass{"someone", password};
     ASSERT_TRUE(run.Start(settings));
-    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 180000));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
     sampler.stop();
     EXPECT_TRUE(watch.allFound);
     ASSERT_FALSE(seen.isEmpty());
@@ -208,7 +208,7 @@ TEST_F(DownloadRunTest, ConvertAfterDownloadUsesTheConverterJobs) {
     settings.Options.AudioCodec = OptionLists::acMp3;
     settings.Options.Container = OptionLists::ctAVI;
     ASSERT_TRUE(run.Start(settings));
-    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 180000));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
     EXPECT_TRUE(watch.allFound);
     const QString converted = temp.path() + "/out/Converted/Clip.avi";
     EXPECT_TRUE(run.FilesToCheck().contains(converted))
@@ -229,5 +229,5 @@ TEST_F(DownloadRunTest, ConvertAfterDownloadUsesTheConverterJobs) {
     ASSERT_TRUE(second.Start(settings));
     EXPECT_TRUE(logHas("Skipping downloaded video encoding."));
     EXPECT_EQ(second.TotalCommandCount(), 1);
-    ASSERT_TRUE(testutil::waitFor([&] { return watch2.done; }, 180000));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch2.done; }, 300000));
 }

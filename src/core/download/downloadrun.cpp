@@ -279,17 +279,14 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
     if (env.TempFolder.isEmpty())
         env.TempFolder = FSettings.Tools.TempFolder;
     env.ItemCount = 1;
+    // The converted names are reserved in this run's reservation, beside the
+    // downloaded ones, so two rows never convert into the same file.
+    env.Reservation = &FNames;
     const TItemEncodeJobs made =
         CreateEncodeJobs({*item}, 0, options, OptionLists::enFFmpeg, false, env);
     if (!made.Error.isEmpty() || made.Jobs.isEmpty()) {
         *error = made.Error.isEmpty() ? QStringLiteral("no conversion jobs") : made.Error;
         return false;
-    }
-    for (const QString &file : made.FilesToCheck) {
-        if (!FNames.ReserveExact(QDir::cleanPath(file))) {
-            *error = QStringLiteral("the name ") + file + QStringLiteral(" is taken in this run");
-            return false;
-        }
     }
     for (const TEncodeJob &e : made.Jobs) {
         TDownloadJob job;
@@ -299,7 +296,7 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
         job.ProcessType = QStringLiteral("7");
         job.Info = QStringLiteral("[Converting]");
         job.FileIndex = probe.FileIndex;
-        job.OutputPath = e.EncodingOutputFilePath;
+        job.OutputPath = e.CheckFilePath;
         jobs->append(job);
     }
     for (const QString &file : made.FilesToCheck)
