@@ -6,6 +6,8 @@
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "download/downloadtab.h"
+#include "download/headlessdownload.h"
 #include "dvd/dvdheadless.h"
 #include "dvd/dvdtab.h"
 #include "logform.h"
@@ -50,7 +52,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
              std::strcmp(argv[i], "--dvd") == 0 || std::strncmp(argv[i], "--dvd=", 6) == 0 ||
-             std::strcmp(argv[i], "-h") == 0) &&
+             std::strncmp(argv[i], "--download", 10) == 0 || std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -78,7 +80,8 @@ int main(int argc, char **argv) {
     UiGuard guard;
     TQtUserInterface windowsUi;
     const bool dvdRip = !options.DvdFolder.isEmpty();
-    if (!screenshots && !options.QuitWhenDone && !dvdRip)
+    const bool headlessDownload = !options.DownloadList.isEmpty();
+    if (!screenshots && !options.QuitWhenDone && !dvdRip && !headlessDownload)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -195,6 +198,29 @@ int main(int argc, char **argv) {
         });
     }
 
+    // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
+    std::unique_ptr<THeadlessDownload> download;
+    if (headlessDownload) {
+        auto *tab = qobject_cast<TDownloadTab *>(form.DownloaderTab);
+        if (!tab)
+            return 2;
+        download = std::make_unique<THeadlessDownload>(tab->List(), tab->Run(), stdout);
+        download->SetSettingsSource([tab] { return tab->RunSettings(); });
+        QObject::connect(download.get(), &THeadlessDownload::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&] {
+            QTimer::singleShot(0, download.get(), [&, tab] {
+                tab->PrepareList();
+                download->Start(options.DownloadList, options.Playlists);
+            });
+        });
+        // Ctrl+C: the closing sequence stops the run; the status says so.
+        QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
+                         [&] { headlessResult = THeadlessDownload::Interrupted; });
+    }
+
     // A fatal start-up failure has been shown; the program ends here.
     if (frame.QuitRequested())
         return 1;
@@ -213,7 +239,7 @@ int main(int argc, char **argv) {
         });
     }
     if (terminated)
-        return 0;
+        return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;
     const int loop = app.exec();
     if (headlessResult >= 0 && loop == 0)
         return headlessResult;

@@ -18,6 +18,16 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
             o.Help = true;
         } else if (arg == QLatin1String("--quit-when-done")) {
             o.QuitWhenDone = true;
+        } else if (arg == QLatin1String("--playlists")) {
+            o.Playlists = true;
+        } else if (arg == QLatin1String("--download") ||
+                   arg.startsWith(QLatin1String("--download="))) {
+            if (arg.contains(QLatin1Char('=')))
+                o.DownloadList = arg.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size())
+                o.DownloadList = arguments.at(++i);
+            if (o.DownloadList.isEmpty())
+                o.Error = QStringLiteral("--download needs a file of links");
         } else if (arg == QLatin1String("--screenshots") ||
                    arg.startsWith(QLatin1String("--screenshots="))) {
             if (arg.contains(QLatin1Char('='))) {
@@ -97,6 +107,11 @@ QString TStartOptions::HelpText(const QString &program) {
                "    --subtitle LANG|none  subtitle to burn in (default: the first)\n"
                "    --chapters A-B      chapter range (default: the whole title)\n"
                "    --output NAME       output file name without extension\n"
+               "  --download LINKS.txt  download every link of the file (one a line) without\n"
+               "                        the window, printing the progress; exit status:\n"
+               "                        0 every file arrived, 1 a download or conversion\n"
+               "                        failed, 2 nothing was started, 3 stopped (Ctrl+C)\n"
+               "  --playlists           with --download: every line is a playlist or user page\n"
                "  --                    end of options\n")
         .arg(name);
 }

@@ -23,6 +23,10 @@ struct TStartOptions {
     QString DvdSubtitle;
     QString DvdChapters;
     QString DvdOutput;
+    // --download LINKS.txt: add the links of the file and download them without the
+    // window; with --playlists every line is a playlist or user page.
+    QString DownloadList;
+    bool Playlists = false;
     // The program name followed by the positional arguments.
     QStringList ProgramArguments;
     // Set when the command line cannot be used; the program prints it and ends.

@@ -216,3 +216,8 @@ bool TProcessRunner::writeLine(const QString &line) {
     const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
     return m_process->write(data) == data.size();
 }
+
+void TProcessRunner::closeStdin() {
+    if (m_process && m_keepStdin)
+        m_process->closeWriteChannel();
+}

@@ -59,6 +59,9 @@ public:
     void terminate(int graceMs = 3000);
 
     bool writeLine(const QString &line);
+    // Closes the child's standard input (kept open with setKeepStdinOpen), so a tool
+    // reading it to its end goes on.
+    void closeStdin();
 
     QStringList lines() const { return m_console.lines(); }
     void clearLines() { m_console.clear(); }

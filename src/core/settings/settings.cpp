@@ -177,6 +177,8 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     downloadcount = std::clamp(ini.ReadInteger(Koptions, QStringLiteral("downloadcount"), 1), 1, 8);
     doubledownload = ini.ReadBool(Koptions, QStringLiteral("doubledownload"), true);
     noimg = ini.ReadBool(Koptions, QStringLiteral("noimg"), false);
+    watchhost = ini.ReadString(Koptions, QStringLiteral("watchhost"),
+                               QStringLiteral("https://www.youtube.com"));
 
     emit Changed();
     if (oldTrim != trim)
@@ -208,6 +210,7 @@ void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
     ini.WriteInteger(Koptions, QStringLiteral("downloadcount"), downloadcount);
     ini.WriteBool(Koptions, QStringLiteral("doubledownload"), doubledownload);
     ini.WriteBool(Koptions, QStringLiteral("noimg"), noimg);
+    ini.WriteString(Koptions, QStringLiteral("watchhost"), watchhost);
     ini.WriteString(Koptions, QStringLiteral("defaud"), defaud);
     ini.WriteString(Koptions, QStringLiteral("defsub"), defsub);
     ini.EndUpdate();

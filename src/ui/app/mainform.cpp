@@ -7,6 +7,7 @@
 #include "app/userinterface.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
+#include "download/downloadtab.h"
 #include "run/converter.h"
 
 #include <QAction>
@@ -84,8 +85,8 @@ void TMainForm::CreateViews() {
     MainTabs = new QTabWidget(TopSplitter);
     MainTabs->setObjectName(QStringLiteral("MainTabs"));
     ConverterTab = new TConverterTab(FFrame, FConverter, MainTabs);
-    DownloaderTab = placeholderPage(QStringLiteral("DownloaderTab"),
-                                    tr("The video downloader is not available yet."), MainTabs);
+    auto *downloader = new TDownloadTab(FFrame, FConverter, *this, MainTabs);
+    DownloaderTab = downloader;
     DVDTab = placeholderPage(QStringLiteral("DVDTab"), tr("The DVD ripper is not available yet."),
                              MainTabs);
     MainTabs->addTab(ConverterTab, QStringLiteral("Video/Audio Converter"));
@@ -111,6 +112,12 @@ void TMainForm::CreateViews() {
     cornerLayout->addWidget(HomepageBtn);
     cornerLayout->addWidget(LogsBtn);
     MainTabs->setCornerWidget(corner, Qt::TopRightCorner);
+    // A download run keeps the converter and the DVD ripper out of reach.
+    connect(downloader, &TDownloadTab::lockChanged, this, [this](bool locked) {
+        ConverterTab->setEnabled(!locked);
+        DVDTab->setEnabled(!locked);
+        ConversionPanel->setEnabled(!locked);
+    });
 
     auto *player = new QFrame(TopSplitter);
     player->setObjectName(QStringLiteral("PlayerPanel"));
