@@ -206,7 +206,7 @@ TEST(StartupTest, ScriptFolderCommandMakesAndOpensTheFolder) {
     qputenv("XDG_DATA_HOME", dataHome.toUtf8());
     TTestApp blocked(kTitle);
     services.desktop.opened.clear();
-    blocked.OpenScriptFolder();
+    blocked.frame.OpenScriptFolder();
     EXPECT_EQ(texts(services.ui.messages),
               QStringList{"Error: Cannot find or create script folder!"});
     EXPECT_TRUE(services.desktop.opened.isEmpty());
