@@ -264,7 +264,7 @@ TEST_F(MainFormTest, FirstShowingHandsTheCommandLineToTheCore) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("/media/a.mp4\n");
     f.close();
-    core->frame.CommandLine() = {"vantri", list, "RunAsap"};
+    core->frame.SetCommandLine({"vantri", list, "RunAsap"});
     TMainForm form(core->frame, core->converter, brandingWithTabs());
     QSignalSpy lists(&core->frame, &TAppFrame::addFileListFileRequested);
     QSignalSpy starts(&core->frame, &TAppFrame::startConversionRequested);

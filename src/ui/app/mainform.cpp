@@ -304,7 +304,7 @@ void TMainForm::GoUpMessage() {
     if (FGoupHandled)
         return;
     FGoupHandled = true;
-    const QString goup = FFrame.Tools().Goup;
+    const QString goup = TToolPaths::InstallDir() + QStringLiteral("/goup");
     if (QFileInfo(goup).isFile())
         Services::desktop().startDetached(goup, {});
 }
