@@ -1,5 +1,7 @@
 #include "settingsform.h"
 
+#include "logs/logs.h"
+
 #include "app/appcore.h"
 #include "app/services.h"
 #include "app/userinterface.h"
@@ -72,6 +74,8 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
     // The font list first: FontIndex is a position in it.
     FSettings.LoadFontList();
     FSettings.LoadSettingsFile(infoDatPath);
+    for (const QString &note : FSettings.LoadNotes())
+        AddToLog(0, note);
 
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);

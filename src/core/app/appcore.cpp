@@ -7,6 +7,7 @@
 #include "app/userinterface.h"
 #include "external/mediainfo.h"
 #include "logs/logs.h"
+#include "settings/damagedfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,10 @@ void TAppCore::RequestQuit() {
 bool TAppCore::Startup() {
     // The log folder with all its parents (this also makes FAppDataFolder).
     QDir().mkpath(FLogFolder);
+    // A damaged settings file is set aside before any window reads it.
+    const QString damage = SetAsideDamagedIni(InfoDatPath(), QStringLiteral("Settings file"));
+    if (!damage.isEmpty())
+        AddToLog(0, damage);
     CheckTools();
     CreateFolders();
     if (!QDir(ScriptFolder()).exists() && !QDir().mkdir(ScriptFolder()))

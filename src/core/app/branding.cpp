@@ -122,8 +122,7 @@ bool TBranding::Load(const QString &path, QString *error) {
     if (!ok) {
         if (error)
             *error = QStringLiteral("The branding file \"%1\" is damaged (line %2).")
-                         .arg(path)
-                         .arg(badLine);
+                         .arg(path, QString::number(badLine));
         return false;
     }
     LoadFromIni(TIniFile::FromText(plain));

@@ -5,6 +5,7 @@
 #include "batchprobe.h"
 #include "external/commandline.h"
 #include "fileinfoextractor.h"
+#include "filelistparse.h"
 #include "logs/logs.h"
 #include "mediaitemfactory.h"
 #include "medialist.h"
@@ -65,13 +66,25 @@ int TMediaAdder::AddFileListFile(const QString &listFile) {
                                    TMsgKind::Error);
         return 0;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    // Every listed name is either added or reported: none drops out unseen.
     QStringList paths;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            paths.append(line);
+    for (const TFileListLine &line : ParseFileList(file.readAll())) {
+        QString reason;
+        if (!line.ValidText) {
+            reason = QStringLiteral("Cannot add line %1 of the list file %2: the file name is not "
+                                    "valid UTF-8 text. Rename the file and list it again.")
+                         .arg(QString::number(line.Line), listFile);
+            Services::ui().showMessage(QStringLiteral("Error"), reason, TMsgKind::Error);
+        } else if (!QFileInfo(line.Path).isFile()) {
+            reason = QStringLiteral("Cannot add \"%1\" (line %2 of the list file): no such file.")
+                         .arg(line.Path, QString::number(line.Line));
+        }
+        if (reason.isEmpty()) {
+            paths.append(line.Path);
+            continue;
+        }
+        AddToLog(0, reason);
+        emit fileRejected(line.Path, reason);
     }
     return addFiles(paths);
 }
@@ -249,12 +262,20 @@ int TMediaAdder::addFromSource(const Source &source, const std::function<qsizety
                     break;
                 }
                 const QFileInfo info(path);
-                if (!info.isFile())
+                // A name that is not valid UTF-8 reaches here with its bad bytes
+                // replaced, so it names no file; it is refused rather than skipped.
+                const bool undecodable = path.contains(QChar::ReplacementCharacter);
+                if (!info.isFile() && !undecodable)
                     continue; // a missing file is skipped
                 Job job;
                 job.path = info.absoluteFilePath(); // never looks like an option
-                const bool quotable = IsQuotablePath(job.path);
-                if (!quotable) {
+                const bool quotable = IsQuotablePath(job.path) && info.isFile();
+                if (!info.isFile()) {
+                    job.error = QStringLiteral("Cannot add \"") + info.fileName() +
+                                QStringLiteral("\": the file name is not valid UTF-8 text. "
+                                               "Rename the file and add it again.");
+                    job.ready = true;
+                } else if (!quotable) {
                     job.error = QStringLiteral("Cannot add \"") + info.fileName() +
                                 QStringLiteral("\": file names holding a double quote are not "
                                                "supported. Rename the file and add it again.");

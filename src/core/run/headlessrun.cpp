@@ -41,12 +41,13 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
     connect(&FRun, &TConversionRun::completed, this, [this](bool allFound) {
         for (const QString &path : FRun.FailedFiles())
             Print(QStringLiteral("Missing or empty output: ") + path);
-        Print(QStringLiteral("Finished after %1 s: %2")
-                  .arg(FRun.TimePassed())
-                  .arg(allFound ? QStringLiteral("all output files found")
-                                : QStringLiteral("%1 output files failed")
-                                      .arg(FRun.FailedFiles().size())));
-        Finish(allFound ? AllFound : SomeFailed);
+        QString result =
+            allFound ? QStringLiteral("all output files found")
+                     : QStringLiteral("%1 output files failed").arg(FRun.FailedFiles().size());
+        if (FNotAdded > 0)
+            result += QStringLiteral(", %1 given files not added").arg(FNotAdded);
+        Print(QStringLiteral("Finished after %1 s: %2").arg(FRun.TimePassed()).arg(result));
+        Finish(allFound && FNotAdded == 0 ? AllFound : SomeFailed);
     });
     connect(&FRun, &TConversionRun::stopped, this, [this] {
         Print(QStringLiteral("Conversion stopped."));
@@ -100,6 +101,11 @@ void THeadlessRun::CheckStarted() {
                              "the options were refused)."));
         Finish(NothingStarted);
     }
+}
+
+void THeadlessRun::NoteNotAdded(const QString &path, const QString &reason) {
+    ++FNotAdded;
+    Print(QStringLiteral("Not added: ") + (reason.isEmpty() ? path : reason));
 }
 
 void THeadlessRun::HandleSignal() {

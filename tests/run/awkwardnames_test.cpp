@@ -1,0 +1,296 @@
+// Awkward file names from adding to the finished files: each name is converted with
+// FFmpeg and with MEncoder, its exported script runs in bash, or it is refused up
+// front with a message. No name becomes an option or a command, no file is written
+// outside the output folder, and no other file is touched.
+#include "app/appcore.h"
+#include "app/services.h"
+#include "encode/optionlists.h"
+#include "media/mediaadder.h"
+#include "run/conversionrun.h"
+#include "run/myprocess.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace testutil;
+using namespace OptionLists;
+
+namespace {
+
+// 1.5 s of small video with sound: long enough to be added, quick to convert.
+QString SmallClip() {
+    return makeMedia(QStringLiteral("awkward_small.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.5", "-f", "lavfi",
+                      "-i", "sine=frequency=500:duration=1.5", "-c:v", "mpeg4", "-c:a", "aac",
+                      "-shortest"});
+}
+
+// The names (as file names in one source folder) the program must convert.
+QStringList ConvertibleNames() {
+    return {
+        QStringLiteral("two  blanks.mp4"),
+        QStringLiteral("it's here.mp4"),
+        QStringLiteral("-i.mp4"),
+        QStringLiteral("--help.mp4"),
+        QStringLiteral("$(touch PWNED).mp4"),
+        QStringLiteral("`touch PWNED`.mp4"),
+        QStringLiteral("${HOME}x.mp4"),
+        QStringLiteral("new\nline.mp4"),
+        QStringLiteral("tab\there.mp4"),
+        QStringLiteral("semi;colon & pipe|gt>lt<.mp4"),
+        QStringLiteral("back\\slash.mp4"),
+        QStringLiteral("percent %d %s %1.mp4"),
+        QStringLiteral("star*question?[x].mp4"),
+        QStringLiteral("#hash ~tilde a=b.mp4"),
+        QString::fromUtf8("видео ролик.mp4"),
+        QString::fromUtf8("映画のクリップ.mp4"),
+        QString::fromUtf8("فيلم قصير.mp4"),
+        QString::fromUtf8("emoji 🎬 clip.mp4"),
+        QStringLiteral("trailing dot.mp4."),
+        QStringLiteral("trailing blank.mp4 "),
+        QStringLiteral(" leading blank.mp4"),
+        QStringLiteral("-"),
+        QStringLiteral("existing.mp4"), // its output name is taken already
+        QString(240 - 4, QLatin1Char('L')) + QStringLiteral(".mp4"),
+    };
+}
+
+class AwkwardNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAppCore::setInstallDirOverride(installDir());
+        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
+        core->Startup();
+        ASSERT_NE(core->FConversionRun, nullptr);
+        src = folders.root() + QStringLiteral("/src");
+        QDir().mkpath(src);
+        const QString clip = SmallClip();
+        for (const QString &name : ConvertibleNames()) {
+            ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << name.toStdString();
+            sources << src + '/' + name;
+        }
+        // Same name in another folder: both outputs must be kept.
+        QDir().mkpath(folders.root() + QStringLiteral("/src2"));
+        ASSERT_TRUE(QFile::copy(clip, folders.root() + QStringLiteral("/src2/existing.mp4")));
+        sources << folders.root() + QStringLiteral("/src2/existing.mp4");
+
+        TSettings &s = TSettings::Instance();
+        s.ProcessNumber = 1;
+        s.x264 = true;
+        s.Unfinished = true;
+        s.playsound = false;
+        s.copydate = false;
+        s.FolderStruct = true; // outputs directly in the output folder
+        s.SetPostEncodeAction(0);
+    }
+    void TearDown() override {
+        if (core && core->FConversionRun)
+            core->FConversionRun->StopRun();
+        for (TMyProcess *slot : core->FEncoders)
+            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+        TAppCore::setInstallDirOverride(QString());
+    }
+
+    // Converts every source into out with the current options; returns the outputs
+    // in item order.
+    QStringList Convert(const QString &out, bool mencoder) {
+        QDir().mkpath(out);
+        // A file of the user's that has the name the first "existing" output wants.
+        precious = out + QStringLiteral("/existing") + (mencoder ? ".avi" : ".mkv");
+        QFile keep(precious);
+        EXPECT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("the user's own file");
+        keep.close();
+
+        ConversionOptions &o = core->FOptions;
+        o.Encoder = mencoder ? enMEncoder : enFFmpeg;
+        o.VideoCodec = vcMpeg4;
+        o.AudioCodec = mencoder ? acMp3 : acMp2;
+        o.Container = mencoder ? ctAVI : ctMKV;
+        o.TwoPass = false;
+        o.OutputFolder = out;
+        o.UseSourceFolder = false;
+        o.ExportScript = !mencoder;
+        TConversionRun &run = *core->FConversionRun;
+        QSignalSpy completed(&run, &TConversionRun::completed);
+        EXPECT_TRUE(run.Start());
+        EXPECT_TRUE(waitFor([&] { return completed.count() == 1; }, 300000));
+        EXPECT_TRUE(completed.value(0).value(0).toBool()) << "not every output was found";
+        return core->FFilesToCheck;
+    }
+
+    // Every file below dir.
+    static QStringList FilesBelow(const QString &dir) {
+        QStringList files;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    void CheckOutputs(const QStringList &outputs, const QString &out, const QString &ext) {
+        ASSERT_EQ(outputs.size(), sources.size());
+        QStringList expectedFiles{precious};
+        for (int i = 0; i < sources.size(); ++i) {
+            const QFileInfo source(sources[i]);
+            const QFileInfo output(outputs[i]);
+            SCOPED_TRACE(source.fileName().toStdString());
+            EXPECT_EQ(output.absolutePath(), out);
+            EXPECT_TRUE(output.fileName().startsWith(source.completeBaseName()))
+                << output.fileName().toStdString();
+            EXPECT_TRUE(output.fileName().endsWith(ext)) << output.fileName().toStdString();
+            EXPECT_GT(output.size(), 0);
+            EXPECT_NEAR(probe(outputs[i]).durationSeconds, 1.5, 0.5);
+            expectedFiles << outputs[i];
+        }
+        expectedFiles.sort();
+        // Nothing else was written there, and the user's file is untouched.
+        EXPECT_EQ(FilesBelow(out), expectedFiles);
+        QFile keep(precious);
+        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keep.readAll(), QByteArray("the user's own file"));
+        EXPECT_EQ(outputs.count(out + "/existing" + ext), 0);
+        EXPECT_TRUE(outputs.contains(out + "/existing_1" + ext));
+        EXPECT_TRUE(outputs.contains(out + "/existing_2" + ext));
+    }
+
+    void CheckNothingExecuted() {
+        for (const QString &dir : {folders.root(), QDir::currentPath()})
+            for (const QString &file : FilesBelow(dir))
+                EXPECT_FALSE(QFileInfo(file).fileName() == QLatin1String("PWNED"))
+                    << file.toStdString();
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+    QString src;
+    QStringList sources;
+    QString precious;
+};
+
+TEST_F(AwkwardNames, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
+    ASSERT_EQ(core->MediaAdder().addFiles(sources), sources.size())
+        << (services.ui.messages.isEmpty() ? std::string()
+                                           : services.ui.messages.first().text.toStdString());
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+
+    const QString outF = folders.root() + QStringLiteral("/out ffmpeg");
+    const QStringList ffmpegOutputs = Convert(outF, false);
+    CheckOutputs(ffmpegOutputs, outF, ".mkv");
+    const QString outM = folders.root() + QStringLiteral("/out 'mencoder'");
+    const QStringList mencoderOutputs = Convert(outM, true);
+    CheckOutputs(mencoderOutputs, outM, ".avi");
+    CheckNothingExecuted();
+
+    // The exported FFmpeg script, run by bash in an empty folder, writes the same
+    // files again and nothing else.
+    const QStringList scripts =
+        QDir(core->ScriptFolder()).entryList({QStringLiteral("(FFMpeg)*.sh")}, QDir::Files);
+    ASSERT_EQ(scripts.size(), 1);
+    const QString script = core->ScriptFolder() + scripts[0];
+    QFile text(script);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(text.readAll().contains("# not exportable"));
+    for (const QString &o : ffmpegOutputs)
+        ASSERT_TRUE(QFile::remove(o));
+    const QString cwd = folders.root() + QStringLiteral("/cwd");
+    QDir().mkpath(cwd);
+    QProcess bash;
+    bash.setWorkingDirectory(cwd);
+    bash.setProcessChannelMode(QProcess::MergedChannels);
+    bash.setStandardInputFile(QProcess::nullDevice());
+    bash.start(QStringLiteral("/bin/bash"), {script});
+    ASSERT_TRUE(bash.waitForFinished(300000));
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAll().right(3000).toStdString();
+    CheckOutputs(ffmpegOutputs, outF, ".mkv");
+    EXPECT_TRUE(FilesBelow(cwd).isEmpty()) << FilesBelow(cwd).join('\n').toStdString();
+    CheckNothingExecuted();
+}
+
+TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
+    // A double quote cannot be written into a command text; a name that is not
+    // UTF-8 reaches the program only with its bad bytes replaced.
+    const QString quoted = src + QStringLiteral("/say \"hi\".mp4");
+    ASSERT_TRUE(QFile::copy(SmallClip(), quoted));
+    const QString latin1Dir = folders.root() + QStringLiteral("/latin1");
+    QDir().mkpath(latin1Dir);
+    const QByteArray raw = QFile::encodeName(latin1Dir) + "/caf\xe9.mp4";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QStringList listed = TMediaAdder::FolderFiles(latin1Dir);
+    ASSERT_EQ(listed.size(), 1);
+
+    const QStringList files{sources[0], quoted, listed[0], sources[1]};
+    QSignalSpy rejected(&core->MediaAdder(), &TMediaAdder::fileRejected);
+    EXPECT_EQ(core->MediaAdder().addFiles(files), 2);
+    EXPECT_EQ(core->FMasterFileInfoList.count(), 2);
+    ASSERT_EQ(services.ui.messages.size(), 2);
+    EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
+    EXPECT_TRUE(services.ui.messages[1].text.contains("not valid UTF-8"));
+    EXPECT_EQ(rejected.count(), 2);
+}
+
+// The built program on a list whose second name is not UTF-8: that name is
+// reported, the others are converted, and the exit status says not all was done.
+TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
+    const QString out = folders.root() + QStringLiteral("/out");
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Vantri";
+    QDir().mkpath(data);
+    QDir().mkpath(out);
+    {
+        QFile ini(data + QStringLiteral("/info.dat"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        QTextStream(&ini) << "[Options]\nEncoder=1\nVEncoder=" << vcMpeg4 << "\nAEncoder=" << acMp2
+                          << "\nContainer=" << ctMKV << "\nOut=" << out
+                          << "\nProcessNumber=1\nUnfinished=1\nplaysound=0\nFolderStruct=1\n";
+    }
+    const QByteArray badName = QFile::encodeName(src) + "/caf\xe9.mp4";
+    {
+        QFile clip(SmallClip());
+        ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+        const QByteArray bytes = clip.readAll();
+        const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
+    const QString list = folders.root() + QStringLiteral("/list.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QFile::encodeName(sources[0]) + "\n" + badName + "\n" +
+                QFile::encodeName(sources[2]) + "\n");
+    }
+    QProcess program;
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(installDir() + QStringLiteral("/vantri"),
+                  {QStringLiteral("--quit-when-done"), list, QStringLiteral("runasap")});
+    ASSERT_TRUE(program.waitForFinished(180000));
+    const QString output = QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("Not added: Cannot add line 2 of the list file"))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("not valid UTF-8")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Converting: 2 jobs")) << output.toStdString();
+    EXPECT_TRUE(output.contains("all output files found, 1 given files not added"))
+        << output.toStdString();
+    EXPECT_EQ(FilesBelow(out).size(), 2) << FilesBelow(out).join('\n').toStdString();
+}
+
+} // namespace
