@@ -1,16 +1,30 @@
 #!/bin/bash
 # Batch overhead benchmark: how much the conversion run costs on top of the tools.
 #
-# Generates 8 clips that take a few seconds each to encode, converts them with
-# Vantri headless (--quit-when-done, 2 processes), then runs the identical command
-# lines taken from the exported script with `xargs -P 2`, then converts again with
-# 1 process. Prints both wall times and their ratio (target <= 1.03), the speed-up
-# of 2 processes over 1 (target >= 1.85 for single-threaded encodes), and Vantri's
-# own CPU time while the run was active (target <= 2 % of one core).
+# Two batches of clips are converted with Vantri headless (--quit-when-done,
+# 2 processes) and, side by side, by `xargs -P 2` over the identical command lines
+# taken from Vantri's exported script:
+#   equal batch: CLIPS clips of SECONDS_PER_CLIP s each;
+#   mixed batch: one clip four times as long as the seven others, listed first.
+# Each round runs all four sides, the order alternating from round to round; every
+# figure is the median of ROUNDS rounds (at least 3), printed with its spread
+# (lowest and highest of the rounds).
+#
+#   run ratio   = Vantri's run wall time (run start to its end) / xargs, equal batch
+#                 (target <= 1.03)
+#   whole ratio = Vantri's whole wall time (program start to exit) / xargs, equal
+#                 batch (target <= 1.03)
+#   mixed ratio = Vantri's run wall time / xargs, mixed batch (target <= 1.05)
+#   start wait  = program start to the first encode's start (printed "Converting:")
+#   own CPU     = Vantri's own CPU time while the run was active, in % of one core
+#                 (target <= 2 %)
+# With SPEEDUP=1 each round also converts the equal batch with 1 process, and the
+# speed-up of 2 processes over 1 is printed (target >= 1.85 for single-threaded
+# encodes; no more than the machine's free cores allow).
 #
 # Usage: bench/batch_overhead.sh [BUILD_DIR]   (default: build beside this folder)
-# Environment: CLIPS (8), SECONDS_PER_CLIP (90), TOOL (mencoder or ffmpeg), KEEP=1
-# keeps the work folder.
+# Environment: CLIPS (8), SECONDS_PER_CLIP (90), ROUNDS (3), TOOL (mencoder or
+# ffmpeg), SPEEDUP (0), KEEP=1 keeps the work folder.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +33,8 @@ vantri=$(cd "$build/bin" && pwd)/vantri
 ffmpeg=/usr/bin/ffmpeg
 clips=${CLIPS:-8}
 seconds=${SECONDS_PER_CLIP:-90}
+rounds=${ROUNDS:-3}
+[ "$rounds" -ge 3 ] || rounds=3
 [ -x "$vantri" ] || { echo "no vantri at $vantri" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/vantri-bench.XXXXXX)
@@ -29,12 +45,22 @@ mkdir -p "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR" "$work/src" "$work/out"
 chmod 700 "$XDG_RUNTIME_DIR"
 tick=$(getconf CLK_TCK)
 
-echo "Generating $clips clips of $seconds s in $work/src ..."
+make_clip() { # path seconds frequency
+    "$ffmpeg" -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25:duration=$2" \
+        -f lavfi -i "sine=frequency=$3:duration=$2" \
+        -c:v mpeg4 -q:v 4 -c:a mp2 -shortest "$1"
+}
+
+echo "Generating $clips clips of $seconds s and a mixed batch in $work/src ..."
 for i in $(seq 1 "$clips"); do
-    "$ffmpeg" -v error -y -f lavfi -i "testsrc2=size=640x480:rate=25:duration=$seconds" \
-        -f lavfi -i "sine=frequency=$((300 + i * 40)):duration=$seconds" \
-        -c:v mpeg4 -q:v 4 -c:a mp2 -shortest "$work/src/clip$i.mkv"
-    echo "$work/src/clip$i.mkv" >>"$work/list.txt"
+    make_clip "$work/src/clip$i.mkv" "$seconds" $((300 + i * 40))
+    echo "$work/src/clip$i.mkv" >>"$work/equal.txt"
+done
+make_clip "$work/src/mixed_long.mkv" $((seconds * 4)) 250
+echo "$work/src/mixed_long.mkv" >"$work/mixed.txt"
+for i in $(seq 1 7); do
+    cp "$work/src/clip$(((i - 1) % clips + 1)).mkv" "$work/src/mixed$i.mkv"
+    echo "$work/src/mixed$i.mkv" >>"$work/mixed.txt"
 done
 
 # Settings and conversion choices, no extra threads options, script export on.
@@ -76,12 +102,16 @@ own_cpu() {
 
 now() { date +%s.%N; }
 
-# Runs Vantri headless; sets RUN_WALL (run start to end), TOTAL_WALL, OWN_CPU.
-run_vantri() {
+# Runs Vantri headless on a list; sets RUN_WALL (run start to end), TOTAL_WALL
+# (program start to exit), START_WAIT (program start to the run's start), OWN_CPU
+# and SCRIPT (the exported script).
+run_vantri() { # name list processes
     local log=$work/vantri-$1.log start_t="" end_t="" cpu0="" cpu1="" t0 pid line
+    write_settings "$(($3 - 1))"
     rm -rf "$work/out" && mkdir -p "$work/out"
+    : >"$log"
     t0=$(now)
-    exec 3< <("$vantri" --quit-when-done "$work/list.txt" runasap 2>>"$work/vantri-$1.err"; echo "EXIT $?")
+    exec 3< <("$vantri" --quit-when-done "$2" runasap 2>>"$work/vantri-$1.err"; echo "EXIT $?")
     pid=""
     while IFS= read -r line <&3; do
         echo "$line" >>"$log"
@@ -100,31 +130,82 @@ run_vantri() {
         exit 1
     fi
     RUN_WALL=$(echo "$end_t - $start_t" | bc -l)
-    OWN_CPU=$(echo "$cpu1 - $cpu0" | bc -l)
+    START_WAIT=$(echo "$start_t - $t0" | bc -l)
+    OWN_CPU=$(echo "${cpu1:-0} - ${cpu0:-0}" | bc -l)
+    SCRIPT=$(ls -t "$XDG_DATA_HOME/Vantri/Script/"*.sh | head -n 1)
 }
 
-echo "Vantri, 2 processes ..."
-write_settings 1
-run_vantri two
-wall2=$RUN_WALL total2=$TOTAL_WALL cpu2=$OWN_CPU
-script=$(ls -t "$XDG_DATA_HOME/Vantri/Script/"*.sh | head -n 1)
+# Runs the command lines of a script two at a time; sets XARGS_WALL.
+run_xargs() { # script
+    rm -rf "$work/out" && mkdir -p "$work/out" "$work/out/src"
+    local t0
+    t0=$(now)
+    grep -v '^#' "$1" | xargs -d '\n' -n 1 -P 2 sh -c 'eval "$1" >/dev/null 2>&1 </dev/null' sh
+    XARGS_WALL=$(echo "$(now) - $t0" | bc -l)
+}
 
-echo "xargs -P 2 over the exported command lines ($script) ..."
-rm -rf "$work/out" && mkdir -p "$work/out" "$work/out/src"
-t0=$(now)
-grep -v '^#' "$script" | xargs -d '\n' -n 1 -P 2 sh -c 'eval "$1" >/dev/null 2>&1 </dev/null' sh
-wallx=$(echo "$(now) - $t0" | bc -l)
+# Median, lowest and highest of the numbers given.
+stats() {
+    printf '%s\n' "$@" | sort -g | awk '
+        { v[NR] = $1 }
+        END {
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.3f  (spread %.3f .. %.3f, %d runs)", m, v[1], v[NR], NR
+        }'
+}
+ratio() { echo "$1 / $2" | bc -l; }
 
-echo "Vantri, 1 process ..."
-write_settings 0
-run_vantri one
-wall1=$RUN_WALL
+# The scripts the xargs side runs: the command lines of a first Vantri run.
+echo "Preparing the command lines ..."
+run_vantri prep-equal "$work/equal.txt" 2
+cp "$SCRIPT" "$work/equal.sh"
+run_vantri prep-mixed "$work/mixed.txt" 2
+cp "$SCRIPT" "$work/mixed.sh"
 
-printf '\nResults (%s clips of %s s, %s cores)\n' "$clips" "$seconds" "$(nproc)"
-printf '  Vantri 2 processes, run wall time:   %8.2f s (whole program %.2f s)\n' "$wall2" "$total2"
-printf '  xargs -P 2, same command lines:      %8.2f s\n' "$wallx"
-printf '  ratio Vantri / xargs:                %8.3f (target <= 1.03)\n' "$(echo "$wall2 / $wallx" | bc -l)"
-printf '  Vantri 1 process, run wall time:     %8.2f s\n' "$wall1"
-printf '  speed-up 2 processes over 1:         %8.3f (target >= 1.85)\n' "$(echo "$wall1 / $wall2" | bc -l)"
-printf '  Vantri own CPU during the run:       %8.3f s = %.2f %% of one core (target <= 2 %%)\n' \
-    "$cpu2" "$(echo "100 * $cpu2 / $wall2" | bc -l)"
+run_ratios=() whole_ratios=() mixed_ratios=() waits=() cpus=() speedups=()
+vantri_equal=() xargs_equal=() vantri_mixed=() xargs_mixed=() whole_equal=()
+for round in $(seq 1 "$rounds"); do
+    echo "Round $round of $rounds ..."
+    sides=(vantri xargs)
+    [ $((round % 2)) = 0 ] && sides=(xargs vantri)
+    for side in "${sides[@]}"; do
+        if [ "$side" = vantri ]; then
+            run_vantri "equal-$round" "$work/equal.txt" 2
+            v_run=$RUN_WALL v_whole=$TOTAL_WALL
+            waits+=("$START_WAIT")
+            cpus+=("$(echo "100 * $OWN_CPU / $RUN_WALL" | bc -l)")
+            run_vantri "mixed-$round" "$work/mixed.txt" 2
+            v_mixed=$RUN_WALL
+        else
+            run_xargs "$work/equal.sh"
+            x_equal=$XARGS_WALL
+            run_xargs "$work/mixed.sh"
+            x_mixed=$XARGS_WALL
+        fi
+    done
+    vantri_equal+=("$v_run") whole_equal+=("$v_whole") xargs_equal+=("$x_equal")
+    vantri_mixed+=("$v_mixed") xargs_mixed+=("$x_mixed")
+    run_ratios+=("$(ratio "$v_run" "$x_equal")")
+    whole_ratios+=("$(ratio "$v_whole" "$x_equal")")
+    mixed_ratios+=("$(ratio "$v_mixed" "$x_mixed")")
+    if [ "${SPEEDUP:-0}" = 1 ]; then
+        run_vantri "one-$round" "$work/equal.txt" 1
+        speedups+=("$(ratio "$RUN_WALL" "$v_run")")
+    fi
+done
+
+printf '\nResults (%s clips of %s s, mixed batch 1 x %s s + 7 x %s s, %s cores, %s rounds)\n' \
+    "$clips" "$seconds" $((seconds * 4)) "$seconds" "$(nproc)" "$rounds"
+printf '  Vantri run wall, equal batch (s):    %s\n' "$(stats "${vantri_equal[@]}")"
+printf '  Vantri whole wall, equal batch (s):  %s\n' "$(stats "${whole_equal[@]}")"
+printf '  xargs -P 2, equal batch (s):         %s\n' "$(stats "${xargs_equal[@]}")"
+printf '  Vantri run wall, mixed batch (s):    %s\n' "$(stats "${vantri_mixed[@]}")"
+printf '  xargs -P 2, mixed batch (s):         %s\n' "$(stats "${xargs_mixed[@]}")"
+printf '  run ratio (target <= 1.03):          %s\n' "$(stats "${run_ratios[@]}")"
+printf '  whole ratio (target <= 1.03):        %s\n' "$(stats "${whole_ratios[@]}")"
+printf '  mixed ratio (target <= 1.05):        %s\n' "$(stats "${mixed_ratios[@]}")"
+printf '  start to first encode (s):           %s\n' "$(stats "${waits[@]}")"
+printf '  Vantri own CPU, %% of one core:       %s (target <= 2)\n' "$(stats "${cpus[@]}")"
+if [ "${SPEEDUP:-0}" = 1 ]; then
+    printf '  speed-up 2 processes over 1:         %s (target >= 1.85)\n' "$(stats "${speedups[@]}")"
+fi

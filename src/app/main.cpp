@@ -8,7 +8,6 @@
 #include "app/userinterface.h"
 #include "logform.h"
 #include "mainform.h"
-#include "media/mediaadder.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
 #include "run/conversionrun.h"
@@ -132,8 +131,6 @@ int main(int argc, char **argv) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
         });
-        QObject::connect(&core.MediaAdder(), &TMediaAdder::fileRejected, headless.get(),
-                         &THeadlessRun::NoteNotAdded);
         QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
             QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
         });

@@ -47,6 +47,8 @@ public:
                 return style->standardIcon(QStyle::SP_DialogApplyButton);
             case TProgressList::ImageStopped:
                 return style->standardIcon(QStyle::SP_MediaStop);
+            case TProgressList::ImageFailed:
+                return style->standardIcon(QStyle::SP_MessageBoxCritical);
             default:
                 return style->standardIcon(QStyle::SP_MediaPlay);
             }

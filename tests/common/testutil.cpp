@@ -302,3 +302,15 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs) {
 }
 
 } // namespace testutil
+
+bool testutil::processAlive(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("State:"))
+            return !line.contains("Z") && !line.contains("X");
+    return false;
+}

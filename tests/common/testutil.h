@@ -120,4 +120,8 @@ public:
 // Waits, running the event loop, until pred() is true or timeoutMs passes.
 bool waitFor(const std::function<bool()> &pred, int timeoutMs = 30000);
 
+// Whether the process runs: an ended process that nobody has reaped yet (a zombie,
+// as orphans are where the first process does not reap) counts as gone.
+bool processAlive(qint64 pid);
+
 } // namespace testutil

@@ -3,6 +3,7 @@
 // the run is told to check and to delete.
 #include "builder_fixture.h"
 
+#include "app/outputreservation.h"
 #include "app/services.h"
 #include "encode/encodejobs.h"
 #include "logs/logs.h"
@@ -242,6 +243,60 @@ TEST(EncodeJobs, ExistingOutputsGetIndexedNames) {
     g.touch(g.p("clip.avi"));
     r = g.run(enFFmpeg, false);
     EXPECT_EQ(r.FilesToCheck, QStringList{g.p("clip_1.avi")});
+}
+
+// With the run's reservation every item of the run gets names of its own: the same
+// name from two folders, one file twice, two passes with their pass logs, and the
+// intermediates and results of the MEncoder MP4 and audio re-encode paths.
+TEST(EncodeJobs, ReservedNamesAreNeverSharedWithinARun) {
+    JobsFixture f;
+    TOutputReservation reservation;
+    f.env.Reservation = &reservation;
+    f.o.NoFolderStructure = true;
+    f.o.VideoCodec = vcMpeg4;
+    f.o.Container = ctMKV;
+    TFileInfoItem a = f.item;
+    TFileInfoItem b = f.item;
+    a.FilePath = QStringLiteral("/media/a/clip.mkv");
+    b.FilePath = QStringLiteral("/media/b/clip.mkv");
+    f.items = {a, b, a};
+    f.touch(f.p("clip.mkv")); // taken on disk
+    QStringList outputs;
+    QStringList passLogs;
+    for (int i = 0; i < 3; ++i) {
+        const TItemEncodeJobs r = f.run(enFFmpeg, true, i);
+        ASSERT_EQ(r.Jobs.size(), 2);
+        EXPECT_EQ(r.Jobs[0].EncodingOutputFilePath, r.Jobs[1].EncodingOutputFilePath)
+            << "both passes write the same file";
+        EXPECT_EQ(r.Jobs[0].CheckFilePath, r.Jobs[0].EncodingOutputFilePath);
+        outputs << r.FilesToCheck;
+        const QString log0 = r.Jobs[0].CommandLine.section(" -passlogfile ", 1).section('"', 1, 1);
+        const QString log1 = r.Jobs[1].CommandLine.section(" -passlogfile ", 1).section('"', 1, 1);
+        EXPECT_EQ(log0, log1) << "both passes share their pass log";
+        passLogs << log0;
+    }
+    EXPECT_EQ(outputs, (QStringList{f.p("clip_1.mkv"), f.p("clip_2.mkv"), f.p("clip_3.mkv")}));
+    EXPECT_EQ(passLogs, (QStringList{"/data/clip.log", "/data/clip_1.log", "/data/clip_2.log"}));
+
+    // MEncoder into MP4 with Ogg Vorbis: every file it writes is its own as well.
+    f.o.Container = ctMP4;
+    f.o.VideoCodec = vcH264;
+    f.o.AudioCodec = acVorbis;
+    QStringList written;
+    for (int i = 0; i < 2; ++i) {
+        const TItemEncodeJobs r = f.run(enMEncoder, true, i);
+        ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+        EXPECT_TRUE(r.Jobs[0].CheckFilePath.isEmpty()) << "the first pass writes nothing";
+        for (const TEncodeJob &job : r.Jobs)
+            if (!job.CheckFilePath.isEmpty() && job.ProcessType != TProcessType::renametool)
+                written << job.CheckFilePath;
+        EXPECT_EQ(r.Jobs.last().CheckFilePath, r.FilesToCheck.value(0))
+            << "the renaming leaves the expected file";
+    }
+    QStringList distinct = written;
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct.size(), written.size()) << written.join(' ').toStdString();
+    EXPECT_EQ(reservation.Count(), 3 + 3 + 2 * 6) << "outputs, pass logs and MP4 path names";
 }
 
 // Codec and container pairs the installed tools reject are refused per item, before

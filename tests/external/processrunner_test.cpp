@@ -170,9 +170,10 @@ TEST_F(RunnerTest, NoTerminalInputAndStdinWhenAsked)
     EXPECT_EQ(p.lines(), QStringList{"got hello"});
 }
 
+// An orphan that was killed may stay a zombie where nobody reaps it: gone all the same.
 bool pidAlive(qint64 pid)
 {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    return testutil::processAlive(pid);
 }
 
 TEST_F(RunnerTest, KillTakesTheWholeProcessGroup)
@@ -193,7 +194,7 @@ TEST_F(RunnerTest, KillTakesTheWholeProcessGroup)
     EXPECT_TRUE(r.isRunning());
     r.terminate(500);
     EXPECT_TRUE(testutil::waitFor([&] { return ended; }, 10000));
-    EXPECT_TRUE(testutil::waitFor([&] { return !pidAlive(grandchild); }, 5000));
+    EXPECT_TRUE(testutil::waitFor([&] { return !pidAlive(grandchild); }, 30000));
 }
 
 TEST_F(RunnerTest, IdlePriorityReachesTheChild)

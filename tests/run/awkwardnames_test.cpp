@@ -284,12 +284,12 @@ TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
     ASSERT_TRUE(program.waitForFinished(180000));
     const QString output = QString::fromUtf8(program.readAll());
     EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains("Not added: Cannot add line 2 of the list file"))
+    EXPECT_TRUE(output.contains("Cannot add line 2 of the list file " + list))
         << output.toStdString();
     EXPECT_TRUE(output.contains("not valid UTF-8")) << output.toStdString();
     EXPECT_TRUE(output.contains("Converting: 2 jobs")) << output.toStdString();
-    EXPECT_TRUE(output.contains("all output files found, 1 given files not added"))
-        << output.toStdString();
+    EXPECT_TRUE(output.contains("1 files were not added")) << output.toStdString();
+    EXPECT_FALSE(output.contains("all output files found")) << output.toStdString();
     EXPECT_EQ(FilesBelow(out).size(), 2) << FilesBelow(out).join('\n').toStdString();
 }
 

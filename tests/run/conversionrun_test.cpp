@@ -229,22 +229,21 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     EXPECT_TRUE(f.run->StopBtnClick());
     EXPECT_FALSE(f.run->IsRunning());
     EXPECT_EQ(stopped.count(), 1);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (qint64 pid : pids)
-                if (::kill(static_cast<pid_t>(pid), 0) == 0)
-                    return false;
-            return true;
-        },
-        5000))
-        << "every tool ends within a few seconds";
-    ASSERT_TRUE(waitFor([&] { return LogLines("Deleted unfinished", from).size() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] {
+        for (qint64 pid : pids)
+            if (processAlive(pid))
+                return false;
+        return true;
+    })) << "every tool ends";
+    ASSERT_TRUE(waitFor([&] { return LogLines("Deleted unfinished", from).size() == 2; }));
     EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(0)));
     EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(1)));
     EXPECT_EQ(LogLines(QStringLiteral("stopped by user"), from),
               QStringList{"Encoding stopped by user."});
-    // Nothing of the end of a run follows, whatever the post-encode choice.
-    QTest::qWait(700);
+    // Nothing of the end of a run follows, whatever the post-encode choice: the
+    // slots have reported their ends and nothing is left to come.
+    ASSERT_TRUE(waitFor([&] { return !f.run->AnyProcessRunning(); }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(LogLines(QStringLiteral("Encoding took"), from).isEmpty());
     EXPECT_TRUE(f.services.ui.notices.isEmpty());
     EXPECT_TRUE(f.services.desktop.exits.isEmpty());
@@ -270,9 +269,21 @@ TEST(ConversionRun, StartRightAfterStopWaitsForTheStoppedTools) {
         EXPECT_EQ(f.list.data(f.list.index(i, 1)).toString(), "Done") << i;
 }
 
-TEST(ConversionRun, ASlotWhoseToolIsMissingIsReportedAndAHeadlessRunEnds) {
+// What a headless run printed on its terminal.
+QString Printed(std::FILE *terminal) {
+    std::fflush(terminal);
+    std::rewind(terminal);
+    QByteArray text;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
+        text.append(buffer, static_cast<qsizetype>(n));
+    return QString::fromLocal8Bit(text);
+}
+
+TEST(ConversionRun, AToolThatCannotStartFailsItsItemAndTheRunCompletes) {
     RunFixture f;
-    f.host->Items << clipAudioOnly() << clipVideoAudio();
+    f.host->Items << clipAudioOnly() << clipVideoAudio() << clipTwoTracksMkv();
+    f.host->Processes = 2;
     const QString missingTool = f.host->Dir.filePath(QStringLiteral("no-ffmpeg"));
     f.host->MakeJob = [&](int index) {
         TEncodeJob job = VersionJob(index);
@@ -283,18 +294,96 @@ TEST(ConversionRun, ASlotWhoseToolIsMissingIsReportedAndAHeadlessRunEnds) {
     std::FILE *terminal = std::tmpfile();
     THeadlessRun headless(*f.run, terminal);
     QSignalSpy finished(&headless, &THeadlessRun::finished);
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(f.run->Start());
-    EXPECT_TRUE(f.run->Stalled());
-    EXPECT_EQ(LogLines(QStringLiteral("Cannot start"), from),
-              QStringList{"Cannot start process 1: " + missingTool + " does not exist."});
-    // The window waits for Stop; with nobody at the window the run ends as failed.
-    QTest::qWait(1200);
-    EXPECT_TRUE(f.run->IsRunning());
     headless.CheckStarted();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    ASSERT_EQ(completed.count(), 1);
+    EXPECT_FALSE(completed.first().first().toBool());
     EXPECT_EQ(finished.first().first().toInt(), THeadlessRun::SomeFailed);
+    EXPECT_EQ(f.run->ProgressText(), "3/3");
+    EXPECT_EQ(f.run->FailedSources(), QStringList{clipVideoAudio()});
+    const QStringList failed = LogLines(QStringLiteral("Conversion failed: "), from);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith("Conversion failed: " + clipVideoAudio() + ": no-ffmpeg"))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(missingTool + " does not exist")) << failed[0].toStdString();
+    // The row of the item says so; the others are done.
+    QStringList states;
+    for (int row = 0; row < f.list.rowCount(); ++row)
+        states << f.list.data(f.list.index(row, 1)).toString();
+    states.sort();
+    EXPECT_EQ(states, (QStringList{"Done", "Done", "Failed"}));
+    // The terminal shows the line about the file and the count.
+    const QString printed = Printed(terminal);
+    EXPECT_TRUE(printed.contains("Conversion failed: " + clipVideoAudio()))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains("files failed to convert")) << printed.toStdString();
     std::fclose(terminal);
+}
+
+// Two slots; item 0 holds slot 0 until the test lets it go. Slot 1 converts its own
+// items, then takes the last waiting item of slot 0 twice; the script still shows
+// item i in slot i mod s.
+TEST(ConversionRun, ASlotThatHasFinishedTakesTheLastWaitingItemOfTheBusiestSlot) {
+    RunFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.host->Items << clipAudioOnly();
+    f.host->Processes = 2;
+    f.host->Script = true;
+    const QString gate = f.host->Dir.filePath(QStringLiteral("gate"));
+    f.host->MakeJob = [&](int index) {
+        TEncodeJob job;
+        const QString out = f.host->OutDir + QStringLiteral("/item%1.out").arg(index);
+        job.ProcessPath = QStringLiteral("/bin/sh");
+        const QString wait =
+            index == 0 ? QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; ").arg(gate)
+                       : QString();
+        job.CommandLine = QStringLiteral(" -c \"%1echo %2 > '%3'\"").arg(wait).arg(index).arg(out);
+        job.EncodingInformation = QStringLiteral(" Encoding");
+        job.EncodingOutputFilePath = out;
+        job.CheckFilePath = out;
+        return job;
+    };
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(f.run->Start());
+    // Slot 1 runs its own three items, then items 4 and 2 of slot 0.
+    ASSERT_TRUE(waitFor([&] { return f.encoders[1]->FilesDone() == 5; }));
+    EXPECT_EQ(f.encoders[0]->FilesDone(), 0);
+    EXPECT_TRUE(f.run->IsRunning());
+    const QString name = QFileInfo(clipAudioOnly()).fileName();
+    EXPECT_EQ(LogLines(QStringLiteral(" takes "), from),
+              (QStringList{"Process 1 takes " + name + " from process 0.",
+                           "Process 1 takes " + name + " from process 0."}));
+    QList<int> slot1;
+    for (const TEncodeJob &job : f.encoders[1]->EncodeJobs())
+        slot1 << job.FileListIndex;
+    EXPECT_EQ(slot1, (QList<int>{1, 3, 5, 4, 2}));
+    EXPECT_EQ(f.run->ProgressText(), "5/6");
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+    EXPECT_TRUE(completed.first().first().toBool());
+    EXPECT_EQ(f.run->ProgressText(), "6/6");
+    ASSERT_EQ(f.list.rowCount(), 6);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(f.list.data(f.list.index(row, 1)).toString(), "Done") << row;
+    for (int i = 0; i < 6; ++i) {
+        QFile out(f.host->OutDir + QStringLiteral("/item%1.out").arg(i));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << i;
+        EXPECT_EQ(out.readAll().trimmed(), QByteArray::number(i));
+    }
+    // The exported script keeps the assignment the run started with.
+    QFile script(f.run->ScriptPath());
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    QList<int> order;
+    for (const QRegularExpressionMatch &m :
+         QRegularExpression(QStringLiteral("item(\\d)\\.out")).globalMatch(text))
+        order << m.captured(1).toInt();
+    EXPECT_EQ(order, (QList<int>{0, 2, 4, 1, 3, 5}));
 }
 
 TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {
@@ -368,7 +457,7 @@ TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick) {
     QSignalSpy done(&run, &TConversionRun::completed);
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(run.ProgressText(), "0/0");
-    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
     EXPECT_TRUE(done.first().first().toBool());
 }
 

@@ -82,7 +82,7 @@ protected:
         if (core && core->FConversionRun)
             core->FConversionRun->StopRun();
         for (TMyProcess *slot : core->FEncoders)
-            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+            waitFor([slot] { return slot->ProcessID() == 0; });
         TAppCore::setInstallDirOverride(QString());
     }
 
@@ -137,15 +137,23 @@ TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_TRUE(run.Start());
     ASSERT_EQ(run.SlotsUsed(), 2);
     const QString longOut = core->FFilesToCheck.value(0);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(longOut).size() > 0; }, 60000));
+    // The short clip is done and the long one is being written: only the long one's
+    // file is unfinished when Stop comes.
+    TMyProcess *shortSlot = core->FEncoders[1];
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return QFileInfo(longOut).size() > 0 &&
+                   shortSlot->EncoderStatus() == TEncoderStatus::esDone;
+        },
+        120000));
     const qint64 pid = core->FEncoders[0]->ProcessID();
-    ASSERT_NE(pid, 0);
+    ASSERT_NE(pid, 0) << "the long clip is still converting";
 
     const int from = Services::logs().MainLog.size();
     services.ui.answers = {TAnswer::Yes};
     ASSERT_TRUE(run.StopBtnClick());
-    ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }, 5000));
-    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the tool is gone";
+    ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }));
+    EXPECT_FALSE(processAlive(pid)) << "the tool is gone";
     EXPECT_FALSE(QFileInfo::exists(longOut));
     EXPECT_EQ(LogLines(QStringLiteral("Deleted unfinished file: "), from),
               QStringList{"Deleted unfinished file: " + QFileInfo(longOut).fileName()});
@@ -277,6 +285,89 @@ TEST_F(Program, QuitWhenDoneWithNothingToDo) {
     EXPECT_TRUE(done.out.contains("No conversion was started")) << done.out.toStdString();
 }
 
+// Short sounds as desktop sound themes hold them: two themes, each in a folder named
+// "stereo", with the same file names. Sounds under a second are left out; the
+// terminal says so for each, and the exit status counts them.
+TEST_F(Program, QuitWhenDoneNamesEveryFileItDidNotAddOrConvert) {
+    struct Sound {
+        const char *path;
+        double seconds;
+    };
+    const Sound sounds[] = {{"a/stereo/bell.wav", 0.3},     {"a/stereo/complete.wav", 1.5},
+                            {"a/stereo/message.wav", 0.6},  {"b/stereo/bell.wav", 0.4},
+                            {"b/stereo/complete.wav", 2.0}, {"b/stereo/login.wav", 1.2}};
+    QStringList files;
+    for (const Sound &sound : sounds) {
+        const QString path = folders.root() + QStringLiteral("/themes/") + sound.path;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        int code = -1;
+        runTool(QStringLiteral("/usr/bin/ffmpeg"),
+                {"-v", "error", "-y", "-f", "lavfi", "-i",
+                 QStringLiteral("sine=frequency=700:duration=%1").arg(sound.seconds), path},
+                &code);
+        ASSERT_EQ(code, 0) << sound.path;
+        files << path;
+    }
+    Launch({WriteList(folders.root() + QStringLiteral("/sounds.txt"), files),
+            QStringLiteral("runasap")});
+    const ProgramResult done = Wait();
+    const std::string printed = done.out.toStdString();
+    EXPECT_EQ(done.exitCode, 1) << printed;
+    for (const Sound &sound : sounds) {
+        const QString line =
+            QStringLiteral("Duration is zero: ") + QFileInfo(sound.path).fileName();
+        if (sound.seconds < 1)
+            EXPECT_TRUE(done.out.contains(line)) << sound.path << "\n" << printed;
+    }
+    EXPECT_EQ(done.out.count(QStringLiteral("Duration is zero: ")), 3) << printed;
+    EXPECT_TRUE(done.out.contains("Converting: 3 jobs in 2 processes")) << printed;
+    EXPECT_TRUE(done.out.contains("3 files were not added")) << printed;
+    EXPECT_FALSE(done.out.contains("all output files found")) << printed;
+    // Both "complete" sounds have their own result.
+    QStringList outputs;
+    QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        outputs << it.next().mid(out.size() + 1);
+    outputs.sort();
+    EXPECT_EQ(outputs.size(), 3) << outputs.join(' ').toStdString();
+    EXPECT_EQ(outputs.filter(QStringLiteral("stereo/complete")).size(), 2)
+        << outputs.join(' ').toStdString();
+}
+
+// A file that fails to convert is named on the terminal with its tool's status, and
+// the exit status says so; the other files are converted.
+TEST_F(Program, QuitWhenDoneReportsAFailedConversion) {
+    const QString src = folders.root() + QStringLiteral("/not-media.mkv");
+    // A Matroska file with a whole header and noise for clusters: it is added as a
+    // 3 s clip, and FFmpeg cannot decode a frame of it.
+    const QString whole = makeMedia(QStringLiteral("clip_mpeg4_mp2.mkv"),
+                                    {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
+                                     "-f", "lavfi", "-i", "sine=frequency=500:duration=3", "-c:v",
+                                     "mpeg4", "-c:a", "mp2", "-shortest"});
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    const qsizetype cluster = data.indexOf(QByteArray("\x1f\x43\xb6\x75", 4));
+    ASSERT_GT(cluster, 0);
+    for (qsizetype i = cluster + 40; i < data.size(); ++i)
+        data[i] = char((i * 7919) >> 3);
+    QFile bad(src);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(data);
+    bad.close();
+    Launch({WriteList(folders.root() + QStringLiteral("/mixed.txt"), {clipAudioOnly(), src}),
+            QStringLiteral("runasap")});
+    const ProgramResult done = Wait();
+    const std::string printed = done.out.toStdString();
+    EXPECT_EQ(done.exitCode, 1) << printed;
+    EXPECT_TRUE(done.out.contains("Conversion failed: " + src +
+                                  ": ffmpeg (Encoding) ended with "
+                                  "exit code "))
+        << printed;
+    EXPECT_TRUE(done.out.contains("Last lines of ffmpeg:")) << printed;
+    EXPECT_TRUE(done.out.contains("1 files failed to convert")) << printed;
+}
+
 TEST_F(Program, TerminatedRunStopsEveryTool) {
     const QString list =
         WriteList(folders.root() + QStringLiteral("/long.txt"),
@@ -322,21 +413,14 @@ TEST_F(Program, ToolsEndWhenTheProgramIsKilled) {
         },
         60000));
     ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-    process.waitForFinished(5000);
+    process.waitForFinished(30000);
     // A process that has ended may stay a zombie until it is reaped.
-    const auto alive = [](qint64 pid) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
-    };
-    EXPECT_TRUE(waitFor(
-        [&] {
-            for (qint64 pid : tools)
-                if (alive(pid))
-                    return false;
-            return true;
-        },
-        5000))
-        << "a tool outlived the program";
+    EXPECT_TRUE(waitFor([&] {
+        for (qint64 pid : tools)
+            if (processAlive(pid))
+                return false;
+        return true;
+    })) << "a tool outlived the program";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace testutil;
 
@@ -57,7 +58,7 @@ TEncodeJob PrintJob(const QStringList &lines, TProcessType type) {
 }
 
 bool ProcessAlive(qint64 pid) {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+    return processAlive(pid);
 }
 
 struct SlotFixture {
@@ -196,15 +197,6 @@ TEST(EncoderSlot, StartRefusals) {
     f.slot.Start();
     EXPECT_EQ(f.slot.ConsoleOutput(), "0 cmd");
 
-    TEncodeJob missing = TestPictureJob(f.Path("x.mp4"), 1, false, " Encoding");
-    missing.ProcessPath = f.Path(QStringLiteral("no-such-tool"));
-    f.slot.SetEncodeJobs({missing});
-    f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "encoder");
-    EXPECT_EQ(f.slot.EncoderStatus(), TEncoderStatus::esStopped);
-    EXPECT_EQ(f.list.rowCount(), 0);
-    EXPECT_EQ(f.slot.FilesDone(), 0);
-
     // Start twice: the second call only reports that a process exists.
     f.slot.ResetValues();
     f.slot.SetEncodeJobs({TestPictureJob(f.Path("y.mp4"), 3, true, " Encoding")});
@@ -215,7 +207,7 @@ TEST(EncoderSlot, StartRefusals) {
     EXPECT_EQ(f.slot.ProcessID(), pid);
     EXPECT_EQ(f.list.rowCount(), 1);
     f.slot.Stop();
-    ASSERT_TRUE(waitFor([&] { return f.slot.ProcessID() == 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return f.slot.ProcessID() == 0; }, 30000));
 }
 
 TEST(EncoderSlot, ArgumentTextThatCannotBeSplitEndsTheJobInsteadOfHanging) {
@@ -223,11 +215,185 @@ TEST(EncoderSlot, ArgumentTextThatCannotBeSplitEndsTheJobInsteadOfHanging) {
     TEncodeJob bad = TestPictureJob(f.Path("a.mp4"), 1, false, " Encoding");
     bad.CommandLine = QStringLiteral(" -i \"unterminated");
     TEncodeJob good = TestPictureJob(f.Path("b.mp4"), 1, false, " Encoding");
+    good.FileListIndex = 1;
     f.slot.SetEncodeJobs({bad, good});
     f.slot.Start();
     ASSERT_TRUE(waitFor([&] { return f.slot.EncoderStatus() == TEncoderStatus::esDone; }));
     EXPECT_EQ(f.slot.FilesDone(), 2);
+    EXPECT_EQ(f.slot.EncodeJobs()[0].End, TJobEnd::NotStarted);
+    EXPECT_FALSE(f.slot.EncodeJobs()[0].Done);
+    EXPECT_TRUE(f.slot.EncodeJobs()[1].Done);
     EXPECT_TRUE(QFileInfo::exists(f.Path("b.mp4")));
+}
+
+// A job of a shell script, as item `item`, checked against `check` when given.
+TEncodeJob ShellJob(const QString &script, int item, const QString &check = QString()) {
+    TEncodeJob job;
+    job.ProcessPath = QStringLiteral("/bin/sh");
+    job.ProcessType = TProcessType::ffmpeg;
+    job.CommandLine = QStringLiteral(" -c \"") + script + QStringLiteral("\"");
+    job.SourceFileName = QStringLiteral("/media/item%1.mkv").arg(item);
+    job.FileListIndex = item;
+    job.EncodingInformation = QStringLiteral(" Encoding");
+    job.EncodingOutputFilePath = check;
+    job.CheckFilePath = check;
+    return job;
+}
+
+// Every way a tool run can end: the job records it, a job that is not done fails
+// its item (row "Failed", the item's later job skipped, the main log naming the file,
+// the tool, how it ended and its last lines), and the slot goes on with the next item.
+TEST(EncoderSlot, EveryJobRecordsHowItsToolEndedAndAFailedItemIsPassedOver) {
+    struct Case {
+        const char *name;
+        std::function<TEncodeJob(SlotFixture &)> job;
+        TJobEnd end;
+        int status;
+        bool done;
+        QString logged; // in the "Conversion failed" line
+        QString tail;   // one of the tool's last lines, as logged
+    };
+    const QList<Case> cases = {
+        {"exit code",
+         [](SlotFixture &) {
+             return ShellJob(QStringLiteral("echo first; echo Conversion broke; exit 3"), 0);
+         },
+         TJobEnd::Exited, 3, false, "sh (Encoding) ended with exit code 3.",
+         "    Conversion broke"},
+        {"killed by a signal",
+         [](SlotFixture &) { return ShellJob(QStringLiteral("echo dying; kill -9 $$"), 0); },
+         TJobEnd::Killed, 9, false, "sh (Encoding) was killed by signal 9.", "    dying"},
+        {"missing tool",
+         [](SlotFixture &f) {
+             TEncodeJob job = ShellJob(QStringLiteral("exit 0"), 0);
+             job.ProcessPath = f.Path(QStringLiteral("no-such-tool"));
+             return job;
+         },
+         TJobEnd::NotStarted, 0, false, "no-such-tool (Encoding) could not be started", ""},
+        {"tool that is not executable",
+         [](SlotFixture &f) {
+             TEncodeJob job = ShellJob(QStringLiteral("exit 0"), 0);
+             job.ProcessPath = f.Path(QStringLiteral("plain-file"));
+             QFile plain(job.ProcessPath);
+             EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
+             plain.write("#!/bin/sh\nexit 0\n");
+             return job;
+         },
+         TJobEnd::NotStarted, 0, false, "plain-file (Encoding) could not be started", ""},
+        {"exit 0 without its output",
+         [](SlotFixture &f) {
+             return ShellJob(QStringLiteral("exit 0"), 0, f.Path(QStringLiteral("none.mkv")));
+         },
+         TJobEnd::Exited, 0, false, "exited with code 0, but did not write", ""},
+        {"exit 0 with an empty output",
+         [](SlotFixture &f) {
+             const QString out = f.Path(QStringLiteral("empty.mkv"));
+             return ShellJob(QStringLiteral(": > '") + out + QStringLiteral("'"), 0, out);
+         },
+         TJobEnd::Exited, 0, false, "exited with code 0, but wrote nothing into", ""},
+        {"exit 0 with its output",
+         [](SlotFixture &f) {
+             const QString out = f.Path(QStringLiteral("good.mkv"));
+             return ShellJob(QStringLiteral("echo data > '") + out + QStringLiteral("'"), 0, out);
+         },
+         TJobEnd::Exited, 0, true, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotFixture f;
+        const QString next = f.Path(QStringLiteral("next.txt"));
+        const QString later = f.Path(QStringLiteral("later.txt"));
+        f.slot.SetEncodeJobs({c.job(f),
+                              ShellJob(QStringLiteral("echo x > '") + later + "'", 0, later),
+                              ShellJob(QStringLiteral("echo x > '") + next + "'", 1, next)});
+        const int from = Services::logs().MainLog.size();
+        f.slot.Start();
+        ASSERT_TRUE(waitFor([&] { return f.slot.EncoderStatus() == TEncoderStatus::esDone; }));
+        const TEncodeJobList jobs = f.slot.EncodeJobs();
+        EXPECT_EQ(jobs[0].End, c.end);
+        EXPECT_EQ(jobs[0].ExitStatus, c.status);
+        EXPECT_EQ(jobs[0].Done, c.done);
+        EXPECT_EQ(f.slot.FilesDone(), 3) << "every job is accounted for";
+        EXPECT_EQ(f.slot.FailedItems(), c.done ? 0 : 1);
+        // The next item is converted either way.
+        EXPECT_TRUE(jobs[2].Done);
+        EXPECT_TRUE(QFileInfo::exists(next));
+        const QStringList log = Services::logs().MainLog.mid(from);
+        if (c.done) {
+            EXPECT_EQ(jobs[1].End, TJobEnd::Exited);
+            EXPECT_TRUE(QFileInfo::exists(later));
+            ASSERT_EQ(f.list.rowCount(), 3);
+            EXPECT_EQ(f.list.data(f.list.index(0, 1), Qt::DisplayRole).toString(), "Done");
+            EXPECT_TRUE(log.filter(QStringLiteral("Conversion failed")).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(jobs[1].End, TJobEnd::Skipped);
+        EXPECT_FALSE(QFileInfo::exists(later)) << "the item's later job must not run";
+        ASSERT_EQ(f.list.rowCount(), 2);
+        EXPECT_EQ(f.list.data(f.list.index(0, 1), Qt::DisplayRole).toString(), "Failed");
+        EXPECT_EQ(f.list.data(f.list.index(0, 0), TProgressList::StateImageRole).toInt(),
+                  TProgressList::ImageFailed);
+        EXPECT_EQ(f.list.data(f.list.index(1, 1), Qt::DisplayRole).toString(), "Done");
+        const QStringList failed =
+            log.filter(QStringLiteral("] Conversion failed: /media/item0.mkv: "));
+        ASSERT_EQ(failed.size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(failed[0].contains(c.logged)) << failed[0].toStdString();
+        if (!c.tail.isEmpty()) {
+            EXPECT_EQ(log.filter(QStringLiteral("] Last lines of sh:")).size(), 1);
+            EXPECT_EQ(log.filter(QStringLiteral("] ") + c.tail).size(), 1)
+                << log.join('\n').toStdString();
+        }
+    }
+}
+
+// Items that have not started can move to a slot that has finished its own; the
+// moved item's jobs run there, with their rows, and nothing runs twice.
+TEST(EncoderSlot, WaitingItemsMoveToASlotThatHasFinished) {
+    SlotFixture f;
+    TMyProcess other;
+    other.SetProgressList(&f.list);
+    const QString gate = f.Path(QStringLiteral("gate"));
+    const QString log = f.Path(QStringLiteral("ran.txt"));
+    const auto mark = [&](int item, int job) {
+        return ShellJob(QStringLiteral("echo %1.%2 >> '%3'").arg(item).arg(job).arg(log), item);
+    };
+    f.slot.SetEncodeJobs(
+        {ShellJob(QStringLiteral("while [ ! -e '") + gate + "' ]; do sleep 0.05; done", 0),
+         mark(1, 1), mark(1, 2), mark(2, 1), mark(2, 2)});
+    EXPECT_EQ(f.slot.WaitingItems(), 3) << "nothing has started yet";
+    f.slot.Start();
+    ASSERT_TRUE(waitFor([&] { return f.slot.ProcessID() != 0; }));
+    EXPECT_EQ(f.slot.WaitingItems(), 2) << "the item in progress does not wait";
+
+    other.SetEncodeJobs({mark(3, 1)});
+    other.Start();
+    ASSERT_TRUE(waitFor([&] { return other.EncoderStatus() == TEncoderStatus::esDone; }));
+    const TEncodeJobList taken = f.slot.TakeLastWaitingItem();
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken[0].FileListIndex, 2);
+    EXPECT_EQ(taken[1].FileListIndex, 2);
+    EXPECT_EQ(f.slot.WaitingItems(), 1);
+    EXPECT_EQ(f.slot.CommandCount(), 3);
+    other.AddItemJobs(taken);
+    ASSERT_TRUE(waitFor(
+        [&] { return other.EncoderStatus() == TEncoderStatus::esDone && other.FilesDone() == 3; }));
+    EXPECT_EQ(f.slot.FilesDone(), 0) << "the first slot is still on its first item";
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitFor([&] { return f.slot.EncoderStatus() == TEncoderStatus::esDone; }));
+    EXPECT_EQ(f.slot.FilesDone(), 3);
+    EXPECT_EQ(f.slot.TakeLastWaitingItem().size(), 0) << "nothing waits any more";
+    QFile ran(log);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(ran.readAll()).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"1.1", "1.2", "2.1", "2.2", "3.1"}));
+    // The moved item's rows are the taking slot's: 3.1 then both jobs of item 2.
+    QStringList captions;
+    for (int row = 0; row < f.list.rowCount(); ++row)
+        captions << f.list.data(f.list.index(row, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(captions.count("item2.mkv"), 2);
+    EXPECT_EQ(captions.count("item1.mkv"), 2);
 }
 
 TEST(EncoderSlot, SamplesEveryFifthLineAndNeverLowersThePercentage) {

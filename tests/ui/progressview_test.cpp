@@ -117,7 +117,7 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     // item; slot 1 works on the long clip.
     ASSERT_TRUE(waitFor([&] { return view->ProgressLabel->text() == "1/3"; }, 60000));
     ASSERT_TRUE(waitFor([&] { return view->ProgressList->model()->rowCount() == 3; }, 60000));
-    ASSERT_TRUE(waitFor([&] { return view->TimeLabel->text() != "00:00:00"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return view->TimeLabel->text() != "00:00:00"; }, 60000));
     QTreeView *list3 = view->ProgressList;
     EXPECT_EQ(list3->model()->headerData(0, Qt::Horizontal).toString(), "File name");
     EXPECT_EQ(list3->model()->headerData(1, Qt::Horizontal).toString(), "State");

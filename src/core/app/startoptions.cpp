@@ -46,10 +46,15 @@ QString TStartOptions::HelpText(const QString &program) {
                "Options:\n"
                "  --help                show this text and exit\n"
                "  --screenshots DIR     render every window to a PNG file in DIR and exit\n"
-               "  --quit-when-done      with runasap: print the progress on the terminal and\n"
-               "                        exit when the run ends: 0 every output was found,\n"
-               "                        1 some output is missing or empty, 2 nothing was\n"
-               "                        started, 3 stopped (Ctrl+C stops the run)\n"
+               "  --quit-when-done      with runasap: print the progress and every file that\n"
+               "                        was not added or not converted on the terminal, and\n"
+               "                        exit when the run ends with\n"
+               "                          0  every file was added and converted\n"
+               "                          1  a file was not added, or failed to convert (its\n"
+               "                             tool failed or could not start, or its output is\n"
+               "                             missing or empty)\n"
+               "                          2  nothing was started\n"
+               "                          3  the run was stopped (Ctrl+C stops the run)\n"
                "  --                    end of options\n")
         .arg(name);
 }

@@ -82,25 +82,28 @@ QString ExtensionOf(const QString &Path) {
 }
 
 // The single-pass job, or the two pass jobs, of one tool; returns the file the
-// last one writes. MakeLines builds that tool's command lines and output name.
+// last one writes. MakeLines builds that tool's command lines and output name once:
+// both passes write the same, reserved, file. A pass that writes to the null device
+// (MEncoder's first) has no file of its own to check.
 template <typename MakeLines>
 QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, MakeLines make) {
-    QString output;
-    auto add = [&](auto pick, const char *label) {
-        const auto [lines, file] = make();
-        Job.CommandLine = pick(lines);
+    const auto [lines, file] = make();
+    auto add = [&](const QString &commandLine, const char *label) {
+        Job.CommandLine = commandLine;
         Job.EncodingInformation = QLatin1String(label);
         Job.EncodingOutputFilePath = file;
-        output = file;
+        const bool writesFile = commandLine.contains(Quoted(file)) ||
+                                commandLine.contains(Quoted(CommandLinePath(file)));
+        Job.CheckFilePath = writesFile ? file : QString();
         Result.Jobs << Job;
     };
     if (!TwoPass) {
-        add([](const auto &l) { return l.SinglePassCMD; }, " Encoding");
+        add(lines.SinglePassCMD, " Encoding");
     } else {
-        add([](const auto &l) { return l.FirstPassCMD; }, " 1st pass of 2");
-        add([](const auto &l) { return l.SeconPassCMD; }, " 2nd pass of 2");
+        add(lines.FirstPassCMD, " 1st pass of 2");
+        add(lines.SeconPassCMD, " 2nd pass of 2");
     }
-    return output;
+    return file;
 }
 
 void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
@@ -138,7 +141,8 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
     const bool withAudio = Item.AudioIndex != -1 && Options.AudioCodec != acNone;
     QString audio;
     if (withAudio) {
-        audio = ChangeFileExt(Avi, ExtractedAudioExtension(Options.AudioCodec));
+        audio = ReservedName(ChangeFileExt(Avi, ExtractedAudioExtension(Options.AudioCodec)),
+                             Environment.Reservation);
         Job.CommandLine = QStringLiteral(" -y -i ") + Quoted(Avi) + QStringLiteral(" -vn -f mp4 ") +
                           QStringLiteral(" ") + Quoted(audio);
         Job.ProcessType = TProcessType::ffmpeg;
@@ -146,18 +150,21 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
         Job.EncodingInformation = QStringLiteral("Extracting audio");
         Job.SourceDuration = Item.EndPosition - Item.StartPosition;
         Job.EncodingOutputFilePath = audio;
+        Job.CheckFilePath = audio;
         Result.Jobs << Job;
     }
-    const QString video = ChangeFileExt(Avi, RawVideoExtension(Options.VideoCodec));
+    const QString video = ReservedName(ChangeFileExt(Avi, RawVideoExtension(Options.VideoCodec)),
+                                       Environment.Reservation);
     Job.CommandLine = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(Avi) +
                       QStringLiteral(" -o ") + Quoted(video);
     Job.ProcessType = TProcessType::mencoder;
     Job.ProcessPath = Environment.MencoderPath;
     Job.EncodingInformation = QStringLiteral("Extracting video");
     Job.EncodingOutputFilePath = video;
+    Job.CheckFilePath = video;
     Result.Jobs << Job;
 
-    const QString muxed = GetMuxedFileName(Avi, QStringLiteral(".mp4"));
+    const QString muxed = GetMuxedFileName(Avi, QStringLiteral(".mp4"), Environment.Reservation);
     Job.CommandLine = QStringLiteral(" -add ") + Quoted(video) +
                       (withAudio ? QStringLiteral(" -add ") + Quoted(audio) : QString()) +
                       QStringLiteral(" -new ") + Quoted(muxed);
@@ -166,6 +173,7 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
     Job.EncodingInformation = QStringLiteral("Muxing");
     Job.SourceDuration = Item.EndPosition - Item.StartPosition;
     Job.EncodingOutputFilePath = muxed;
+    Job.CheckFilePath = muxed;
     Result.Jobs << Job;
 
     Result.TempFilesToDelete << video;
@@ -180,7 +188,9 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
 bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
                           const TEncodeEnvironment &Environment, const QString &Final,
                           TEncodeJob &Job, TItemEncodeJobs &Result) {
-    const QString temp = ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final));
+    const QString temp =
+        ReservedName(ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final)),
+                     Environment.Reservation);
     const QString listFile = TEncodeEnvironment::InFolder(
         Environment.TempFolder, QString::number(Index) + QStringLiteral(".txt"));
     if (!WriteRenameListFile(listFile, Final, temp)) {
@@ -195,6 +205,7 @@ bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
     Job.ProcessPath = Environment.FFmpegPath;
     Job.EncodingInformation = QStringLiteral("Encoding");
     Job.EncodingOutputFilePath = temp;
+    Job.CheckFilePath = temp;
     Result.Jobs << Job;
     AddToLog(TLogs::DVDCMDLogId,
              (Options.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
@@ -205,6 +216,7 @@ bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
     Job.ProcessType = TProcessType::renametool;
     Job.ProcessPath.clear();
     Job.EncodingInformation = QStringLiteral("Renaming");
+    Job.CheckFilePath = Final;
     Result.Jobs << Job;
     AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Renaming command: ") + Job.CommandLine);
     return true;

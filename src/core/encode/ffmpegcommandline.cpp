@@ -164,7 +164,8 @@ QString TFFMpegCommandLineCreator::GetOutputFileName(const QString &Source,
                                                      const QString &Extension) const {
     return ::GetOutputFileName(
         Source, Extension,
-        TOutputNaming{FOptions.OutputFolder, FOptions.UseSourceFolder, FOptions.NoFolderStructure});
+        TOutputNaming{FOptions.OutputFolder, FOptions.UseSourceFolder, FOptions.NoFolderStructure},
+        FEnvironment.Reservation);
 }
 
 // Crop, scale, rotation and deinterlacing in one "-vf" chain. FFmpeg has no
@@ -346,9 +347,6 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
         ThreadCMD(1, FEnvironment.ProcessorCount, FEnvironment.ItemCount, o.ProcessCount);
     const QString source = Quoted(FFileName);
     QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString passLog = Quoted(TEncodeEnvironment::InFolder(
-        FEnvironment.AppDataFolder, ChangeFileExt(fileName, QStringLiteral(".log"))));
-
     TFFMpegCommandLine lines;
     if (!o.TwoPass) {
         if (o.VideoCodec == vcNone && !audioOnlyExt.isEmpty())
@@ -359,12 +357,16 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
                               video + p + m + audio + QStringLiteral(" ") +
                               Quoted(CommandLinePath(FOutputFileName));
     } else {
+        // Both passes write the same file and share one pass log of their own.
+        const QString passLog = Quoted(ReservedName(
+            TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
+                                         ChangeFileExt(fileName, QStringLiteral(".log"))),
+            FEnvironment.Reservation));
         FOutputFileName = GetOutputFileName(FFileName, e);
         lines.FirstPassCMD = QStringLiteral(" -y ") + th + QStringLiteral(" -i ") + source +
                              QStringLiteral(" -pass 1 -passlogfile ") + passLog +
                              QStringLiteral(" ") + t + video + p + QStringLiteral(" -an ") +
                              Quoted(CommandLinePath(FOutputFileName));
-        FOutputFileName = GetOutputFileName(FFileName, e);
         lines.SeconPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
                              QStringLiteral(" -pass 2 -passlogfile ") + passLog +
                              QStringLiteral(" ") + t + video + p + m + audio + QStringLiteral(" ") +

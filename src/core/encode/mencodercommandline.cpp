@@ -134,7 +134,8 @@ QString TMencoderCommandLineCreator::GetOutputFileName(const QString &Source,
                                                        const QString &Extension) const {
     return ::GetOutputFileName(
         Source, Extension,
-        TOutputNaming{FOptions.OutputFolder, FOptions.UseSourceFolder, FOptions.NoFolderStructure});
+        TOutputNaming{FOptions.OutputFolder, FOptions.UseSourceFolder, FOptions.NoFolderStructure},
+        FEnvironment.Reservation);
 }
 
 // MEncoder here has no AAC, AC3, Mp2 or Wmav2 encoder that works (and no faac), so
@@ -359,8 +360,6 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
     const QString tr = GetTrimOptions(FItem.StartPosition, FItem.EndPosition);
     const QString source = Quoted(FFileName);
     const QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString passLog = Quoted(TEncodeEnvironment::InFolder(
-        FEnvironment.AppDataFolder, ChangeFileExt(fileName, QStringLiteral(".log"))));
     // The child's low priority comes from the process runner here; this MEncoder
     // build has no "-priority" option.
     const QString head = tr + QStringLiteral(" -mc 0 ");
@@ -373,12 +372,16 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
         lines.SinglePassCMD = head + at + front + back + p + sb + audio + QStringLiteral(" -o ") +
                               Quoted(FOutputFile) + QStringLiteral(" ") + source;
     } else {
+        // Both passes share one pass log of their own and the second writes the file.
+        const QString passLog = Quoted(ReservedName(
+            TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
+                                         ChangeFileExt(fileName, QStringLiteral(".log"))),
+            FEnvironment.Reservation));
         FPassStr = passSub ? QStringLiteral(":pass=1:turbo") : QStringLiteral(":vpass=1:turbo");
         FOutputFile = GetOutputFileName(FFileName, e);
         lines.FirstPassCMD = head + front + FPassStr + back + p + QStringLiteral(" -passlogfile ") +
                              passLog + QStringLiteral(" -nosound -o /dev/null ") + source;
         FPassStr = passSub ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
-        FOutputFile = GetOutputFileName(FFileName, e);
         lines.SeconPassCMD = head + at + front + FPassStr + back + p + audio + sb +
                              QStringLiteral(" -passlogfile ") + passLog + QStringLiteral(" -o ") +
                              Quoted(FOutputFile) + QStringLiteral(" ") + source;

@@ -1,5 +1,7 @@
 #include "outputnaming.h"
 
+#include "app/outputreservation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,7 +11,9 @@ qsizetype NameStart(const QString &Path) {
     return Path.lastIndexOf(QLatin1Char('/')) + 1;
 }
 
-QString UniquePath(const QString &Path, const QString &Extension) {
+QString UniquePath(const QString &Path, const QString &Extension, TOutputReservation *Reservation) {
+    if (Reservation)
+        return Reservation->Reserve(Path);
     QString candidate = Path;
     for (int i = 1; QFileInfo::exists(candidate); ++i)
         candidate = ChangeFileExt(Path, QStringLiteral("_") + QString::number(i) + Extension);
@@ -36,7 +40,7 @@ QString GetSourceFolderName(const QString &Path, bool NoFolderStructure) {
 }
 
 QString GetOutputFileName(const QString &Source, const QString &Extension,
-                          const TOutputNaming &Naming) {
+                          const TOutputNaming &Naming, TOutputReservation *Reservation) {
     const QString name = ChangeFileExt(Source.mid(NameStart(Source)), Extension);
     QString folder;
     if (Naming.UseSourceFolder) {
@@ -51,11 +55,16 @@ QString GetOutputFileName(const QString &Source, const QString &Extension,
                 folder = subFolder;
         }
     }
-    return UniquePath(folder + QLatin1Char('/') + name, Extension);
+    return UniquePath(folder + QLatin1Char('/') + name, Extension, Reservation);
 }
 
-QString GetMuxedFileName(const QString &Path, const QString &Extension) {
-    return UniquePath(ChangeFileExt(Path, Extension), Extension);
+QString GetMuxedFileName(const QString &Path, const QString &Extension,
+                         TOutputReservation *Reservation) {
+    return UniquePath(ChangeFileExt(Path, Extension), Extension, Reservation);
+}
+
+QString ReservedName(const QString &Path, TOutputReservation *Reservation) {
+    return Reservation ? Reservation->Reserve(Path) : Path;
 }
 
 QString CommandLinePath(const QString &Path) {

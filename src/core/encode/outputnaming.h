@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TOutputReservation;
+
 // The output naming rule shared by the FFmpeg and MEncoder builders and the job
 // assembly: output folder or the source's folder, an optional sub-folder named after
 // the folder holding the source, and "_1", "_2", ... until the name is free.
@@ -16,14 +18,20 @@ struct TOutputNaming {
 QString GetSourceFolderName(const QString &Path, bool NoFolderStructure);
 
 // The output path for Source with its extension replaced by Extension. May create
-// the one sub-folder level below the output folder. Only files existing on disk count
-// as taken.
+// the one sub-folder level below the output folder. Without a reservation only files
+// existing on disk count as taken; with one, names reserved in the run count too and
+// the name chosen is reserved.
 QString GetOutputFileName(const QString &Source, const QString &Extension,
-                          const TOutputNaming &Naming);
+                          const TOutputNaming &Naming, TOutputReservation *Reservation = nullptr);
 
 // A result derived from the intermediate file Path: Path's name with Extension, in
 // Path's folder, made unique like GetOutputFileName.
-QString GetMuxedFileName(const QString &Path, const QString &Extension);
+QString GetMuxedFileName(const QString &Path, const QString &Extension,
+                         TOutputReservation *Reservation = nullptr);
+
+// Path itself when no reservation is given; otherwise Path or its first free "_N"
+// form, reserved.
+QString ReservedName(const QString &Path, TOutputReservation *Reservation);
 
 // Path with the text from the last "." of its file name replaced by NewExtension
 // (appended when the name has no ".").

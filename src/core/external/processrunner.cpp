@@ -59,6 +59,7 @@ bool TProcessRunner::start() {
 
     m_exitCode = 0;
     m_crashed = false;
+    m_failedToStart = false;
     m_decoder.resetState();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -184,6 +185,7 @@ void TProcessRunner::handleError(QProcess::ProcessError error) {
     deliver(m_console.feed(why + QLatin1Char('\n')));
     m_exitCode = -1;
     m_crashed = true;
+    m_failedToStart = true;
     release();
     // Deliver the end the same way as for a process that ran.
     QMetaObject::invokeMethod(

@@ -46,7 +46,12 @@ public:
     bool isRunning() const { return m_process != nullptr; }
     qint64 processId() const;
     int exitCode() const { return m_exitCode; }
+    // The last process ended by a signal, or could not be started at all.
     bool crashed() const { return m_crashed; }
+    // The last process could not be started (missing program, not executable).
+    bool failedToStart() const { return m_failedToStart; }
+    // The signal that ended the last process; 0 when it exited or never started.
+    int exitSignal() const { return m_crashed && !m_failedToStart ? m_exitCode : 0; }
 
     // Kills the process group at once.
     void kill();
@@ -84,6 +89,7 @@ private:
     QString m_error;
     int m_exitCode = 0;
     bool m_crashed = false;
+    bool m_failedToStart = false;
     qint64 m_pid = 0;
     QProcess *m_process = nullptr;
     QStringDecoder m_decoder;

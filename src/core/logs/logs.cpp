@@ -25,6 +25,15 @@ void TLogs::AddToLog(int logId, const QString &msg) {
     emit logChanged(logId);
 }
 
+void TLogs::AddFileProblem(FileProblem kind, const QString &file, const QString &msg) {
+    AddToLog(MainLogId, msg);
+    emit fileProblemLogged(kind, file, msg);
+}
+
 void AddToLog(int logId, const QString &msg) {
     Services::logs().AddToLog(logId, msg);
+}
+
+void AddFileProblemToLog(TLogs::FileProblem kind, const QString &file, const QString &msg) {
+    Services::logs().AddFileProblem(kind, file, msg);
 }

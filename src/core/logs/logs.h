@@ -14,6 +14,12 @@ public:
     // An empty message appends an empty line; any other gets "[" date time "] " first.
     void AddToLog(int logId, const QString &msg);
 
+    // What a main-log line about one file says happened to it.
+    enum class FileProblem { NotAdded, NotConverted };
+    // Adds msg to the main log like AddToLog(0, msg) and tells fileProblemLogged: a
+    // line about a file that was not added to the list or not converted.
+    void AddFileProblem(FileProblem kind, const QString &file, const QString &msg);
+
     QStringList MainLog;
     QStringList DVDCMDLog;
     QStringList MPlayerLogList;
@@ -22,7 +28,10 @@ public:
 
 signals:
     void logChanged(int logId);
+    void fileProblemLogged(TLogs::FileProblem kind, const QString &file, const QString &msg);
 };
 
 // Shorthand for Services::logs().AddToLog.
 void AddToLog(int logId, const QString &msg);
+// Shorthand for Services::logs().AddFileProblem.
+void AddFileProblemToLog(TLogs::FileProblem kind, const QString &file, const QString &msg);

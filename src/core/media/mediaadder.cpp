@@ -83,7 +83,7 @@ int TMediaAdder::AddFileListFile(const QString &listFile) {
             paths.append(line.Path);
             continue;
         }
-        AddToLog(0, reason);
+        AddFileProblemToLog(TLogs::FileProblem::NotAdded, line.Path, reason);
         emit fileRejected(line.Path, reason);
     }
     return addFiles(paths);
@@ -144,10 +144,10 @@ bool TMediaAdder::commit(Job &job) {
             emit itemAdded(m_list.count() - 1);
             return true;
         }
-        AddToLog(0, reason);
+        AddFileProblemToLog(TLogs::FileProblem::NotAdded, job.path, reason);
     } else {
         reason = job.error;
-        AddToLog(0, reason);
+        AddFileProblemToLog(TLogs::FileProblem::NotAdded, job.path, reason);
         Services::ui().showMessage(QStringLiteral("Error"), reason, TMsgKind::Error);
     }
     emit fileRejected(job.path, reason);
@@ -248,11 +248,13 @@ int TMediaAdder::addFromSource(const Source &source, const std::function<qsizety
         collect(jobs);
         // Start probe runs until enough go at once.
         while (!sourceDone && !m_abort && runsInFlight() < m_parallel) {
-            // Known few files are shared out evenly over the runs.
+            // Known few files are shared out evenly over the runs that are free, so
+            // that they all go in as few runs as the processors allow.
             qsizetype groupSize = m_batch;
             if (remaining) {
                 const qsizetype left = remaining();
-                groupSize = qBound(qsizetype(1), (left + m_parallel - 1) / m_parallel, groupSize);
+                const qsizetype free = qMax(1, m_parallel - runsInFlight());
+                groupSize = qBound(qsizetype(1), (left + free - 1) / free, groupSize);
             }
             QList<Job *> group;
             while (group.size() < groupSize) {

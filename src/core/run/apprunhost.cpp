@@ -135,7 +135,7 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
         FItems, index, FCore.FOptions, FConstEncoderIndex, FConstTwoPassMode, FEnvironment,
         [this](const QString &text) { emit assemblyStatus(text); });
     if (!jobs.Error.isEmpty()) {
-        AddToLog(0, jobs.Error);
+        AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, jobs.Error);
         FAssemblyErrors.append(jobs.Error);
     }
     for (const TEncodeJob &job : jobs.Jobs)

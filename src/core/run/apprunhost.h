@@ -45,6 +45,9 @@ public:
     bool ExportScript() const override;
     int PostEncodeChoice() const override;
     void SetPostEncodeChoice(int index) override;
+    void SetOutputReservation(TOutputReservation *reservation) override {
+        FEnvironment.Reservation = reservation;
+    }
     void CreateEncodeJobs(int index, int slot) override;
     QStringList AssemblyErrors() const override { return FAssemblyErrors; }
     QStringList &FilesToCheck() override;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class TOutputReservation;
+
 // What the conversion run needs from the rest of the application: the media list,
 // the conversion choices and their start-of-run rules, the job assembly, settings
 // and folders. The application provides one over its core; tests provide their own.
@@ -54,6 +56,9 @@ public:
     virtual int PostEncodeChoice() const { return 0; }
     virtual void SetPostEncodeChoice(int) {}
 
+    // The run's name reservation, handed over before the jobs are built: every output
+    // and intermediate name of the run's jobs is reserved there.
+    virtual void SetOutputReservation(TOutputReservation *) {}
     // Appends the jobs of item `index` to the run's slot `slot`, the expected output
     // to FilesToCheck and intermediates to TempFilesToDelete.
     virtual void CreateEncodeJobs(int index, int slot) = 0;

@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 TConversionRun::TConversionRun(TConversionHost &host,
                                const std::array<TMyProcess *, SlotCount> &encoders,
@@ -29,10 +32,16 @@ TConversionRun::TConversionRun(TConversionHost &host,
     for (TMyProcess *slot : FEncoders) {
         slot->SetProgressList(&FProgressList);
         slot->SetDeleteUnfinishedQuery([this] { return FHost.DeleteUnfinished(); });
-        connect(slot, &TMyProcess::jobFinished, this, &TConversionRun::UpdateProgress);
-        // Completion is noticed at once instead of on the next tick.
-        connect(slot, &TMyProcess::processEnded, this, [this] {
-            if (FRunning && FPositionTimer.isActive())
+        // The bar follows the slots once they have moved on (a failed job also
+        // passes over the rest of its item).
+        connect(slot, &TMyProcess::processEnded, this, &TConversionRun::UpdateProgress);
+        connect(slot, &TMyProcess::processEnded, this, [this, slot] {
+            if (!FRunning || FCompleting)
+                return;
+            if (slot->EncoderStatus() == TEncoderStatus::esDone)
+                StealWork(slot);
+            // Completion is noticed at once instead of on the next tick.
+            if (FPositionTimer.isActive())
                 QMetaObject::invokeMethod(this, &TConversionRun::PositionTimerTimer,
                                           Qt::QueuedConnection);
         });
@@ -76,8 +85,9 @@ bool TConversionRun::Start() {
     for (int i = FHost.ItemCount() - 1; i >= 0; --i) {
         const QString path = FHost.ItemPath(i);
         if (!QFileInfo::exists(path)) {
-            AddToLog(0, QStringLiteral("Removing ") + path +
-                            QStringLiteral(" from list, because it does not exist."));
+            AddFileProblemToLog(TLogs::FileProblem::NotAdded, path,
+                                QStringLiteral("Removing ") + path +
+                                    QStringLiteral(" from list, because it does not exist."));
             FHost.RemoveItem(i);
         }
     }
@@ -119,6 +129,9 @@ bool TConversionRun::Start() {
         s = 1;
     FSlotsUsed = s;
     FHost.FreezeChoices();
+    // Every output and intermediate name of the run is taken once, when its job is built.
+    FReservation.Clear();
+    FHost.SetOutputReservation(&FReservation);
 
     for (int i = 0; i < items; ++i) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -151,7 +164,7 @@ bool TConversionRun::Start() {
 
     FRunning = true;
     FCompleting = false;
-    FStalled = false;
+    FFailedItems = 0;
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
             AddToLog(0, QString());
@@ -163,13 +176,6 @@ bool TConversionRun::Start() {
                             .arg(i)
                             .arg(slot->CommandCount()));
             slot->Start();
-            // Such a slot never finishes: the run waits for Stop. Say why.
-            if (slot->ProcessID() == 0 && slot->ConsoleOutput() == QLatin1String("encoder")) {
-                AddToLog(0, QStringLiteral("Cannot start process %1: %2 does not exist.")
-                                .arg(i)
-                                .arg(slot->ExeName()));
-                FStalled = true;
-            }
         }
         emit trayIconVisibleChanged(true);
     }
@@ -201,8 +207,85 @@ void TConversionRun::WriteScript() {
 void TConversionRun::UpdateProgress() {
     if (!FRunning)
         return;
-    ++FPosition;
+    int finished = 0;
+    for (TMyProcess *slot : FEncoders)
+        if (slot->CommandCount() > 0)
+            finished += slot->FilesDone();
+    if (finished == FPosition)
+        return;
+    FPosition = finished;
     emit progressChanged(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::StealWork(TMyProcess *thief) {
+    // Only the slots of this run take part; the one with the most items waiting
+    // gives its last one.
+    const int thiefIndex =
+        static_cast<int>(std::find(FEncoders.begin(), FEncoders.end(), thief) - FEncoders.begin());
+    if (thiefIndex >= FSlotsUsed)
+        return;
+    int victim = -1;
+    int most = 0;
+    for (int i = 0; i < FSlotsUsed; ++i) {
+        if (i == thiefIndex || FEncoders[i]->StoppedByUser())
+            continue;
+        const int waiting = FEncoders[i]->WaitingItems();
+        if (waiting > most) {
+            most = waiting;
+            victim = i;
+        }
+    }
+    if (victim < 0)
+        return;
+    const TEncodeJobList jobs = FEncoders[victim]->TakeLastWaitingItem();
+    if (jobs.isEmpty())
+        return;
+    AddToLog(0, QStringLiteral("Process %1 takes %2 from process %3.")
+                    .arg(thiefIndex)
+                    .arg(QFileInfo(jobs.first().SourceFileName).fileName())
+                    .arg(victim));
+    thief->AddItemJobs(jobs);
+}
+
+QStringList TConversionRun::FailedSources() const {
+    QStringList sources;
+    QList<int> items;
+    for (const TMyProcess *slot : FEncoders)
+        for (const TEncodeJob &job : slot->EncodeJobs())
+            if (JobFailed(job) && !items.contains(job.FileListIndex)) {
+                items.append(job.FileListIndex);
+                sources.append(job.SourceFileName);
+            }
+    return sources;
+}
+
+bool TConversionRun::JobFailed(const TEncodeJob &job) {
+    return (job.End == TJobEnd::Exited && !job.Done) || job.End == TJobEnd::Killed ||
+           job.End == TJobEnd::NotStarted;
+}
+
+int TConversionRun::CountFailures() {
+    // Items whose jobs failed, and expected files of other items that are missing or
+    // empty; a failed item's missing result is not counted twice.
+    QList<int> items;
+    QSet<QString> failedPaths;
+    for (const TMyProcess *slot : FEncoders)
+        for (const TEncodeJob &job : slot->EncodeJobs())
+            if (JobFailed(job) && !items.contains(job.FileListIndex))
+                items.append(job.FileListIndex);
+    for (const TMyProcess *slot : FEncoders)
+        for (const TEncodeJob &job : slot->EncodeJobs())
+            if (items.contains(job.FileListIndex))
+                for (const QString &path :
+                     {job.FinalFilePath, job.EncodingOutputFilePath, job.CheckFilePath})
+                    if (!path.isEmpty())
+                        failedPaths.insert(QDir::cleanPath(path));
+    int count = static_cast<int>(items.size());
+    for (const QString &path : FFailed)
+        if (!failedPaths.contains(QDir::cleanPath(path)))
+            ++count;
+    FFailedItems = count;
+    return count;
 }
 
 void TConversionRun::TimerTimer() {
@@ -247,14 +330,15 @@ void TConversionRun::Complete() {
     switch (FPostEncode) {
     case PeClose:
         FHost.SaveChoices();
-        allFound = !CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        allFound = CountFailures() == 0;
         emit completed(allFound);
         FHost.CloseApplication();
         return;
     case PeOpenFolder: {
         FHost.SaveChoices();
         OutputReport();
-        allFound = FFailed.isEmpty();
+        allFound = FFailedItems == 0;
         if (!FHost.UseSourceFolder()) {
             const QString dir = FHost.OutputFolder();
             if (QFileInfo(dir).isDir())
@@ -271,13 +355,14 @@ void TConversionRun::Complete() {
     case PeLogOff:
     case PeRestart:
         FHost.SaveChoices();
-        allFound = !CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
+        allFound = CountFailures() == 0;
         emit completed(allFound);
         RequestSystemExit(FPostEncode);
         return;
     default:
         OutputReport();
-        allFound = FFailed.isEmpty();
+        allFound = FFailedItems == 0;
         FHost.SaveChoices();
         break;
     }
@@ -287,12 +372,13 @@ void TConversionRun::Complete() {
 void TConversionRun::OutputReport() {
     FFailed.clear();
     const QString title = FHost.Title();
-    if (CheckOutputFiles(FHost.FilesToCheck(), FFailed)) {
+    CheckOutputFiles(FHost.FilesToCheck(), FFailed);
+    if (CountFailures() > 0) {
+        const QString text = title + QStringLiteral(" failed to convert ") +
+                             QString::number(FFailedItems) + QStringLiteral(" files.");
+        AddToLog(0, text);
         emit trayIconVisibleChanged(true);
-        Services::ui().trayNotice(title,
-                                  title + QStringLiteral(" failed to convert ") +
-                                      QString::number(FFailed.size()) +
-                                      QStringLiteral(" files. Please check logs."),
+        Services::ui().trayNotice(title, text + QStringLiteral(" Please check logs."),
                                   TMsgKind::Error);
     } else {
         AddToLog(0, title + QStringLiteral(" could locate all output files."));

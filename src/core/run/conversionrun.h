@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/outputreservation.h"
 #include "conversionhost.h"
+#include "encodejob.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,9 +14,12 @@
 class TMyProcess;
 class TProgressList;
 
-// The conversion run: spreads the media list over up to 16 worker encoders, starts them
-// in parallel, follows them twice a second and, when every job has finished, checks
-// the expected output files, reports and runs the chosen post-encode action.
+// The conversion run: spreads the media list over up to 16 worker encoders (item i to
+// slot i mod s), starts them in parallel, follows them twice a second and, when every
+// job has ended, checks the expected output files, reports and runs the chosen
+// post-encode action. A slot that has finished its own items takes the last waiting
+// item of the slot with the most items waiting. Every output and intermediate name
+// of a run is reserved when its jobs are built, so no two jobs write the same file.
 //
 // Windows follow it through the signals; everything happens on the UI thread.
 class TConversionRun : public QObject {
@@ -36,8 +41,6 @@ public:
     void StopRun();
 
     bool IsRunning() const { return FRunning; }
-    // A slot of this run could not start its first tool; the run cannot complete.
-    bool Stalled() const { return FStalled; }
     // Whether a tool of any slot is still running (after a stop, until it ends).
     bool AnyProcessRunning() const;
     int TotalCommandCount() const { return FConverterTotalCMDCount; }
@@ -49,6 +52,12 @@ public:
     TSummaryTree Summary() const { return FSummary; }
     // The expected files that failed the last output check.
     QStringList FailedFiles() const { return FFailed; }
+    // The sources of items a job of which failed (could not start, ended with an
+    // error or a signal, or left no output), in the order the slots hold them.
+    QStringList FailedSources() const;
+    // Files the last completed run failed to convert: failed items, and expected
+    // files of other items that are missing or empty.
+    int FailedCount() const { return FFailedItems; }
 
     // PostEncodeList's choice for this run.
     int PostEncodeIndex() const { return FPostEncode; }
@@ -80,6 +89,9 @@ private:
     void CopySourceDates();
     void WriteScript();
     void RequestSystemExit(int postEncode);
+    void StealWork(TMyProcess *thief);
+    int CountFailures();
+    static bool JobFailed(const TEncodeJob &job);
 
     TConversionHost &FHost;
     std::array<TMyProcess *, SlotCount> FEncoders;
@@ -88,7 +100,8 @@ private:
     QTimer FTimer;
     bool FRunning = false;
     bool FCompleting = false;
-    bool FStalled = false;
+    int FFailedItems = 0;
+    TOutputReservation FReservation;
     int FConverterTotalCMDCount = 0;
     int FPosition = 0;
     int FTimePassed = 0;

@@ -8,6 +8,16 @@ enum class TProcessType { mencoder, ffmpeg, mp4box, renametool, imagemagick };
 
 enum class TEncoderStatus { esEncoding, esStopped, esDone };
 
+// How a job's tool run ended.
+enum class TJobEnd {
+    NotRun,     // not started (yet)
+    Exited,     // the tool exited by itself; ExitStatus is its exit code
+    Killed,     // a signal ended the tool; ExitStatus is the signal number
+    NotStarted, // the tool could not be started (missing, not executable, bad arguments)
+    Stopped,    // the user stopped the run while it ran
+    Skipped,    // not run, because an earlier job of the same item failed
+};
+
 // One tool run of a worker slot; copied by value into and out of job lists.
 struct TEncodeJob {
     QString CommandLine; // the tool's argument text (begins with a space)
@@ -19,6 +29,20 @@ struct TEncodeJob {
     int FileListIndex = 0;
     QString EncodingOutputFilePath; // deleted when stopped and asked to
     QString FinalFilePath;          // declared, left empty by the job assembly
+    // The file the job must leave behind, not empty, to count as done; empty when the
+    // job writes nothing that can be checked on its own (a first pass to the null device).
+    QString CheckFilePath;
+
+    // Filled by the slot that runs the job.
+    TJobEnd End = TJobEnd::NotRun;
+    int ExitStatus = 0; // exit code (Exited) or signal number (Killed)
+    bool Done = false;  // exited with 0 and left its checked file
+    QString Failure;    // why the job did not count as done
 };
 
 using TEncodeJobList = QList<TEncodeJob>;
+
+// "exit code 1", "killed by signal 9", "could not be started", ...
+QString JobEndText(const TEncodeJob &Job);
+// The tool's name for messages ("ffmpeg", "mencoder", ...), from its path when known.
+QString JobToolName(const TEncodeJob &Job);

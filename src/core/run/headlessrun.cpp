@@ -2,6 +2,9 @@
 
 #include "conversionrun.h"
 
+#include "app/services.h"
+#include "logs/logs.h"
+
 #include <QDateTime>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,16 +41,26 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
             Print(QStringLiteral("Progress: ") + text + QStringLiteral(" jobs done"));
         }
     });
-    connect(&FRun, &TConversionRun::completed, this, [this](bool allFound) {
-        for (const QString &path : FRun.FailedFiles())
-            Print(QStringLiteral("Missing or empty output: ") + path);
-        QString result =
-            allFound ? QStringLiteral("all output files found")
-                     : QStringLiteral("%1 output files failed").arg(FRun.FailedFiles().size());
-        if (FNotAdded > 0)
-            result += QStringLiteral(", %1 given files not added").arg(FNotAdded);
-        Print(QStringLiteral("Finished after %1 s: %2").arg(FRun.TimePassed()).arg(result));
-        Finish(allFound && FNotAdded == 0 ? AllFound : SomeFailed);
+    // Every main-log line about a file that was not added or not converted.
+    connect(&Services::logs(), &TLogs::fileProblemLogged, this,
+            [this](TLogs::FileProblem kind, const QString &file, const QString &msg) {
+                Print(msg);
+                if (kind == TLogs::FileProblem::NotAdded && !FNotAdded.contains(file))
+                    FNotAdded.append(file);
+            });
+    connect(&FRun, &TConversionRun::completed, this, [this](bool) {
+        const int failed = FRun.FailedCount();
+        const int notAdded = NotAddedCount();
+        QStringList parts;
+        if (failed > 0)
+            parts << QStringLiteral("%1 files failed to convert").arg(failed);
+        if (notAdded > 0)
+            parts << QStringLiteral("%1 files were not added").arg(notAdded);
+        Print(QStringLiteral("Finished after %1 s: %2")
+                  .arg(FRun.TimePassed())
+                  .arg(parts.isEmpty() ? QStringLiteral("all output files found")
+                                       : parts.join(QStringLiteral(", "))));
+        Finish(parts.isEmpty() ? AllFound : SomeFailed);
     });
     connect(&FRun, &TConversionRun::stopped, this, [this] {
         Print(QStringLiteral("Conversion stopped."));
@@ -57,7 +70,7 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
             if (FRun.AnyProcessRunning())
                 return;
             wait->deleteLater();
-            Finish(FFailedStart ? SomeFailed : Stopped);
+            Finish(Stopped);
         });
         wait->start(100);
     });
@@ -89,23 +102,13 @@ void THeadlessRun::CheckStarted() {
         Finish(Stopped);
         return;
     }
-    if (!FDone && FRun.IsRunning() && FRun.Stalled()) {
-        // Nobody is there to press Stop: a run that cannot complete ends here.
-        Print(QStringLiteral("A tool cannot be started (see the main log); stopping."));
-        FFailedStart = true;
-        FRun.StopRun();
-        return;
-    }
     if (!FDone && !FRun.IsRunning()) {
+        if (NotAddedCount() > 0)
+            Print(QStringLiteral("%1 files were not added.").arg(NotAddedCount()));
         Print(QStringLiteral("No conversion was started (empty list, no output folder or "
                              "the options were refused)."));
         Finish(NothingStarted);
     }
-}
-
-void THeadlessRun::NoteNotAdded(const QString &path, const QString &reason) {
-    ++FNotAdded;
-    Print(QStringLiteral("Not added: ") + (reason.isEmpty() ? path : reason));
 }
 
 void THeadlessRun::HandleSignal() {

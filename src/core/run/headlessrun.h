@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -9,12 +10,12 @@ class TConversionRun;
 class QSocketNotifier;
 
 // Follows a conversion run for a terminal user (--quit-when-done): prints the
-// progress and the result on the given stream and says when the program should end,
-// with 0 when every expected output was found, 1 when some were not, 2 when no run
-// started (or 1 when a tool of the run could not be started at all) and 3 when
-// the run was stopped (also by SIGINT or SIGTERM, which stop the
-// run the way the Stop button does, without asking). A file that was given but not
-// added (NoteNotAdded) makes a run whose outputs were all found end with 1 too.
+// progress, every main-log line about a file that was not added or not converted,
+// and the result on the given stream, and says when the program should end: 0 when
+// every file was added and converted, 1 when a file was not added or failed to
+// convert (a tool that failed or could not start, an output missing or empty), 2
+// when no run started and 3 when the run was stopped (also by SIGINT or SIGTERM,
+// which stop the run the way the Stop button does, without asking).
 class THeadlessRun : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +27,6 @@ public:
     // Called once the start request has been handled: ends with NothingStarted when
     // no run is active (an empty list, a refused start).
     void CheckStarted();
-    // A given file was not added to the list: printed at once and counted.
-    void NoteNotAdded(const QString &path, const QString &reason);
 
 signals:
     void finished(int exitCode);
@@ -36,13 +35,13 @@ private:
     void Print(const QString &text);
     void Finish(int code);
     void HandleSignal();
+    int NotAddedCount() const { return static_cast<int>(FNotAdded.size()); }
 
     TConversionRun &FRun;
     std::FILE *FOut;
     bool FDone = false;
     bool FStopRequested = false; // a signal came before the run started
-    bool FFailedStart = false;   // stopped because a tool could not be started
+    QStringList FNotAdded;       // files that were not added to the list
     QString FLastProgress;
-    int FNotAdded = 0;
     QSocketNotifier *FNotifier = nullptr;
 };

@@ -12,7 +12,17 @@
 // One worker slot: runs its list of encode jobs one tool process after another,
 // keeps one row per started job in the progress list, samples every fifth console
 // line of the running tool for its percentage, and signals each job that ends
-// normally (jobFinished, before the slot moves on).
+// without a stop (jobFinished, before the slot moves on).
+//
+// Every job records how its tool ended. A job is done only when its tool exited
+// with 0 and left its checked file, not empty. A job that is not done fails its
+// item: the row shows "Failed", the main log names the file, the tool, how it
+// ended and the tool's last lines, the item's later jobs are skipped, and the
+// slot goes on with its next item. A tool that cannot be started fails the same way.
+//
+// The jobs of one item follow each other (same FileListIndex). Items that have not
+// started can be taken away (TakeLastWaitingItem) and given to another slot
+// (AddItemJobs), which starts them at once when it has finished its own.
 //
 // Reuse: ResetValues, fill EncodeJobs, Start.
 class TMyProcess : public QObject {
@@ -32,6 +42,7 @@ public:
     void Stop();
     void ResetValues();
 
+    // The jobs with their results so far.
     TEncodeJobList EncodeJobs() const { return FEncodeJobs; }
     void SetEncodeJobs(const TEncodeJobList &jobs) { FEncodeJobs = jobs; }
     void AddEncodeJob(const TEncodeJob &job) { FEncodeJobs.append(job); }
@@ -52,6 +63,18 @@ public:
     // Every console line collected since ResetValues, across the slot's jobs.
     QStringList GetConsoleOutput() const { return FProcess.lines(); }
 
+    // Items none of whose jobs has started (the item in progress does not count).
+    int WaitingItems() const;
+    // Removes the jobs of the last waiting item and returns them; empty when none waits.
+    TEncodeJobList TakeLastWaitingItem();
+    // Appends the jobs of one item; a slot that has finished its own starts them.
+    void AddItemJobs(const TEncodeJobList &jobs);
+    // Number of items with a job that ended and is not done (stopped jobs aside).
+    int FailedItems() const;
+
+    // How many of a failed tool's last console lines go into the main log.
+    static constexpr int FailureTailLines = 5;
+
     // Percentage of the running job from the latest sampled line; 0 without one.
     int GetCurrentPercent() const;
 
@@ -68,6 +91,11 @@ private:
     void HandleOutputLine(const QString &line);
     void HandleTermination();
     void StartJob(int index);
+    void StartNext();
+    void RecordEnd(TEncodeJob &job);
+    void LogFailure(const TEncodeJob &job);
+    void SkipRestOfItem(int item);
+    int FirstWaitingJob() const;
     void AddRow(const TEncodeJob &job);
     void SetRowText(const QString &state, const QString &percent, int image);
     void DeleteUnfinishedFile();
@@ -82,6 +110,8 @@ private:
     int FItem = 0; // row id in the progress list, 0 when none
     int FTerminateCounter = 0;
     bool FStartFailed = false;
+    QString FStartFailure; // why the pending job could not be started
+    int FJobLineStart = 0; // console lines kept before the running job began
     QPointer<TProgressList> FProgressList;
     std::function<bool()> FDeleteUnfinished;
 };

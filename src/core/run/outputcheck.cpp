@@ -53,12 +53,13 @@ bool IsFileInUse(const QString &path) {
 }
 
 bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool log) {
-    const auto AddToLog = [log](int id, const QString &msg) {
-        if (log)
-            ::AddToLog(id, msg);
-    };
     bool anyFailed = false;
     for (const QString &path : filesToCheck) {
+        // Every line here is about an expected file that may not have been converted.
+        const auto AddToLog = [log, &path](int, const QString &msg) {
+            if (log)
+                AddFileProblemToLog(TLogs::FileProblem::NotConverted, path, msg);
+        };
         const QFileInfo info(path);
         if (!info.exists()) {
             failed.append(path);

@@ -6,7 +6,7 @@
 
 // The rows of the conversion view's progress list: one row per started job, with the
 // columns "File name", "State" and "Progress (%)" and a state image (0 running,
-// 2 done, 3 stopped). Every worker slot of a run reports into the same list.
+// 2 done, 3 stopped, 4 failed). Every worker slot of a run reports into the same list.
 //
 // Slots keep a row id rather than a row number; an id whose row was cleared simply
 // stops updating anything.
@@ -14,7 +14,7 @@ class TProgressList : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { FileNameColumn = 0, StateColumn = 1, ProgressColumn = 2, ColumnCount = 3 };
-    enum StateImage { ImageRunning = 0, ImageDone = 2, ImageStopped = 3 };
+    enum StateImage { ImageRunning = 0, ImageDone = 2, ImageStopped = 3, ImageFailed = 4 };
     // The state image index of a row (column 0).
     static constexpr int StateImageRole = Qt::UserRole + 1;
 

@@ -1,0 +1,341 @@
+// Honest results of whole conversion runs on the real tools: every kind of failure
+// fails its own item only, the run completes and says so; and no two jobs of a run
+// write the same file.
+#include "app/appcore.h"
+#include "app/services.h"
+#include "encode/optionlists.h"
+#include "logs/logs.h"
+#include "media/mediaadder.h"
+#include "run/conversionrun.h"
+#include "run/headlessrun.h"
+#include "run/myprocess.h"
+#include "run/progresslist.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+using namespace testutil;
+using namespace OptionLists;
+
+namespace {
+
+QString LongClip() {
+    return makeMedia(QStringLiteral("long_640x480_60s.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f",
+                      "lavfi", "-i", "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+QString FiveSecondClip() {
+    return makeMedia(QStringLiteral("clip_va_5s.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=5", "-f", "lavfi",
+                      "-i", "sine=frequency=600:duration=5", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// A Matroska file whose header (duration, streams) is intact and whose clusters are
+// noise: it probes as a 3 s clip, and FFmpeg cannot decode a frame of it.
+QString DecodesBadly(const QString &folder) {
+    const QString good = makeMedia(QStringLiteral("clip_mpeg4_mp2.mkv"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
+                                    "-f", "lavfi", "-i", "sine=frequency=500:duration=3", "-c:v",
+                                    "mpeg4", "-c:a", "mp2", "-shortest"});
+    QFile in(good);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    const qsizetype cluster = data.indexOf(QByteArray("\x1f\x43\xb6\x75", 4));
+    EXPECT_GT(cluster, 0);
+    quint32 seed = 12345;
+    for (qsizetype i = cluster + 40; i < data.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = char(seed >> 16);
+    }
+    const QString path = folder + QStringLiteral("/decodes_badly.mkv");
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    return path;
+}
+
+QString CopyTo(const QString &source, const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
+    return path;
+}
+
+QString WriteList(const QString &path, const QStringList &files) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream(&f) << files.join(QLatin1Char('\n')) << '\n';
+    return path;
+}
+
+class RunResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TAppCore::setInstallDirOverride(installDir());
+        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
+        core->Startup();
+        ASSERT_NE(core->FConversionRun, nullptr);
+        out = folders.root() + QStringLiteral("/out");
+        QDir().mkpath(out);
+        ConversionOptions &o = core->FOptions;
+        o.Encoder = enFFmpeg;
+        o.VideoCodec = vcMpeg4;
+        o.AudioCodec = acMp2;
+        o.Container = ctMKV;
+        o.TwoPass = false;
+        o.OutputFolder = out;
+        o.UseSourceFolder = false;
+        TSettings &s = TSettings::Instance();
+        s.ProcessNumber = 0; // one process: the items run in list order
+        s.x264 = true;
+        s.Unfinished = true;
+        s.playsound = false;
+        s.copydate = false;
+        s.FolderStruct = false;
+        s.SetPostEncodeAction(0);
+    }
+    void TearDown() override {
+        if (core && core->FConversionRun)
+            core->FConversionRun->StopRun();
+        for (TMyProcess *slot : core->FEncoders)
+            waitFor([slot] { return slot->ProcessID() == 0; });
+        TAppCore::setInstallDirOverride(QString());
+    }
+
+    int Add(const QStringList &files) {
+        return core->MediaAdder().AddFileListFile(
+            WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+    }
+
+    // Every job of the run, whichever slot ran it.
+    TEncodeJobList Jobs() const {
+        TEncodeJobList jobs;
+        for (TMyProcess *slot : core->FEncoders)
+            jobs += slot->EncodeJobs();
+        return jobs;
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TAppCore> core;
+    QString out;
+};
+
+// Each kind of failure with the real tools: the failing item's row says "Failed",
+// the run completes, the other items are converted, and the headless run ends with
+// a non-zero status.
+TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
+    struct Case {
+        const char *name;
+        // Sets the run up; returns the items (the failing one among them).
+        std::function<QStringList()> items;
+        // The failing source.
+        std::function<QString()> failing;
+        // Called when the run has started (for changes after the jobs are built).
+        std::function<void()> started;
+        TJobEnd end;
+    };
+    QString failingSource;
+    const QString root = folders.root();
+    const QList<Case> cases = {
+        {"a source that probes but cannot be decoded",
+         [&] {
+             failingSource = DecodesBadly(root);
+             return QStringList{clipAudioOnly(), failingSource, clipVideoAudio()};
+         },
+         [&] { return failingSource; },
+         {},
+         TJobEnd::Exited},
+        {"an output path under a regular file",
+         [&] {
+             TSettings::Instance().FolderStruct = false;
+             core->FOptions.OutputFolder = out;
+             failingSource = CopyTo(clipVideoAudio(), root + QStringLiteral("/blocked/b.mp4"));
+             return QStringList{clipAudioOnly(), failingSource, clipTwoTracksMkv()};
+         },
+         [&] { return failingSource; },
+         [&] {
+             // The jobs are built; the item's output folder becomes a plain file.
+             const QString sub = out + QStringLiteral("/blocked");
+             ASSERT_TRUE(QFileInfo(sub).isDir());
+             ASSERT_TRUE(QDir(sub).removeRecursively());
+             QFile plain(sub);
+             ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+         },
+         TJobEnd::Exited},
+        {"a missing tool",
+         [&] {
+             core->FOptions.Encoder = enMEncoder;
+             core->FOptions.Container = ctAVI;
+             core->FOptions.AudioCodec = acMp3;
+             core->FMencoderPath = root + QStringLiteral("/MEncoder/mencoder");
+             failingSource = clipVideoAudio();
+             return QStringList{clipAudioOnly(), failingSource};
+         },
+         [&] { return failingSource; },
+         {},
+         TJobEnd::NotStarted},
+        {"a tool killed while it converts",
+         [&] {
+             failingSource = LongClip();
+             return QStringList{failingSource, clipAudioOnly(), clipVideoAudio()};
+         },
+         [&] { return failingSource; },
+         [&] {
+             // Once the tool is writing, something kills it.
+             TMyProcess *slot = core->FEncoders[0];
+             const QString output = core->FFilesToCheck.value(0);
+             auto *watch = new QTimer(core.get());
+             QObject::connect(watch, &QTimer::timeout, watch, [slot, output, watch] {
+                 if (slot->ProcessID() != 0 && QFileInfo(output).size() > 0) {
+                     ::kill(static_cast<pid_t>(slot->ProcessID()), SIGKILL);
+                     watch->deleteLater();
+                 }
+             });
+             watch->start(20);
+         },
+         TJobEnd::Killed},
+        {"MEncoder on a source it cannot read",
+         [&] {
+             core->FOptions.Encoder = enMEncoder;
+             core->FOptions.Container = ctAVI;
+             core->FOptions.AudioCodec = acMp3;
+             failingSource = CopyTo(clipVideoAudio(), root + QStringLiteral("/unreadable.mp4"));
+             return QStringList{failingSource, clipAudioOnly(), FiveSecondClip()};
+         },
+         [&] { return failingSource; },
+         {},
+         TJobEnd::Exited},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QStringList items = c.items();
+        ASSERT_EQ(Add(items), items.size());
+        const QString failing = c.failing();
+        if (QString(c.name).startsWith("MEncoder")) {
+            // Added while it was whole; now nothing of it can be read.
+            QFile f(failing);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        TConversionRun &run = *core->FConversionRun;
+        std::FILE *terminal = std::tmpfile();
+        THeadlessRun headless(run, terminal);
+        QSignalSpy finished(&headless, &THeadlessRun::finished);
+        QSignalSpy completed(&run, &TConversionRun::completed);
+        const int from = Services::logs().MainLog.size();
+        if (c.started)
+            QObject::connect(&run, &TConversionRun::runStarted, &run, c.started,
+                             Qt::SingleShotConnection);
+        ASSERT_TRUE(run.Start());
+        headless.CheckStarted();
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 180000));
+        std::fclose(terminal);
+        ASSERT_EQ(completed.count(), 1) << "the run completes";
+        EXPECT_FALSE(completed.first().first().toBool());
+        EXPECT_EQ(finished.first().first().toInt(), THeadlessRun::SomeFailed);
+        EXPECT_EQ(run.FailedSources(), QStringList{failing});
+        EXPECT_EQ(run.FailedCount(), 1);
+
+        bool sawFailure = false;
+        for (const TEncodeJob &job : Jobs()) {
+            SCOPED_TRACE(job.SourceFileName.toStdString());
+            if (job.SourceFileName == failing) {
+                if (job.End != TJobEnd::Skipped && !sawFailure) {
+                    sawFailure = true;
+                    EXPECT_EQ(job.End, c.end) << JobEndText(job).toStdString();
+                    EXPECT_FALSE(job.Done);
+                }
+                continue;
+            }
+            EXPECT_TRUE(job.Done) << JobEndText(job).toStdString() << " "
+                                  << job.Failure.toStdString();
+            EXPECT_GT(probe(job.EncodingOutputFilePath).durationSeconds, 2.5);
+        }
+        EXPECT_TRUE(sawFailure);
+        int failedRows = 0;
+        for (int row = 0; row < core->FProgressList->rowCount(); ++row) {
+            const QModelIndex state = core->FProgressList->index(row, TProgressList::StateColumn);
+            if (core->FProgressList->data(state).toString() == QLatin1String("Failed")) {
+                ++failedRows;
+                EXPECT_EQ(
+                    core->FProgressList->data(core->FProgressList->index(row, 0), Qt::DisplayRole)
+                        .toString(),
+                    QFileInfo(failing).fileName());
+            }
+        }
+        EXPECT_EQ(failedRows, 1);
+        const QStringList log = Services::logs().MainLog.mid(from);
+        EXPECT_EQ(log.filter(QStringLiteral("] Conversion failed: ") + failing).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("] Vantri failed to convert 1 files.")).size(), 1)
+            << log.join('\n').toStdString();
+    }
+}
+
+// Same-named sources from two folders with "Do not create folder structure" on, one
+// file added twice, two slots and two passes: every output and pass log is its own,
+// and every output is whole and made from its own source.
+TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
+    TSettings::Instance().ProcessNumber = 1; // two processes
+    TSettings::Instance().FolderStruct = true;
+    core->FOptions.TwoPass = true;
+    const QString a = CopyTo(clipVideoAudio(), folders.root() + QStringLiteral("/a/clip.mp4"));
+    const QString b = CopyTo(FiveSecondClip(), folders.root() + QStringLiteral("/b/clip.mp4"));
+    // A file of the same name already there keeps its name taken.
+    QFile earlier(out + QStringLiteral("/clip.mkv"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier result");
+    earlier.close();
+    ASSERT_EQ(Add({a, b, a}), 3);
+
+    TConversionRun &run = *core->FConversionRun;
+    QSignalSpy completed(&run, &TConversionRun::completed);
+    ASSERT_TRUE(run.Start());
+    ASSERT_EQ(run.SlotsUsed(), 2);
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 180000));
+    EXPECT_TRUE(completed.first().first().toBool());
+
+    QStringList outputs;
+    QStringList passLogs;
+    for (const TEncodeJob &job : Jobs()) {
+        ASSERT_TRUE(job.Done) << job.Failure.toStdString();
+        const int at = job.CommandLine.indexOf(QStringLiteral("-passlogfile \""));
+        ASSERT_GE(at, 0);
+        const QString passLog = job.CommandLine.mid(at + 14).section(QLatin1Char('"'), 0, 0);
+        if (job.EncodingInformation.contains(QStringLiteral("2nd"))) {
+            outputs << job.EncodingOutputFilePath;
+            passLogs << passLog;
+            const double expected = job.SourceFileName == b ? 5.0 : 3.0;
+            EXPECT_NEAR(probe(job.EncodingOutputFilePath).durationSeconds, expected, 0.5)
+                << job.EncodingOutputFilePath.toStdString();
+            EXPECT_EQ(probe(job.EncodingOutputFilePath).audioStreams, 1);
+        }
+    }
+    outputs.sort();
+    EXPECT_EQ(outputs,
+              (QStringList{out + "/clip_1.mkv", out + "/clip_2.mkv", out + "/clip_3.mkv"}));
+    passLogs.removeDuplicates();
+    EXPECT_EQ(passLogs.size(), 3) << passLogs.join(' ').toStdString();
+    QFile kept(out + QStringLiteral("/clip.mkv"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier result"));
+}
+
+} // namespace
