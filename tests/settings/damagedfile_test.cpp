@@ -76,6 +76,17 @@ TEST(DamagedIni, WhatCountsAsDamageAndWhatStaysReadable) {
     EXPECT_TRUE(d.Reason.contains("bytes long"));
 }
 
+// A file in another 8-bit encoding whose last byte is not ASCII: that byte starts a
+// UTF-8 sequence that never ends, and was dropped instead of read as Latin-1.
+TEST(DamagedIni, ALastByteThatIsNotUtf8IsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("info.dat");
+    WriteBytes(path, "[Options]\nOut=/home/u/V\xe9");
+    EXPECT_EQ(TIniFile(path).ReadString("Options", "Out", "?"), QString::fromUtf8("/home/u/Vé"));
+    EXPECT_EQ(CheckIniBytes("[Options]\nOut=/V\xe9\n").Readable,
+              QString::fromUtf8("[Options]\nOut=/Vé\n"));
+}
+
 TEST(DamagedIni, DamagedFileIsKeptAsideAndItsReadablePartTakesItsPlace) {
     QTemporaryDir dir;
     const QString path = dir.filePath("info.dat");

@@ -22,7 +22,7 @@ int HexDigit(QChar c) {
 }
 
 QString DecodeBytes(const QByteArray &bytes) {
-    auto decoder = QStringDecoder(QStringConverter::Utf8);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return QString::fromLatin1(bytes);

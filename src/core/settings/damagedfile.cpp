@@ -26,7 +26,7 @@ bool IsIniLine(const QString &line) {
 }
 
 QString Decode(const QByteArray &bytes) {
-    auto decoder = QStringDecoder(QStringConverter::Utf8);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(bytes);
     // Text in another 8-bit encoding is read the way the INI reader reads it.
     return decoder.hasError() ? QString::fromLatin1(bytes) : text;

@@ -135,7 +135,7 @@ void TIniFile::Load() const {
         return;
     const QByteArray data = file.readAll();
     file.close();
-    auto decoder = QStringDecoder(QStringConverter::Utf8);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(data);
     if (decoder.hasError()) {
         // Not UTF-8: take the bytes as Latin-1 so nothing is lost on a rewrite.
