@@ -216,6 +216,7 @@ TEST_F(AwkwardNames, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
     bash.start(QStringLiteral("/bin/bash"), {script});
     ASSERT_TRUE(bash.waitForFinished(300000));
     EXPECT_EQ(bash.exitCode(), 0) << bash.readAll().right(3000).toStdString();
+    precious = outF + QStringLiteral("/existing.mkv");
     CheckOutputs(ffmpegOutputs, outF, ".mkv");
     EXPECT_TRUE(FilesBelow(cwd).isEmpty()) << FilesBelow(cwd).join('\n').toStdString();
     CheckNothingExecuted();
@@ -232,8 +233,12 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const QStringList listed = TMediaAdder::FolderFiles(latin1Dir);
-    ASSERT_EQ(listed.size(), 1);
+    // The name as the program sees it (Qt's folder listing leaves such names out).
+    const QStringList listed{QFile::decodeName(raw)};
+    struct Unlink {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlink{raw};
 
     const QStringList files{sources[0], quoted, listed[0], sources[1]};
     QSignalSpy rejected(&core->MediaAdder(), &TMediaAdder::fileRejected);
@@ -269,6 +274,10 @@ TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
         ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
         ::close(fd);
     }
+    struct Unlink {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlink{badName};
     const QString list = folders.root() + QStringLiteral("/list.txt");
     {
         QFile f(list);
