@@ -60,8 +60,7 @@ TEST(DamagedFiles, StartWithADamagedSettingsFile) {
     const QStringList lines = LogLinesWith(QStringLiteral("is damaged"));
     ASSERT_EQ(lines.size(), 1) << Services::logs().MainLog.mid(logFrom).join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains(core.InfoDatPath() +
-                                  " is damaged (it ends in the middle of "
-                                  "a line): it was kept as " +
+                                  " is damaged (line 3 is 70000 bytes long): it was kept as " +
                                   core.InfoDatPath() + ".damaged"))
         << lines[0].toStdString();
     EXPECT_EQ(ReadBytes(core.InfoDatPath() + ".damaged"), damaged);
@@ -97,7 +96,7 @@ TEST(DamagedFiles, ADamagedProfileAppliesWhatCanBeRead) {
     EXPECT_EQ(options.VideoCodec, 4);
     EXPECT_EQ(options.VideoBitrate, "2000");
     EXPECT_EQ(options.Width, "640");
-    EXPECT_EQ(options.Height, "320"); // cut short: the default
+    EXPECT_EQ(options.Height, "48");  // a last line without its line feed still counts
     EXPECT_EQ(options.AudioCodec, 1); // out of range: the default
     EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
     const QStringList lines = LogLinesWith(QStringLiteral("Profile file"));

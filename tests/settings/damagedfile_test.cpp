@@ -51,9 +51,9 @@ TEST(DamagedIni, WhatCountsAsDamageAndWhatStaysReadable) {
         {"latin1 text is no damage", "[Options]\nOut=/home/u/V\xe9\n", false, "",
          "[Options]\nOut=/home/u/V\xc3\xa9\n"},
         {"empty", "", false, "", ""},
-        {"truncated in a value", "[Options]\nVEncoder=4\nProcessNumber=1", true, "middle of a line",
-         "[Options]\nVEncoder=4\n"},
-        {"truncated in a key", "[Options]\nVEncoder=4\nProce", true, "middle of a line",
+        {"no final line feed", "[Options]\nVEncoder=4\nProcessNumber=1", false, "",
+         "[Options]\nVEncoder=4\nProcessNumber=1\n"},
+        {"truncated in a key", "[Options]\nVEncoder=4\nProce", true, "line 3 is not a setting",
          "[Options]\nVEncoder=4\n"},
         {"binary garbage line", garbage, true, "line 1 holds binary data", "[Options]\nA=1\n"},
         {"huge line", huge, true, "line 2 is", "[Options]\nB=2\n"},
@@ -103,7 +103,7 @@ TEST(DamagedIni, DamagedFileIsKeptAsideAndItsReadablePartTakesItsPlace) {
     WriteBytes(path, first);
     const QString note = SetAsideDamagedIni(path, "Settings file");
     EXPECT_EQ(note, "Settings file " + path +
-                        " is damaged (it ends in the middle of a line): it was kept as " + path +
+                        " is damaged (line 3 holds binary data): it was kept as " + path +
                         ".damaged; values that cannot be read take their defaults.");
     EXPECT_EQ(ReadBytes(path + ".damaged"), first); // kept whole, byte for byte
     const TIniFile ini(path);

@@ -42,16 +42,9 @@ TIniDamage CheckIniBytes(const QByteArray &data) {
         d.Reason = QStringLiteral("it is %1 bytes long").arg(data.size());
         body.truncate(MaxIniFileSize);
     }
-    if (!body.isEmpty() && !body.endsWith('\n')) {
-        // The last line lacks its end: the file was cut short, and that line may
-        // hold a value cut short too.
-        if (!d.Damaged) {
-            d.Damaged = true;
-            d.Reason = QStringLiteral("it ends in the middle of a line");
-        }
-        const qsizetype last = body.lastIndexOf('\n');
-        body.truncate(last < 0 ? 0 : last + 1);
-    }
+    // A last line without its line feed may have been cut short; it is kept when it
+    // still reads as a setting (files edited by hand often end that way), and
+    // reported by the line checks below otherwise.
     const QList<QByteArray> lines = body.split('\n');
     QStringList readable;
     for (qsizetype i = 0; i < lines.size(); ++i) {

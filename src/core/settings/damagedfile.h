@@ -16,8 +16,8 @@ struct TIniDamage {
 
 // Looks at the bytes of an INI file. Damage: binary data (control characters other
 // than tab, carriage return and line feed), a line longer than MaxLineLength, a line
-// that is neither blank, a comment, a section nor a key with a value, a last line
-// without its line feed (the file was cut short), or a file larger than MaxFileSize.
+// that is neither blank, a comment, a section nor a key with a value (as a file cut
+// short in a name leaves it), or a file larger than MaxFileSize.
 TIniDamage CheckIniBytes(const QByteArray &data);
 
 // When the file at path is damaged: renames it to "<name>.damaged" (or
