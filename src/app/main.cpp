@@ -1,24 +1,34 @@
 #include "aboutform.h"
-#include "app/appcore.h"
+#include "app/appframe.h"
 #include "app/branding.h"
 #include "app/busycursor.h"
 #include "app/services.h"
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "download/downloadtab.h"
+#include "download/headlessdownload.h"
+#include "dvd/dvdheadless.h"
+#include "dvd/dvdtab.h"
 #include "logform.h"
 #include "mainform.h"
+#include "media/mediaadder.h"
+#include "player/playerwindows.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
+#include "run/apprunhost.h"
 #include "run/conversionrun.h"
+#include "run/converter.h"
 #include "run/headlessrun.h"
 #include "screenshots.h"
 #include "settingsform.h"
 #include "skin.h"
+#include "tools/toolwindows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,10 +51,14 @@ int main(int argc, char **argv) {
     // help needs no display either.
     for (int i = 1; i < argc; ++i)
         if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-             std::strcmp(argv[i], "-h") == 0) &&
+             std::strcmp(argv[i], "--dvd") == 0 || std::strncmp(argv[i], "--dvd=", 6) == 0 ||
+             std::strncmp(argv[i], "--download", 10) == 0 || std::strcmp(argv[i], "-h") == 0) &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Players embed MPlayer's picture into native child windows of their own.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
     // sequence, as if the main window were closed.
@@ -65,7 +79,9 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
-    if (!screenshots && !options.QuitWhenDone)
+    const bool dvdRip = !options.DvdFolder.isEmpty();
+    const bool headlessDownload = !options.DownloadList.isEmpty();
+    if (!screenshots && !options.QuitWhenDone && !dvdRip && !headlessDownload)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -75,7 +91,7 @@ int main(int argc, char **argv) {
     });
 
     // 1. Branding and title.
-    const QString installDir = TAppCore::InstallDir();
+    const QString installDir = TToolPaths::InstallDir();
     TBranding &branding = TBranding::Instance();
     QString error;
     if (!branding.Load(installDir + QLatin1Char('/') + TBranding::FileName(), &error)) {
@@ -100,44 +116,113 @@ int main(int argc, char **argv) {
     //    About, adding progress, Properties, Encoder Logs, Profile Editor, Settings,
     //    Filters, Trim, Preview, Codec Options, Dub, Video to GIF, Batch add,
     //    Watermark, video adding. Each is created here with one line.
-    TAppCore core(branding.Name);
-    core.FVersion = branding.Version;
-    core.FCommandLine = options.ProgramArguments;
-    core.Startup();
-    TMainForm form(core, branding);
-    windowsUi.setMainForm(&form);
-    // The end is also forced on every event loop, a message box's among them, and the
-    // main loop is not entered after it.
+    // A termination signal closes the main window (its closing sequence) once it
+    // exists. The end is also forced on every event loop, a message box's among them
+    // (the start-up's too), and the main loop is not entered after it.
     bool terminated = false;
-    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
-                     [&form, &terminated] {
+    QPointer<TMainForm> mainForm;
+    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested,
+                     &terminationWatcher, [&mainForm, &terminated] {
                          terminated = true;
-                         form.close();
+                         if (mainForm)
+                             mainForm->close();
                          QCoreApplication::exit(0);
                      });
+    TAppFrame frame(branding.Name);
+    frame.SetVersion(branding.Version);
+    frame.SetCommandLine(options.ProgramArguments);
+    frame.Startup();
+    if (terminated)
+        return 0;
+    TConverter converter(frame.Title(), frame.Folders(), frame.Tools(), frame.TempFiles());
+    QObject::connect(&frame, &TAppFrame::stopEncodersRequested, &converter, &TConverter::StopAll);
+    QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
+                     &TAppFrame::saveMainChoicesRequested);
+    TMainForm form(frame, converter, branding);
+    windowsUi.setMainForm(&form);
+    mainForm = &form;
     std::vector<std::unique_ptr<QWidget>> windows;
     windows.push_back(TAboutForm::CreateFor(branding, form)); // About
-    windows.push_back(TLogForm::CreateFor(core, form)); // Encoder Logs
-    windows.push_back(TSettingsForm::CreateFor(core, form)); // Settings
+    windows.push_back(TLogForm::CreateFor(form));             // Encoder Logs
+    windows.push_back(TSettingsForm::CreateFor(form));        // Settings
+    const auto tools = TToolWindows::Install(form, branding); // Dub, Video to GIF, Watermark
 
-    TProgressView::Install(core, form); // the conversion progress view
+    TProgressView::Install(form); // the conversion progress view
+    TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
+    TPlayerWindows::Install(form);            // small player, Preview, Trim
 
     // --quit-when-done: the run's progress on the terminal, the end with the run.
     int headlessResult = -1;
     std::unique_ptr<THeadlessRun> headless;
-    if (options.QuitWhenDone && core.FConversionRun) {
-        headless = std::make_unique<THeadlessRun>(*core.FConversionRun, stdout);
+    if (options.QuitWhenDone) {
+        headless = std::make_unique<THeadlessRun>(converter.Run(), stdout);
         QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
         });
+        QObject::connect(headless.get(), &THeadlessRun::stopRequested, &converter.Adder(),
+                         &TMediaAdder::abort);
+        // The start request of the first showing may wait for the adding of a list
+        // file; the check comes after it.
         QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
-            QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+            auto check = [&] {
+                QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
+            };
+            if (!converter.Adder().isAdding()) {
+                check();
+                return;
+            }
+            QObject::connect(&converter.Adder(), &TMediaAdder::finished, headless.get(), check,
+                             Qt::SingleShotConnection);
         });
     }
 
+    // --dvd: a DVD rip without windows, with the tab's reader, job list and settings.
+    std::unique_ptr<THeadlessDVD> dvdHeadless;
+    if (dvdRip) {
+        TDVDRipRequest request;
+        request.Folder = options.DvdFolder;
+        request.Title = options.DvdTitle;
+        request.Audio = options.DvdAudio;
+        request.Subtitle = options.DvdSubtitle;
+        request.Chapters = options.DvdChapters;
+        request.Output = options.DvdOutput;
+        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(), converter.Options(),
+                                                     request, stdout);
+        QObject::connect(dvdHeadless.get(), &THeadlessDVD::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(), [&] {
+            QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start);
+        });
+    }
+
+    // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
+    std::unique_ptr<THeadlessDownload> download;
+    if (headlessDownload) {
+        auto *tab = qobject_cast<TDownloadTab *>(form.DownloaderTab);
+        if (!tab)
+            return 2;
+        download = std::make_unique<THeadlessDownload>(tab->List(), tab->Run(), stdout);
+        download->SetSettingsSource([tab] { return tab->RunSettings(); });
+        QObject::connect(download.get(), &THeadlessDownload::finished, &form, [&](int code) {
+            headlessResult = code;
+            QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&] {
+            QTimer::singleShot(0, download.get(), [&, tab] {
+                tab->PrepareList();
+                download->Start(options.DownloadList, options.Playlists);
+            });
+        });
+        // Ctrl+C: the closing sequence stops the run; the status says so.
+        QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
+                         [&] { headlessResult = THeadlessDownload::Interrupted; });
+    }
+
     // A fatal start-up failure has been shown; the program ends here.
-    if (core.QuitRequested())
+    if (frame.QuitRequested())
         return 1;
 
     // 4. Run.
@@ -154,7 +239,7 @@ int main(int argc, char **argv) {
         });
     }
     if (terminated)
-        return 0;
+        return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;
     const int loop = app.exec();
     if (headlessResult >= 0 && loop == 0)
         return headlessResult;

@@ -1,6 +1,7 @@
 // Start-up and profiles with damaged files: the program starts with what can be
 // read, says so in the main log, and keeps the damaged file beside the new one.
-#include "app/appcore.h"
+#include "app/appframe.h"
+#include "app/toolpaths.h"
 #include "app/services.h"
 #include "encode/profiles.h"
 #include "fakeinstall.h"
@@ -20,8 +21,8 @@ using testutil::ScopedUserFolders;
 namespace {
 
 struct InstallOverride {
-    explicit InstallOverride(const QString &dir) { TAppCore::setInstallDirOverride(dir); }
-    ~InstallOverride() { TAppCore::setInstallDirOverride(QString()); }
+    explicit InstallOverride(const QString &dir) { TToolPaths::SetInstallDirOverride(dir); }
+    ~InstallOverride() { TToolPaths::SetInstallDirOverride(QString()); }
 };
 
 void WriteBytes(const QString &path, const QByteArray &data) {
@@ -49,36 +50,36 @@ TEST(DamagedFiles, StartWithADamagedSettingsFile) {
     ScopedServices services;
     FakeInstall install;
     InstallOverride over(install.path());
-    TAppCore core(QStringLiteral("VantriTest"));
+    TAppFrame core(QStringLiteral("VantriTest"));
     // Binary garbage in the middle, a huge line and a file cut short.
     const QByteArray damaged = "[Options]\nVEncoder=4\n" + QByteArray(70000, 'A') +
                                "\n\x01\x02\xff\xfe\n[options]\ndownloadcount=3\nplaysound=0\nLang";
-    WriteBytes(core.InfoDatPath(), damaged);
+    WriteBytes(core.Folders().InfoDat(), damaged);
     const int logFrom = Services::logs().MainLog.size();
 
     EXPECT_TRUE(core.Startup());
     const QStringList lines = LogLinesWith(QStringLiteral("is damaged"));
     ASSERT_EQ(lines.size(), 1) << Services::logs().MainLog.mid(logFrom).join('\n').toStdString();
-    EXPECT_TRUE(lines[0].contains(core.InfoDatPath() +
+    EXPECT_TRUE(lines[0].contains(core.Folders().InfoDat() +
                                   " is damaged (line 3 is 70000 bytes long): it was kept as " +
-                                  core.InfoDatPath() + ".damaged"))
+                                  core.Folders().InfoDat() + ".damaged"))
         << lines[0].toStdString();
-    EXPECT_EQ(ReadBytes(core.InfoDatPath() + ".damaged"), damaged);
+    EXPECT_EQ(ReadBytes(core.Folders().InfoDat() + ".damaged"), damaged);
     EXPECT_TRUE(services.ui.messages.isEmpty());
 
     // What could be read is in force; the rest has its default.
     TSettings settings;
-    settings.LoadSettingsFile(core.InfoDatPath());
+    settings.LoadSettingsFile(core.Folders().InfoDat());
     EXPECT_EQ(settings.downloadcount, 3);
     EXPECT_FALSE(settings.playsound);
     EXPECT_EQ(settings.LangID, 0);
-    EXPECT_EQ(TIniFile(core.InfoDatPath()).ReadInteger("Options", "VEncoder", 0), 4);
+    EXPECT_EQ(TIniFile(core.Folders().InfoDat()).ReadInteger("Options", "VEncoder", 0), 4);
 
     // The next start finds a sound file and says nothing more.
-    TAppCore again(QStringLiteral("VantriTest"));
+    TAppFrame again(QStringLiteral("VantriTest"));
     EXPECT_TRUE(again.Startup());
     EXPECT_EQ(LogLinesWith(QStringLiteral("is damaged")).size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(core.InfoDatPath() + ".damaged-2"));
+    EXPECT_FALSE(QFileInfo::exists(core.Folders().InfoDat() + ".damaged-2"));
 }
 
 TEST(DamagedFiles, ADamagedProfileAppliesWhatCanBeRead) {

@@ -1,15 +1,21 @@
 // The main window shell: branding of the tabs, the tray, the window position,
 // the deferred goup start, the closing sequence and rendering to PNG.
-#include "app/appcore.h"
 #include "app/branding.h"
 #include "app/services.h"
+#include "conversionpanel.h"
+#include "convertertab.h"
+#include "filtersform.h"
+#include "logform.h"
 #include "mainform.h"
+#include "media/mediaadder.h"
 #include "qtuserinterface.h"
 #include "screenshots.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,16 +49,16 @@ TBranding brandingWithTabs() {
 }
 
 struct InstallOverride {
-    explicit InstallOverride(const QString &dir) { TAppCore::setInstallDirOverride(dir); }
-    ~InstallOverride() { TAppCore::setInstallDirOverride(QString()); }
+    explicit InstallOverride(const QString &dir) { TToolPaths::SetInstallDirOverride(dir); }
+    ~InstallOverride() { TToolPaths::SetInstallDirOverride(QString()); }
 };
 
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TMainForm::setTrayDisabled(false);
-        core = std::make_unique<TAppCore>(kTitle);
-        QDir().mkpath(core->FAppDataFolder);
+        core = std::make_unique<TTestApp>(kTitle);
+        QDir().mkpath(core->frame.Folders().AppData);
     }
     void TearDown() override {
         QApplication::processEvents();
@@ -61,7 +67,7 @@ protected:
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
 };
 
 } // namespace
@@ -70,7 +76,7 @@ TEST_F(MainFormTest, TabsTakeCaptionsAndVisibilityFromTheBranding) {
     TBranding b = brandingWithTabs();
     b.TabVisible = {true, false, true};
     b.TabCaption[2] = QStringLiteral("Rip a DVD");
-    TMainForm form(*core, b);
+    TMainForm form(core->frame, core->converter, b);
     EXPECT_EQ(form.windowTitle(), kTitle);
     ASSERT_EQ(form.MainTabs->count(), 3);
     EXPECT_EQ(form.MainTabs->tabText(0), "Video/Audio Converter");
@@ -83,10 +89,60 @@ TEST_F(MainFormTest, TabsTakeCaptionsAndVisibilityFromTheBranding) {
     EXPECT_FALSE(form.HelpContentsAction->isEnabled());
     form.HomepageAction->trigger();
     EXPECT_EQ(services.desktop.opened, QStringList{"https://example.org/"});
+    // The Homepage button beside the tabs does the same, and is off without a link.
+    ASSERT_NE(form.HomepageBtn, nullptr);
+    EXPECT_TRUE(form.HomepageBtn->isEnabled());
+    form.HomepageBtn->click();
+    EXPECT_EQ(services.desktop.opened,
+              (QStringList{"https://example.org/", "https://example.org/"}));
+    TBranding noLink = b;
+    noLink.HelpHomePageLink.clear();
+    TMainForm bare(core->frame, core->converter, noLink);
+    EXPECT_FALSE(bare.HomepageBtn->isEnabled());
+    EXPECT_FALSE(bare.HomepageAction->isEnabled());
+}
+
+TEST_F(MainFormTest, EffectsButtonOpensTheFiltersWindowForTheWholeList) {
+    InstallOverride over(testutil::installDir());
+    TTestApp app(kTitle);
+    const QString dir = folders.root() + "/clips";
+    QDir().mkpath(dir);
+    const QStringList clips = {dir + "/first.mp3", dir + "/second.mp3"};
+    for (const QString &clip : clips)
+        ASSERT_TRUE(QFile::copy(testutil::clipAudioOnly(), clip));
+    ASSERT_EQ(testutil::addAndWait(app.converter.Adder(),
+                                   [&] { return app.converter.Adder().addFiles(clips); }),
+              2);
+    TMainForm form(app.frame, app.converter, brandingWithTabs());
+    form.show();
+    TEffectForm *filters = form.ConversionPanel->FiltersForm();
+    ASSERT_NE(filters, nullptr);
+    ASSERT_NE(form.ConverterTab->EffectsBtn, nullptr);
+    EXPECT_EQ(form.ConverterTab->EffectsBtn->text(), "Effects");
+    form.ConverterTab->EffectsBtn->click();
+    EXPECT_TRUE(filters->isVisible());
+    EXPECT_FALSE(form.isEnabled());
+    ASSERT_EQ(filters->PreviewList->count(), 2);
+    EXPECT_EQ(filters->PreviewList->itemText(0), "first.mp3");
+    EXPECT_EQ(filters->PreviewList->itemText(1), "second.mp3");
+    EXPECT_EQ(filters->PreviewList->currentIndex(), 0);
+    filters->close();
+    EXPECT_TRUE(form.isEnabled());
+    form.close();
+}
+
+TEST_F(MainFormTest, LogsButtonShowsTheLogWindow) {
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
+    const std::unique_ptr<TLogForm> logs = TLogForm::CreateFor(form);
+    ASSERT_NE(form.LogsBtn, nullptr);
+    EXPECT_FALSE(logs->isVisible());
+    form.LogsBtn->click();
+    EXPECT_TRUE(logs->isVisible());
+    EXPECT_EQ(logs->windowTitle(), "Encoder Logs");
 }
 
 TEST_F(MainFormTest, MainMenuHasTheFourMenusAndCanBeLocked) {
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     QStringList titles;
     for (QAction *a : form.menuBar()->actions())
         titles << a->text().remove('&');
@@ -100,9 +156,9 @@ TEST_F(MainFormTest, MainMenuHasTheFourMenusAndCanBeLocked) {
 }
 
 TEST_F(MainFormTest, TrayExitAsksAndOnlyYesClosesWithTheClosingSequence) {
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     form.show();
-    QSignalSpy closing(core.get(), &TAppCore::closeQueryRequested);
+    QSignalSpy closing(&core->frame, &TAppFrame::closeQueryRequested);
     EXPECT_EQ(form.TrayOpenAction->text(), "Open VantriTest");
 
     services.ui.answers = {TAnswer::No};
@@ -124,7 +180,7 @@ TEST_F(MainFormTest, TrayExitAsksAndOnlyYesClosesWithTheClosingSequence) {
 
 TEST_F(MainFormTest, WithoutATraySendToTrayMinimizesAndNoticesStillReachTheUser) {
     TMainForm::setTrayDisabled(true);
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     form.show();
     EXPECT_EQ(form.TrayIcon, nullptr);
     form.SendToTray();
@@ -147,7 +203,7 @@ TEST_F(MainFormTest, WithoutATraySendToTrayMinimizesAndNoticesStillReachTheUser)
 TEST_F(MainFormTest, WindowPositionIsKeptInPosDat) {
     QSize chosen;
     {
-        TMainForm form(*core, brandingWithTabs());
+        TMainForm form(core->frame, core->converter, brandingWithTabs());
         form.show();
         // A size of our own, whatever the contents need at least.
         chosen = form.minimumSizeHint().expandedTo(QSize(700, 500)) + QSize(31, 17);
@@ -155,16 +211,16 @@ TEST_F(MainFormTest, WindowPositionIsKeptInPosDat) {
         QApplication::processEvents();
         form.close();
     }
-    ASSERT_TRUE(QFileInfo::exists(core->FAppDataFolder + "pos.dat"));
-    TMainForm again(*core, brandingWithTabs());
+    ASSERT_TRUE(QFileInfo::exists(core->frame.Folders().AppData + "pos.dat"));
+    TMainForm again(core->frame, core->converter, brandingWithTabs());
     EXPECT_EQ(again.size(), chosen);
 }
 
 TEST_F(MainFormTest, FileExitSkipsTheClosingSequence) {
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     form.show();
-    QSignalSpy closing(core.get(), &TAppCore::closeQueryRequested);
-    const QString keep = core->FAppDataFolder + "run.tmp";
+    QSignalSpy closing(&core->frame, &TAppFrame::closeQueryRequested);
+    const QString keep = core->frame.Folders().AppData + "run.tmp";
     QFile f(keep);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
@@ -172,14 +228,14 @@ TEST_F(MainFormTest, FileExitSkipsTheClosingSequence) {
     form.close();
     EXPECT_EQ(closing.count(), 0);
     EXPECT_TRUE(QFileInfo::exists(keep));
-    EXPECT_TRUE(QFileInfo::exists(core->FAppDataFolder + "pos.dat"));
+    EXPECT_TRUE(QFileInfo::exists(core->frame.Folders().AppData + "pos.dat"));
 }
 
 TEST_F(MainFormTest, GoupIsStartedOnceAfterTheFirstShowingOnlyWhenPresent) {
     QTemporaryDir install;
     InstallOverride over(install.path());
     {
-        TMainForm form(*core, brandingWithTabs());
+        TMainForm form(core->frame, core->converter, brandingWithTabs());
         form.show();
         QApplication::processEvents();
         QApplication::processEvents();
@@ -188,7 +244,7 @@ TEST_F(MainFormTest, GoupIsStartedOnceAfterTheFirstShowingOnlyWhenPresent) {
     QFile goup(install.path() + "/goup");
     ASSERT_TRUE(goup.open(QIODevice::WriteOnly));
     goup.close();
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     QSignalSpy shown(&form, &TMainForm::firstShown);
     form.show();
     EXPECT_EQ(shown.count(), 1);
@@ -208,10 +264,10 @@ TEST_F(MainFormTest, FirstShowingHandsTheCommandLineToTheCore) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("/media/a.mp4\n");
     f.close();
-    core->FCommandLine = {"vantri", list, "RunAsap"};
-    TMainForm form(*core, brandingWithTabs());
-    QSignalSpy lists(core.get(), &TAppCore::addFileListFileRequested);
-    QSignalSpy starts(core.get(), &TAppCore::startConversionRequested);
+    core->frame.CommandLine() = {"vantri", list, "RunAsap"};
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
+    QSignalSpy lists(&core->frame, &TAppFrame::addFileListFileRequested);
+    QSignalSpy starts(&core->frame, &TAppFrame::startConversionRequested);
     form.show();
     ASSERT_EQ(lists.count(), 1);
     EXPECT_EQ(lists.at(0).at(0).toString(), list);
@@ -220,7 +276,7 @@ TEST_F(MainFormTest, FirstShowingHandsTheCommandLineToTheCore) {
 
 TEST_F(MainFormTest, WindowsRenderToPngWhetherShownOrNot) {
     QTemporaryDir out;
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     const QSize chosen = form.minimumSizeHint().expandedTo(QSize(760, 560));
     form.resize(chosen);
     // Hidden: laid out and painted without being shown.
@@ -268,12 +324,16 @@ TEST_F(MainFormTest, ListFileOnTheCommandLineFillsTheMediaListOnlyWhenItIsATextF
     };
     for (const Case &c : {Case{list, 1}, Case{clip, 0}}) {
         SCOPED_TRACE(c.arg1.toStdString());
-        TAppCore app(kTitle);
-        ASSERT_TRUE(app.Startup()) << services.ui.messages.value(0).text.toStdString();
-        app.FCommandLine = {"vantri", c.arg1};
-        TMainForm form(app, brandingWithTabs());
+        TTestApp app(kTitle);
+        ASSERT_TRUE(app.frame.Startup()) << services.ui.messages.value(0).text.toStdString();
+        app.frame.SetCommandLine({"vantri", c.arg1});
+        TMainForm form(app.frame, app.converter, brandingWithTabs());
+        QSignalSpy added(form.ConverterTab, &TConverterTab::addingFinished);
         form.show();
-        EXPECT_EQ(app.FMasterFileInfoList.count(), c.items);
+        // The adding goes on after the showing; a list file ends with one adding.
+        if (c.items > 0)
+            ASSERT_TRUE(added.count() > 0 || added.wait(60000));
+        EXPECT_EQ(app.converter.MediaList().count(), c.items);
         form.close();
     }
 }
@@ -333,7 +393,7 @@ TEST(QtUserInterfaceTest, MessageBoxesAnswerWithTheButtonPressed) {
 }
 
 TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
-    TMainForm form(*core, brandingWithTabs());
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
     form.show();
     auto *start = form.findChild<QPushButton *>(QStringLiteral("StartBtn"));
     auto *browse = form.findChild<QPushButton *>(QStringLiteral("SelectBtn"));
@@ -349,7 +409,7 @@ TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
     EXPECT_TRUE(start->isVisible());
     EXPECT_TRUE(browse->isEnabled());
 
-    QSignalSpy requested(core.get(), &TAppCore::startConversionRequested);
+    QSignalSpy requested(&core->frame, &TAppFrame::startConversionRequested);
     start->click();
     EXPECT_EQ(requested.count(), 1);
 }

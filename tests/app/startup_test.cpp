@@ -1,10 +1,10 @@
 // Start-up of the application state: folders, tool checks and their messages,
 // the command line, the first-show and closing sequences.
-#include "app/appcore.h"
 #include "app/services.h"
 #include "external/mediainfo.h"
 #include "fakeinstall.h"
 #include "logs/logs.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -21,8 +21,8 @@ namespace {
 const QString kTitle = QStringLiteral("VantriTest");
 
 struct InstallOverride {
-    explicit InstallOverride(const QString &dir) { TAppCore::setInstallDirOverride(dir); }
-    ~InstallOverride() { TAppCore::setInstallDirOverride(QString()); }
+    explicit InstallOverride(const QString &dir) { TToolPaths::SetInstallDirOverride(dir); }
+    ~InstallOverride() { TToolPaths::SetInstallDirOverride(QString()); }
 };
 
 QStringList texts(const QList<testutil::ScriptedUi::Message> &list) {
@@ -47,22 +47,23 @@ TEST(StartupTest, FoldersFollowTheUserFoldersAndTheTitle) {
     FakeInstall install;
     InstallOverride over(install.path());
 
-    TAppCore core(kTitle);
+    TTestApp core(kTitle);
     const QString root = folders.root();
-    EXPECT_EQ(core.FAppDataFolder, root + "/home/.local/share/VantriTest/");
-    EXPECT_EQ(core.FMyDocFolder, root + "/home/Documents/VantriTest/");
-    EXPECT_EQ(core.FTempFolder, root + "/tmp/VantriTest/");
-    EXPECT_EQ(core.FLogFolder, root + "/home/.local/share/VantriTest/logs/");
-    EXPECT_EQ(core.FMEncoder64Path, core.FMencoderPath);
-    EXPECT_EQ(core.FMpeCreatorPath, install.path() + "/mp4creator");
+    EXPECT_EQ(core.frame.Folders().AppData, root + "/home/.local/share/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().MyDoc, root + "/home/Documents/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().Temp, root + "/tmp/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().Log, root + "/home/.local/share/VantriTest/logs/");
+    EXPECT_EQ(core.frame.Tools().MEncoder64, core.frame.Tools().Mencoder);
+    EXPECT_EQ(core.frame.Tools().MpeCreator, install.path() + "/mp4creator");
 
     // A complete installation starts without a word and makes every folder.
-    EXPECT_TRUE(core.Startup());
-    EXPECT_FALSE(core.QuitRequested());
+    EXPECT_TRUE(core.frame.Startup());
+    EXPECT_FALSE(core.frame.QuitRequested());
     EXPECT_TRUE(services.ui.messages.isEmpty())
         << texts(services.ui.messages).join('\n').toStdString();
-    for (const QString &dir : {core.FAppDataFolder, core.FMyDocFolder, core.FTempFolder,
-                               core.FLogFolder, core.ScriptFolder()})
+    for (const QString &dir :
+         {core.frame.Folders().AppData, core.frame.Folders().MyDoc, core.frame.Folders().Temp,
+          core.frame.Folders().Log, core.frame.Folders().Script()})
         EXPECT_TRUE(QFileInfo(dir).isDir()) << dir.toStdString();
     EXPECT_TRUE(TMediaInfoLib::isLoaded());
 }
@@ -71,9 +72,9 @@ TEST(StartupTest, DataHomeDefaultsToLocalShareWhenUnset) {
     ScopedUserFolders folders;
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qunsetenv("XDG_DATA_HOME");
-    TAppCore core(kTitle);
+    TTestApp core(kTitle);
     qputenv("XDG_DATA_HOME", saved);
-    EXPECT_EQ(core.FAppDataFolder, folders.root() + "/home/.local/share/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().AppData, folders.root() + "/home/.local/share/VantriTest/");
 }
 
 TEST(StartupTest, AnEmptyOrOddTitleNeverPointsTheFoldersAtSharedPlaces) {
@@ -85,10 +86,11 @@ TEST(StartupTest, AnEmptyOrOddTitleNeverPointsTheFoldersAtSharedPlaces) {
         {"", "Vantri"}, {"..", "Vantri"}, {"A/B", "A_B"}, {"My Tool", "My Tool"}};
     for (const auto &[title, name] : cases) {
         SCOPED_TRACE(title.toStdString());
-        TAppCore core(title);
-        EXPECT_EQ(core.FAppDataFolder, folders.root() + "/home/.local/share/" + name + "/");
-        EXPECT_EQ(core.FTempFolder, folders.root() + "/tmp/" + name + "/");
-        EXPECT_EQ(core.FMyDocFolder, folders.root() + "/home/Documents/" + name + "/");
+        TTestApp core(title);
+        EXPECT_EQ(core.frame.Folders().AppData,
+                  folders.root() + "/home/.local/share/" + name + "/");
+        EXPECT_EQ(core.frame.Folders().Temp, folders.root() + "/tmp/" + name + "/");
+        EXPECT_EQ(core.frame.Folders().MyDoc, folders.root() + "/home/Documents/" + name + "/");
     }
 }
 
@@ -98,15 +100,15 @@ TEST(StartupTest, TwoMissingToolsGiveTwoFatalErrorsInOrderThenTheEnd) {
     FakeInstall install({QStringLiteral("MEncoder/mencoder"), QStringLiteral("FFmpeg/ffmpeg")});
     InstallOverride over(install.path());
 
-    TAppCore core(kTitle);
-    EXPECT_FALSE(core.Startup());
-    EXPECT_TRUE(core.QuitRequested());
+    TTestApp core(kTitle);
+    EXPECT_FALSE(core.frame.Startup());
+    EXPECT_TRUE(core.frame.QuitRequested());
     EXPECT_EQ(texts(services.ui.messages), QStringList({"Fatal Error: Cannot find Mencoder!",
                                                         "Fatal Error: Cannot find FFMpeg!"}));
     EXPECT_EQ(services.ui.messages.value(0).kind, TMsgKind::Error);
     // The later steps still ran.
-    EXPECT_TRUE(QFileInfo(core.ScriptFolder()).isDir());
-    EXPECT_TRUE(QFileInfo(core.FMyDocFolder).isDir());
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().Script()).isDir());
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().MyDoc).isDir());
 }
 
 TEST(StartupTest, EachMissingToolHasItsOwnMessage) {
@@ -126,8 +128,8 @@ TEST(StartupTest, EachMissingToolHasItsOwnMessage) {
         ScopedServices services;
         FakeInstall install({rel});
         InstallOverride over(install.path());
-        TAppCore core(kTitle);
-        EXPECT_FALSE(core.Startup());
+        TTestApp core(kTitle);
+        EXPECT_FALSE(core.frame.Startup());
         EXPECT_EQ(texts(services.ui.messages), QStringList{"Fatal Error: " + message});
     }
 }
@@ -138,8 +140,8 @@ TEST(StartupTest, AToolFolderInPlaceOfTheToolCountsAsMissing) {
     FakeInstall install({QStringLiteral("MP4Box")});
     QDir().mkpath(install.path() + "/MP4Box");
     InstallOverride over(install.path());
-    TAppCore core(kTitle);
-    EXPECT_FALSE(core.Startup());
+    TTestApp core(kTitle);
+    EXPECT_FALSE(core.frame.Startup());
     EXPECT_EQ(texts(services.ui.messages), QStringList{"Fatal Error: Cannot find Mp4Box!"});
 }
 
@@ -153,14 +155,14 @@ TEST(StartupTest, FolderThatCannotBeMadeIsFatalAndTheScriptFolderOnlyAnError) {
     writeFile(dataHome);
     qputenv("XDG_DATA_HOME", dataHome.toUtf8());
 
-    TAppCore core(kTitle);
-    EXPECT_FALSE(core.Startup());
+    TTestApp core(kTitle);
+    EXPECT_FALSE(core.frame.Startup());
     EXPECT_EQ(texts(services.ui.messages),
               QStringList({"Fatal Error: Creating application data folder failed!",
                            "Error: Creating script folder failed!"}));
     // The other folders were made all the same.
-    EXPECT_TRUE(QFileInfo(core.FTempFolder).isDir());
-    EXPECT_TRUE(QFileInfo(core.FMyDocFolder).isDir());
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().Temp).isDir());
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().MyDoc).isDir());
 }
 
 TEST(StartupTest, MissingDocumentsFolderIsMadeWithItsParent) {
@@ -170,10 +172,10 @@ TEST(StartupTest, MissingDocumentsFolderIsMadeWithItsParent) {
     InstallOverride over(install.path());
     const QString docs = folders.root() + "/not/yet/Documents";
     qputenv("XDG_DOCUMENTS_DIR", docs.toUtf8());
-    TAppCore core(kTitle);
-    EXPECT_TRUE(core.Startup());
-    EXPECT_EQ(core.FMyDocFolder, docs + "/VantriTest/");
-    EXPECT_TRUE(QFileInfo(core.FMyDocFolder).isDir());
+    TTestApp core(kTitle);
+    EXPECT_TRUE(core.frame.Startup());
+    EXPECT_EQ(core.frame.Folders().MyDoc, docs + "/VantriTest/");
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().MyDoc).isDir());
 }
 
 TEST(StartupTest, StartupClearsTheTempFilesOfTheDataFolder) {
@@ -181,30 +183,30 @@ TEST(StartupTest, StartupClearsTheTempFilesOfTheDataFolder) {
     ScopedServices services;
     FakeInstall install;
     InstallOverride over(install.path());
-    TAppCore core(kTitle);
-    writeFile(core.FAppDataFolder + "x264_2pass.log.mbtree");
-    writeFile(core.FAppDataFolder + "info.dat");
-    EXPECT_TRUE(core.Startup());
-    EXPECT_FALSE(QFileInfo::exists(core.FAppDataFolder + "x264_2pass.log.mbtree"));
-    EXPECT_TRUE(QFileInfo::exists(core.FAppDataFolder + "info.dat"));
+    TTestApp core(kTitle);
+    writeFile(core.frame.Folders().AppData + "x264_2pass.log.mbtree");
+    writeFile(core.frame.Folders().AppData + "info.dat");
+    EXPECT_TRUE(core.frame.Startup());
+    EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().AppData + "x264_2pass.log.mbtree"));
+    EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().AppData + "info.dat"));
 }
 
 TEST(StartupTest, ScriptFolderCommandMakesAndOpensTheFolder) {
     ScopedUserFolders folders;
     ScopedServices services;
-    TAppCore core(kTitle);
-    core.OpenScriptFolder();
-    EXPECT_TRUE(QFileInfo(core.ScriptFolder()).isDir());
-    EXPECT_EQ(services.desktop.opened, QStringList{core.ScriptFolder()});
+    TTestApp core(kTitle);
+    core.frame.OpenScriptFolder();
+    EXPECT_TRUE(QFileInfo(core.frame.Folders().Script()).isDir());
+    EXPECT_EQ(services.desktop.opened, QStringList{core.frame.Folders().Script()});
     EXPECT_TRUE(services.ui.messages.isEmpty());
 
     // Where it cannot exist: an error and nothing opened.
     const QString dataHome = folders.root() + "/datahome-file";
     writeFile(dataHome);
     qputenv("XDG_DATA_HOME", dataHome.toUtf8());
-    TAppCore blocked(kTitle);
+    TTestApp blocked(kTitle);
     services.desktop.opened.clear();
-    blocked.OpenScriptFolder();
+    blocked.frame.OpenScriptFolder();
     EXPECT_EQ(texts(services.ui.messages),
               QStringList{"Error: Cannot find or create script folder!"});
     EXPECT_TRUE(services.desktop.opened.isEmpty());
@@ -243,10 +245,10 @@ TEST(CommandLineTest, ListFileAndRunAsap) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        TAppCore core(kTitle);
-        QSignalSpy lists(&core, &TAppCore::addFileListFileRequested);
-        QSignalSpy starts(&core, &TAppCore::startConversionRequested);
-        core.HandleCommandLine(c.args);
+        TTestApp core(kTitle);
+        QSignalSpy lists(&core.frame, &TAppFrame::addFileListFileRequested);
+        QSignalSpy starts(&core.frame, &TAppFrame::startConversionRequested);
+        core.frame.HandleCommandLine(c.args);
         if (c.listAdded.isEmpty()) {
             EXPECT_EQ(lists.count(), 0);
         } else {
@@ -262,27 +264,28 @@ TEST(CommandLineTest, ListFileAndRunAsap) {
 TEST(SequenceTest, FirstShowRunsItsStepsInOrderAndWritesTheStartLines) {
     ScopedUserFolders folders;
     ScopedServices services;
-    TAppCore core(kTitle);
-    core.FVersion = QStringLiteral("7.1.2");
-    QDir().mkpath(core.FTempFolder);
-    writeFile(core.FTempFolder + "thumb1.jpg");
+    TTestApp core(kTitle);
+    core.frame.SetVersion(QStringLiteral("7.1.2"));
+    QDir().mkpath(core.frame.Folders().Temp);
+    writeFile(core.frame.Folders().Temp + "thumb1.jpg");
     const QString list = folders.root() + "/files.txt";
     writeFile(list, "x\n");
 
     QStringList steps;
     auto step = [&](const char *name) { return [&steps, name] { steps << name; }; };
-    QObject::connect(&core, &TAppCore::loadProfilesRequested, step("profiles"));
-    QObject::connect(&core, &TAppCore::loadMainChoicesRequested, step("choices"));
-    QObject::connect(&core, &TAppCore::applyOptionControlsRequested, [&] {
-        steps << (QFileInfo::exists(core.FTempFolder + "thumb1.jpg") ? "controls(thumbs left)"
-                                                                     : "controls");
+    QObject::connect(&core.frame, &TAppFrame::loadProfilesRequested, step("profiles"));
+    QObject::connect(&core.frame, &TAppFrame::loadMainChoicesRequested, step("choices"));
+    QObject::connect(&core.frame, &TAppFrame::applyOptionControlsRequested, [&] {
+        steps << (QFileInfo::exists(core.frame.Folders().Temp + "thumb1.jpg")
+                      ? "controls(thumbs left)"
+                      : "controls");
     });
-    QObject::connect(&core, &TAppCore::addFileListFileRequested, step("list"));
-    QObject::connect(&core, &TAppCore::startConversionRequested, step("start"));
-    QObject::connect(&core, &TAppCore::refreshOptionSummaryRequested, step("summary"));
+    QObject::connect(&core.frame, &TAppFrame::addFileListFileRequested, step("list"));
+    QObject::connect(&core.frame, &TAppFrame::startConversionRequested, step("start"));
+    QObject::connect(&core.frame, &TAppFrame::refreshOptionSummaryRequested, step("summary"));
 
     Services::logs().MainLog.clear();
-    core.RunFirstShowSequence({"vantri", list, "RunAsap"});
+    core.frame.RunFirstShowSequence({"vantri", list, "RunAsap"});
     EXPECT_EQ(steps, QStringList({"profiles", "choices", "controls", "list", "start", "summary"}));
 
     const QStringList log = Services::logs().MainLog;
@@ -298,51 +301,51 @@ TEST(SequenceTest, FirstShowRunsItsStepsInOrderAndWritesTheStartLines) {
 TEST(SequenceTest, CloseStopsSavesAndRemovesTemporaryFilesInOrder) {
     ScopedUserFolders folders;
     ScopedServices services;
-    TAppCore core(kTitle);
-    QDir().mkpath(core.FLogFolder);
-    QDir().mkpath(core.FTempFolder);
-    writeFile(core.FAppDataFolder + "stray.log");
-    writeFile(core.FAppDataFolder + "run.tmp");
-    writeFile(core.FAppDataFolder + "info.dat");
-    writeFile(core.FTempFolder + "thumb.jpg");
-    writeFile(core.FTempFolder + "dvdogg.txt");
-    const QString tempFile = core.FTempFolder + "names.txt";
+    TTestApp core(kTitle);
+    QDir().mkpath(core.frame.Folders().Log);
+    QDir().mkpath(core.frame.Folders().Temp);
+    writeFile(core.frame.Folders().AppData + "stray.log");
+    writeFile(core.frame.Folders().AppData + "run.tmp");
+    writeFile(core.frame.Folders().AppData + "info.dat");
+    writeFile(core.frame.Folders().Temp + "thumb.jpg");
+    writeFile(core.frame.Folders().Temp + "dvdogg.txt");
+    const QString tempFile = core.frame.Folders().Temp + "names.txt";
     writeFile(tempFile);
-    core.FTempFilesToDelete << tempFile;
+    core.frame.TempFiles().Entries() << tempFile;
 
     QStringList steps;
     auto step = [&](const char *name) { return [&steps, name] { steps << name; }; };
-    QObject::connect(&core, &TAppCore::closeQueryRequested, step("query"));
-    QObject::connect(&core, &TAppCore::saveVolumeRequested, step("volume"));
-    QObject::connect(&core, &TAppCore::stopMiniPlayerRequested, step("player"));
-    QObject::connect(&core, &TAppCore::stopOtherProcessesRequested, step("processes"));
-    QObject::connect(&core, &TAppCore::freeDownloadsRequested, step("downloads"));
-    QObject::connect(&core, &TAppCore::saveEncoderLogsRequested, [&] {
+    QObject::connect(&core.frame, &TAppFrame::closeQueryRequested, step("query"));
+    QObject::connect(&core.frame, &TAppFrame::saveVolumeRequested, step("volume"));
+    QObject::connect(&core.frame, &TAppFrame::stopMiniPlayerRequested, step("player"));
+    QObject::connect(&core.frame, &TAppFrame::stopOtherProcessesRequested, step("processes"));
+    QObject::connect(&core.frame, &TAppFrame::freeDownloadsRequested, step("downloads"));
+    QObject::connect(&core.frame, &TAppFrame::saveEncoderLogsRequested, [&] {
         // Stray logs and thumbnails are gone before the encoder logs are saved,
         // the temp files of the run not yet.
         steps << QStringLiteral("encoderlogs stray=%1 thumb=%2 temp=%3")
-                     .arg(QFileInfo::exists(core.FAppDataFolder + "stray.log"))
-                     .arg(QFileInfo::exists(core.FTempFolder + "thumb.jpg"))
+                     .arg(QFileInfo::exists(core.frame.Folders().AppData + "stray.log"))
+                     .arg(QFileInfo::exists(core.frame.Folders().Temp + "thumb.jpg"))
                      .arg(QFileInfo::exists(tempFile));
     });
-    QObject::connect(&core, &TAppCore::saveMainChoicesRequested, [&] {
+    QObject::connect(&core.frame, &TAppFrame::saveMainChoicesRequested, [&] {
         steps << QStringLiteral("choices temp=%1").arg(QFileInfo::exists(tempFile));
     });
 
-    core.RunCloseSequence();
+    core.frame.RunCloseSequence();
     EXPECT_EQ(steps, QStringList({"query", "volume", "player", "processes", "downloads",
                                   "encoderlogs stray=0 thumb=0 temp=1", "choices temp=0"}));
-    EXPECT_FALSE(QFileInfo::exists(core.FAppDataFolder + "run.tmp"));
-    EXPECT_TRUE(QFileInfo::exists(core.FAppDataFolder + "info.dat"));
+    EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().AppData + "run.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().AppData + "info.dat"));
     // dvdogg.txt was the last file: the emptied temp folder is gone too.
-    EXPECT_FALSE(QFileInfo::exists(core.FTempFolder));
+    EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().Temp));
 }
 
 TEST(SequenceTest, CloseKeepsATempFolderThatStillHoldsFiles) {
     ScopedUserFolders folders;
     ScopedServices services;
-    TAppCore core(kTitle);
-    writeFile(core.FTempFolder + "other-window.txt");
-    core.RunCloseSequence();
-    EXPECT_TRUE(QFileInfo::exists(core.FTempFolder + "other-window.txt"));
+    TTestApp core(kTitle);
+    writeFile(core.frame.Folders().Temp + "other-window.txt");
+    core.frame.RunCloseSequence();
+    EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().Temp + "other-window.txt"));
 }

@@ -1,8 +1,8 @@
 // Removal of temporary files on real folders, and the small frame utilities.
-#include "app/appcore.h"
 #include "app/busycursor.h"
 #include "app/services.h"
 #include "logs/logs.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -35,22 +35,22 @@ QStringList logMessages() {
 class TempFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core = std::make_unique<TAppCore>(QStringLiteral("VantriTest"));
-        QDir().mkpath(core->FAppDataFolder);
-        QDir().mkpath(core->FTempFolder);
+        core = std::make_unique<TTestApp>(QStringLiteral("VantriTest"));
+        QDir().mkpath(core->frame.Folders().AppData);
+        QDir().mkpath(core->frame.Folders().Temp);
         Services::logs().MainLog.clear();
     }
     bool exists(const QString &path) const { return QFileInfo::exists(path); }
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
 };
 
 } // namespace
 
 TEST_F(TempFilesTest, ClearTempFolderRemovesOnlyToolLeftoversDirectlyInTheDataFolder) {
-    const QString d = core->FAppDataFolder;
+    const QString d = core->frame.Folders().AppData;
     const QStringList removed = {d + "ffmpeg2pass-0.LOG", d + "x264_2pass.log.mbtree",
                                  d + "divx2pass.temp", d + "job.Tmp"};
     const QStringList kept = {d + "info.dat",       d + "notes.txt",      d + "pos.dat",
@@ -59,7 +59,7 @@ TEST_F(TempFilesTest, ClearTempFolderRemovesOnlyToolLeftoversDirectlyInTheDataFo
     for (const QString &f : removed + kept)
         writeFile(f);
 
-    core->ClearTempFolder();
+    core->frame.TempFiles().ClearTempFolder();
     for (const QString &f : removed)
         EXPECT_FALSE(exists(f)) << f.toStdString();
     for (const QString &f : kept)
@@ -68,15 +68,15 @@ TEST_F(TempFilesTest, ClearTempFolderRemovesOnlyToolLeftoversDirectlyInTheDataFo
 }
 
 TEST_F(TempFilesTest, ClearTempFolderLogsAWalkErrorWithoutTimeStamp) {
-    QDir(core->FAppDataFolder).removeRecursively();
-    core->ClearTempFolder();
+    QDir(core->frame.Folders().AppData).removeRecursively();
+    core->frame.TempFiles().ClearTempFolder();
     ASSERT_EQ(Services::logs().MainLog.size(), 1);
     EXPECT_TRUE(Services::logs().MainLog[0].startsWith("Error while clearing temp folder: "))
         << Services::logs().MainLog[0].toStdString();
 }
 
 TEST_F(TempFilesTest, DeleteTempFilesWorksThroughTheListInOrderAndLogsEachEntry) {
-    const QString t = core->FTempFolder;
+    const QString t = core->frame.Folders().Temp;
     const QString file = t + "names.txt";
     const QString goneFile = t + "gone.wav";
     const QString emptyDir = t + "frames";
@@ -88,9 +88,9 @@ TEST_F(TempFilesTest, DeleteTempFilesWorksThroughTheListInOrderAndLogsEachEntry)
     writeFile(t + "thumb.JPG");
     writeFile(t + "thumb2.jpg");
     writeFile(t + "keep.png");
-    core->FTempFilesToDelete = {file, goneFile, emptyDir, fullDir, goneDir};
+    core->frame.TempFiles().Entries() = {file, goneFile, emptyDir, fullDir, goneDir};
 
-    core->DeleteTempFiles();
+    core->frame.TempFiles().DeleteTempFiles();
     EXPECT_EQ(logMessages(),
               QStringList({"Deleted temp file " + file, "Unable to find temp file " + goneFile,
                            "Deleted temp directory " + emptyDir,
@@ -102,19 +102,19 @@ TEST_F(TempFilesTest, DeleteTempFilesWorksThroughTheListInOrderAndLogsEachEntry)
     EXPECT_FALSE(exists(t + "thumb2.jpg"));
     EXPECT_TRUE(exists(t + "keep.png"));
     // The list itself is kept.
-    EXPECT_EQ(core->FTempFilesToDelete.size(), 5);
+    EXPECT_EQ(core->frame.TempFiles().Entries().size(), 5);
 }
 
 TEST_F(TempFilesTest, EntryKindComesFromTheExtensionNotFromWhatIsOnDisk) {
-    const QString t = core->FTempFolder;
+    const QString t = core->frame.Folders().Temp;
     // A folder whose name has an extension is taken as a file: not removed.
     const QString dottedDir = t + "frames.d";
     QDir().mkpath(dottedDir);
     // A file without extension is taken as a folder: not removed.
     const QString plainFile = t + "listing";
     writeFile(plainFile);
-    core->FTempFilesToDelete = {dottedDir, plainFile};
-    core->DeleteTempFiles();
+    core->frame.TempFiles().Entries() = {dottedDir, plainFile};
+    core->frame.TempFiles().DeleteTempFiles();
     EXPECT_EQ(logMessages(), QStringList({"Unable to find temp file " + dottedDir,
                                           "Unable to find temp directory " + plainFile}));
     EXPECT_TRUE(exists(dottedDir));
@@ -122,8 +122,8 @@ TEST_F(TempFilesTest, EntryKindComesFromTheExtensionNotFromWhatIsOnDisk) {
 }
 
 TEST_F(TempFilesTest, StrayLogsAndThumbnailsOnlyDirectlyInTheirFolder) {
-    const QString d = core->FAppDataFolder;
-    const QString t = core->FTempFolder;
+    const QString d = core->frame.Folders().AppData;
+    const QString t = core->frame.Folders().Temp;
     writeFile(d + "a.log");
     writeFile(d + "B.LOG");
     writeFile(d + "a.tmp");
@@ -131,8 +131,8 @@ TEST_F(TempFilesTest, StrayLogsAndThumbnailsOnlyDirectlyInTheirFolder) {
     writeFile(t + "x.jpg");
     writeFile(t + "sub/y.jpg");
     writeFile(t + "x.jpeg");
-    core->DeleteStrayLogs();
-    core->DeleteThumbnailImages();
+    core->frame.TempFiles().DeleteStrayLogs();
+    core->frame.TempFiles().DeleteThumbnailImages();
     EXPECT_FALSE(exists(d + "a.log"));
     EXPECT_FALSE(exists(d + "B.LOG"));
     EXPECT_TRUE(exists(d + "a.tmp"));
@@ -148,7 +148,7 @@ TEST(FrameUtilityTest, WithTrailingBackslashAddsExactlyOneSeparator) {
         {"rel/dir", "rel/dir/"},         {"C:\\dir\\", "C:\\dir\\/"},
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(TAppCore::WithTrailingBackslash(in), out) << in.toStdString();
+        EXPECT_EQ(WithTrailingBackslash(in), out) << in.toStdString();
 }
 
 TEST(FrameUtilityTest, OpenLinkAsksTheDesktopUnderANestedBusyCursor) {
@@ -157,10 +157,10 @@ TEST(FrameUtilityTest, OpenLinkAsksTheDesktopUnderANestedBusyCursor) {
     TBusyCursor::setHandler([&](bool busy) { cursor << (busy ? "busy" : "normal"); });
     {
         TBusyCursor outer;
-        EXPECT_TRUE(TAppCore::OpenLink(QStringLiteral("https://example.org/help")));
+        EXPECT_TRUE(TAppFrame::OpenLink(QStringLiteral("https://example.org/help")));
         EXPECT_EQ(TBusyCursor::depth(), 1);
     }
-    EXPECT_TRUE(TAppCore::OpenLink(QStringLiteral("/tmp/readme.txt")));
+    EXPECT_TRUE(TAppFrame::OpenLink(QStringLiteral("/tmp/readme.txt")));
     TBusyCursor::setHandler({});
     EXPECT_EQ(TBusyCursor::depth(), 0);
     // The nested use did not restore the cursor; each outermost use did.

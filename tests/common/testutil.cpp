@@ -1,5 +1,9 @@
 #include "testutil.h"
 
+#include "media/mediaadder.h"
+
+#include <QSignalSpy>
+
 #include "app/services.h"
 
 #include <QCoreApplication>
@@ -15,6 +19,15 @@
 #include <gtest/gtest.h>
 
 namespace testutil {
+
+int addAndWait(TMediaAdder &adder, const std::function<bool()> &start, int timeoutMs) {
+    QSignalSpy ended(&adder, &TMediaAdder::finished);
+    if (!start())
+        return -1;
+    if (ended.isEmpty() && !ended.wait(timeoutMs))
+        return -1;
+    return ended.first().first().toInt();
+}
 
 QString installDir() {
     return QStringLiteral(VANTRI_INSTALL_DIR);

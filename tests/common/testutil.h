@@ -16,7 +16,14 @@ inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
 }
 
+class TMediaAdder;
+
 namespace testutil {
+
+// Starts one adding (start() returns what the adding call returned) and waits for
+// its end. Returns the number of items added, or -1 when the adding did not start
+// or did not end within timeoutMs.
+int addAndWait(TMediaAdder &adder, const std::function<bool()> &start, int timeoutMs = 180000);
 
 // The built installation folder and the source tree.
 QString installDir();

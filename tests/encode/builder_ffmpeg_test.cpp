@@ -28,7 +28,7 @@ QString single(BuilderFixture &f) {
     TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
     const TFFMpegCommandLine l = c.FMpegCommandLine();
     EXPECT_TRUE(l.FirstPassCMD.isEmpty());
-    EXPECT_TRUE(l.SeconPassCMD.isEmpty());
+    EXPECT_TRUE(l.SecondPassCMD.isEmpty());
     return l.SinglePassCMD;
 }
 
@@ -361,7 +361,7 @@ TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog) {
                                   "\"/media/src/clip.mkv\"" + " -pass 1 -passlogfile " +
                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
                                   " -an " + f.q("clip.mp4"));
-    EXPECT_EQ(l.SeconPassCMD, QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
+    EXPECT_EQ(l.SecondPassCMD, QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
                                   "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
                                   " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4"));

@@ -19,7 +19,7 @@ QString single(BuilderFixture &f) {
     TMencoderCommandLineCreator c(f.item, 0, f.o, f.env);
     const TMencoderCommandLine l = c.CommandLines();
     EXPECT_TRUE(l.FirstPassCMD.isEmpty());
-    EXPECT_TRUE(l.SeconPassCMD.isEmpty());
+    EXPECT_TRUE(l.SecondPassCMD.isEmpty());
     return l.SinglePassCMD;
 }
 
@@ -260,7 +260,7 @@ TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions) {
                                       " -of avi " + " -passlogfile " + "\"/data/a.log\"" +
                                       " -nosound -o /dev/null " + "\"/media/src/a.avi\"");
         // The second pass writes audio before the subtitle part.
-        EXPECT_EQ(l.SeconPassCMD, QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
+        EXPECT_EQ(l.SecondPassCMD, QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
                                       (xvid ? ":pass=2" : ":vpass=2") + back + " -of avi " + kMp3 +
                                       " -sid 3" + " -passlogfile " + "\"/data/a.log\"" +
                                       tail(f, "a.avi"));

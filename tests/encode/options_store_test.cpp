@@ -1,10 +1,10 @@
 // The options' info.dat keys: file contents, defaults, bad values, and a
 // round trip through a restart of the headless program.
-#include "app/appcore.h"
 #include "encode/mainstate.h"
 #include "encode/optionscontroller.h"
 #include "encode/optionstore.h"
 #include "settings/inifile.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -176,47 +176,49 @@ TEST(OptionStore, MainWindowKeysAndDefaults) {
 TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
-    TAppCore::setInstallDirOverride(testutil::installDir());
+    TToolPaths::SetInstallDirOverride(testutil::installDir());
     ConversionOptions saved;
     {
-        TAppCore core("Vantri");
-        QDir().mkpath(core.FAppDataFolder);
-        TOptionsController ctl(core);
+        TTestApp core("Vantri");
+        QDir().mkpath(core.frame.Folders().AppData);
+        TOptionsController ctl(core.converter.Options(), core.converter.Choices(),
+                               core.frame.Folders());
         ctl.LoadCodecOptions();
         ctl.LoadFilterSettings();
         ASSERT_TRUE(ctl.LoadProfiles());
         ctl.LoadMainWindowState();
         EXPECT_EQ(ctl.ProfileIndex(), 866);
         EXPECT_EQ(ctl.ProfileName(), "") << "no entry 866 in the shipped list";
-        ChangeEverything(core.FOptions);
-        core.FMainChoices.LastDir = "/media/clips";
-        core.FMainChoices.ConvertDownloaded = false;
-        core.FMainChoices.DvdPostEncode = 2;
-        core.FMainChoices.ProfileIndex = -1;
-        saved = core.FOptions;
+        ChangeEverything(core.converter.Options());
+        core.converter.Choices().LastDir = "/media/clips";
+        core.converter.Choices().ConvertDownloaded = false;
+        core.converter.Choices().DvdPostEncode = 2;
+        core.converter.Choices().ProfileIndex = -1;
+        saved = core.converter.Options();
         ctl.SaveCodecOptions();
         ctl.SaveFilterSettings();
         ctl.SaveMainWindowState();
     }
-    TAppCore core("Vantri");
-    TOptionsController ctl(core);
+    TTestApp core("Vantri");
+    TOptionsController ctl(core.converter.Options(), core.converter.Choices(),
+                           core.frame.Folders());
     ctl.LoadCodecOptions();
     ctl.LoadFilterSettings();
     ASSERT_TRUE(ctl.LoadProfiles());
     ctl.LoadMainWindowState();
     // The Settings values come from the Settings model, not from this round trip.
-    saved.ProcessCount = core.FOptions.ProcessCount;
-    saved.SubFontPath = core.FOptions.SubFontPath;
-    saved.NoTrim = core.FOptions.NoTrim;
-    EXPECT_TRUE(core.FOptions == saved);
-    EXPECT_EQ(core.FOptions.Width, "854");
-    EXPECT_EQ(core.FOptions.RotateIndex, 8);
-    EXPECT_EQ(core.FOptions.VolumePercent, 37);
-    EXPECT_EQ(core.FOptions.FFmpegCustomAudioText, "-cutoff 15000");
-    EXPECT_EQ(core.FOptions.FFmpegCustomAudio, "");
-    EXPECT_EQ(core.FMainChoices.LastDir, "/media/clips");
-    EXPECT_FALSE(core.FMainChoices.ConvertDownloaded);
-    EXPECT_EQ(core.FMainChoices.DvdPostEncode, 2);
+    saved.ProcessCount = core.converter.Options().ProcessCount;
+    saved.SubFontPath = core.converter.Options().SubFontPath;
+    saved.NoTrim = core.converter.Options().NoTrim;
+    EXPECT_TRUE(core.converter.Options() == saved);
+    EXPECT_EQ(core.converter.Options().Width, "854");
+    EXPECT_EQ(core.converter.Options().RotateIndex, 8);
+    EXPECT_EQ(core.converter.Options().VolumePercent, 37);
+    EXPECT_EQ(core.converter.Options().FFmpegCustomAudioText, "-cutoff 15000");
+    EXPECT_EQ(core.converter.Options().FFmpegCustomAudio, "");
+    EXPECT_EQ(core.converter.Choices().LastDir, "/media/clips");
+    EXPECT_FALSE(core.converter.Choices().ConvertDownloaded);
+    EXPECT_EQ(core.converter.Choices().DvdPostEncode, 2);
     EXPECT_TRUE(services.ui.messages.isEmpty());
 }
 
@@ -224,23 +226,24 @@ TEST(OptionStore, RestartOfTheHeadlessProgramKeepsEveryChoice) {
 TEST(OptionStore, SavedProfileWinsOverSavedCodecKeys) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
-    TAppCore::setInstallDirOverride(testutil::installDir());
-    TAppCore core("Vantri");
-    QDir().mkpath(core.FAppDataFolder);
-    TOptionsController ctl(core);
+    TToolPaths::SetInstallDirOverride(testutil::installDir());
+    TTestApp core("Vantri");
+    QDir().mkpath(core.frame.Folders().AppData);
+    TOptionsController ctl(core.converter.Options(), core.converter.Choices(),
+                           core.frame.Folders());
     ASSERT_TRUE(ctl.LoadProfiles());
     const int index = ctl.ProfileNames().indexOf("Audio Only - MP3 320 kbps");
     ASSERT_GE(index, 0);
     {
-        TIniFile ini(core.InfoDatPath());
+        TIniFile ini(core.frame.Folders().InfoDat());
         ini.WriteInteger("Options", "Profile", index);
         ini.WriteInteger("Options", "VEncoder", vcH264);
         ini.WriteInteger("Options", "AEncoder", acAAC);
         ini.WriteBool("Options", "TwoPass", true);
     }
     ctl.LoadMainWindowState();
-    EXPECT_EQ(core.FOptions.VideoCodec, vcNone);
-    EXPECT_EQ(core.FOptions.AudioCodec, acMp3);
-    EXPECT_EQ(core.FOptions.AudioBitrate, "320");
-    EXPECT_TRUE(core.FOptions.TwoPass) << "profiles do not cover two-pass";
+    EXPECT_EQ(core.converter.Options().VideoCodec, vcNone);
+    EXPECT_EQ(core.converter.Options().AudioCodec, acMp3);
+    EXPECT_EQ(core.converter.Options().AudioBitrate, "320");
+    EXPECT_TRUE(core.converter.Options().TwoPass) << "profiles do not cover two-pass";
 }

@@ -1,9 +1,9 @@
 // Profiles: reading and applying .pdo files, the lists, names, search and
 // deletion.
-#include "app/appcore.h"
 #include "encode/optionscontroller.h"
 #include "encode/profiles.h"
 #include "encode/resolveencoder.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -207,23 +207,24 @@ TEST(Profiles, SearchBoxAppliesTheMatchAndClearingReturns) {
     ProfileDirs d;
     d.builtIn("Phone small", "[Main]\nVCodec=4\nABitrate=64\n");
     d.builtIn("Vimeo HD 720p", "[Main]\nVCodec=7\nACodec=3\nContainer=7\n");
-    TAppCore::setInstallDirOverride(d.install());
-    TAppCore core("Vantri");
-    core.FAppDataFolder = d.data();
-    TOptionsController ctl(core);
+    TToolPaths::SetInstallDirOverride(d.install());
+    TTestApp core("Vantri");
+    TFolders dataFolders = core.frame.Folders();
+    dataFolders.AppData = d.data();
+    TOptionsController ctl(core.converter.Options(), core.converter.Choices(), dataFolders);
     ASSERT_TRUE(ctl.LoadProfiles());
     ctl.SetProfileIndex(0);
     ctl.ProfileListChange();
-    EXPECT_EQ(core.FOptions.AudioBitrate, "64");
+    EXPECT_EQ(core.converter.Options().AudioBitrate, "64");
 
     ctl.SearchFocused();
     EXPECT_EQ(ctl.SearchChanged("hd 720"), 1);
-    EXPECT_EQ(core.FOptions.VideoCodec, vcVP8);
+    EXPECT_EQ(core.converter.Options().VideoCodec, vcVP8);
     EXPECT_EQ(ctl.SearchChanged("no such"), -1);
     EXPECT_EQ(ctl.ProfileIndex(), 1) << "no match changes nothing";
     EXPECT_EQ(ctl.SearchChanged(" "), 0);
-    EXPECT_EQ(core.FOptions.VideoCodec, vcH264);
-    TAppCore::setInstallDirOverride(QString());
+    EXPECT_EQ(core.converter.Options().VideoCodec, vcH264);
+    TToolPaths::SetInstallDirOverride(QString());
 }
 
 TEST(Profiles, WriteReadAndDelete) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,8 +156,9 @@ TEST_F(Mp4BoxTest, ProgressReachesTheRunnerAsIsoFileWritingLines) {
     runner.setProgram(mp4box());
     runner.setArguments(QStringLiteral(" -add \"%1\" -add \"%2\" -new \"%3\"")
                             .arg(raw, path(QStringLiteral("x264_.mp3")), out));
+    QSignalSpy ended(&runner, &TProcessRunner::finished);
     ASSERT_TRUE(runner.start()) << runner.errorString().toStdString();
-    ASSERT_TRUE(runner.waitForFinished(60000));
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_EQ(runner.exitCode(), 0);
     const QStringList lines = runner.lines();
     ASSERT_FALSE(lines.isEmpty());

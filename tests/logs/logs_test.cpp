@@ -1,12 +1,13 @@
 // The in-memory logs, the encoder slot logs, the log files and the diagnostic ZIP.
+#include "app/diagnosticreport.h"
 #include "app/services.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
-#include "logs/slotlogsource.h"
 #include "run/myprocess.h"
 #include "run/progresslist.h"
+#include "run/slotlogsource.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -99,7 +100,8 @@ TEST(Logs, EncoderSlotLogListsCommandLinesThenConsoleOutput) {
     TEncodeJob second;
     second.CommandLine = QStringLiteral(" -add \"a_.h264\" -new \"a.mp4\"");
     EXPECT_EQ(
-        EncoderSlotLog(12, {first, second}, {QStringLiteral("frame=  10"), QString()}),
+        EncoderSlotLog(12, {first.CommandLine, second.CommandLine},
+                       {QStringLiteral("frame=  10"), QString()}),
         (QStringList{QStringLiteral("Encoder 12 log"), QStringLiteral("Encoder 12 command lines:"),
                      first.CommandLine, second.CommandLine, QString(),
                      QStringLiteral("Encoder 12 console outputs:"), QStringLiteral("frame=  10"),
@@ -180,7 +182,7 @@ TEST_F(DiagnosticBundleTest, PacksTwentyFourEntriesOnTheDesktop) {
     const TDiagnosticBundle b = bundle();
     const QString desktop = qEnvironmentVariable("XDG_DESKTOP_DIR");
     EXPECT_EQ(b.ZipPath(), desktop + QStringLiteral("/Vantri_log.zip"));
-    ASSERT_TRUE(b.MakeAndReport());
+    ASSERT_TRUE(MakeDiagnosticBundle(b));
 
     const QList<ZipEntry> entries = readZip(b.ZipPath());
     ASSERT_EQ(entries.size(), 24);
@@ -222,7 +224,7 @@ TEST_F(DiagnosticBundleTest, GeneratingTwiceReplacesTheArchive) {
 TEST_F(DiagnosticBundleTest, FailureIsReported) {
     TDiagnosticBundle b = bundle();
     b.DesktopFolder = folders.root() + QStringLiteral("/no such desktop");
-    EXPECT_FALSE(b.MakeAndReport());
+    EXPECT_FALSE(MakeDiagnosticBundle(b));
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages.at(0).caption, QStringLiteral("Error"));
     EXPECT_EQ(services.ui.messages.at(0).text,

@@ -72,7 +72,7 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
         for (int turn = 0; turn < 2; ++turn) {
             t.start();
             if ((turn + round) % 2 == 0) {
-                added += adder.addFiles(some);
+                added += testutil::addAndWait(adder, [&] { return adder.addFiles(some); });
                 parallelMs += t.elapsed();
             } else {
                 oneAtATime(some);

@@ -99,8 +99,10 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
 
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
-    const int added = adder.addFiles(
-        {good, empty, junk, truncated, d + "/missing.mp4", unicode, dash, quote, silent});
+    const int added = testutil::addAndWait(adder, [&] {
+        return adder.addFiles(
+            {good, empty, junk, truncated, d + "/missing.mp4", unicode, dash, quote, silent});
+    });
     const QStringList names = [&] {
         QStringList n;
         for (int i = 0; i < list.count(); ++i)
@@ -168,7 +170,7 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
     single.setFilesPerProbe(1);
     single.setLanguages("fre", "eng");
     Services::logs().MainLog.clear();
-    single.addFiles(files);
+    testutil::addAndWait(single, [&] { return single.addFiles(files); });
     const QList<ItemFacts> expected = facts(one);
     ASSERT_GE(expected.size(), 14);
     const QStringList expectedLog = Services::logs().MainLog;
@@ -188,7 +190,8 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
         adder.setParallelProbes(setup.runs);
         adder.setFilesPerProbe(setup.filesPerRun);
         adder.setLanguages("fre", "eng");
-        EXPECT_EQ(adder.addFiles(files), expected.size());
+        EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.addFiles(files); }),
+                  expected.size());
         EXPECT_TRUE(facts(many) == expected);
         // The same files are refused, with the same log lines.
         EXPECT_EQ(withoutTimes(Services::logs().MainLog), withoutTimes(expectedLog));
@@ -213,7 +216,9 @@ TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
 
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
-    EXPECT_EQ(adder.addFromSource(adder.folderTreeSource(root)), 4);
+    EXPECT_EQ(testutil::addAndWait(
+                  adder, [&] { return adder.addFromSource(adder.folderTreeSource(root)); }),
+              4);
     QStringList found;
     for (int i = 0; i < list.count(); ++i)
         found.append(QFileInfo(list.item(i).FilePath).fileName());
@@ -236,7 +241,8 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
         if (++started == 6)
             QTimer::singleShot(0, &adder, [&] { adder.abort(); });
     });
-    const int added = adder.addFromSource(adder.folderTreeSource(root));
+    const int added = testutil::addAndWait(
+        adder, [&] { return adder.addFromSource(adder.folderTreeSource(root)); });
     EXPECT_TRUE(adder.aborted());
     EXPECT_FALSE(adder.isAdding());
     EXPECT_LT(added, 16);
@@ -247,7 +253,9 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
         EXPECT_EQ(list.item(i).AudioIDs, QList<int>{1});
     }
     // The adder works again afterwards.
-    EXPECT_EQ(adder.addFiles({testutil::clipAudioOnly()}), 1);
+    EXPECT_EQ(
+        testutil::addAndWait(adder, [&] { return adder.addFiles({testutil::clipAudioOnly()}); }),
+        1);
     EXPECT_EQ(list.count(), added + 1);
 }
 
@@ -258,17 +266,21 @@ TEST_F(MediaAdderTest, ListFileAddsEachLineInOrder) {
     writeFile(listFile, (two + "\r\n" + dir.path() + "/nothere.mp4\n\n" + one + "\n").toUtf8());
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
-    EXPECT_EQ(adder.AddFileListFile(listFile), 2);
+    EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.AddFileListFile(listFile); }), 2);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(0).FilePath, two);
     EXPECT_EQ(list.item(1).FilePath, one);
     EXPECT_TRUE(services.ui.messages.isEmpty());
 
-    EXPECT_EQ(adder.AddFileListFile(dir.path() + "/nolist.txt"), 0);
+    EXPECT_EQ(testutil::addAndWait(
+                  adder, [&] { return adder.AddFileListFile(dir.path() + "/nolist.txt"); }),
+              0);
     EXPECT_EQ(services.ui.messages.size(), 1);
     // AddMediaFile: one file; a missing one does nothing.
-    EXPECT_TRUE(adder.AddMediaFile(one));
-    EXPECT_FALSE(adder.AddMediaFile(dir.path() + "/nothere.mp4"));
+    EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.AddMediaFile(one); }), 1);
+    EXPECT_EQ(testutil::addAndWait(adder,
+                                   [&] { return adder.AddMediaFile(dir.path() + "/nothere.mp4"); }),
+              0);
     EXPECT_EQ(list.count(), 3);
 }
 

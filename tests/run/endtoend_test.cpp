@@ -1,6 +1,5 @@
-// Whole conversion runs through the application core, the way the Start button
+// Whole conversion runs through the converter, the way the Start button
 // and "runasap" start them, and through the built program on the command line.
-#include "app/appcore.h"
 #include "app/services.h"
 #include "encode/optionlists.h"
 #include "external/commandline.h"
@@ -9,6 +8,7 @@
 #include "run/conversionrun.h"
 #include "run/myprocess.h"
 #include "settings/settings.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -56,13 +56,12 @@ QString WriteList(const QString &path, const QStringList &files) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        TAppCore::setInstallDirOverride(installDir());
-        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
-        core->Startup();
-        ASSERT_NE(core->FConversionRun, nullptr);
+        TToolPaths::SetInstallDirOverride(installDir());
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
+        core->frame.Startup();
         out = folders.root() + QStringLiteral("/out");
         QDir().mkpath(out);
-        ConversionOptions &o = core->FOptions;
+        ConversionOptions &o = core->converter.Options();
         o.Encoder = enFFmpeg;
         o.VideoCodec = vcMpeg4;
         o.AudioCodec = acMp2;
@@ -79,40 +78,42 @@ protected:
         s.SetPostEncodeAction(0);
     }
     void TearDown() override {
-        if (core && core->FConversionRun)
-            core->FConversionRun->StopRun();
-        for (TMyProcess *slot : core->FEncoders)
+        if (core)
+            core->converter.Run().StopRun();
+        for (TMyProcess *slot : core->converter.Encoders())
             waitFor([slot] { return slot->ProcessID() == 0; });
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
     }
 
     int Add(const QStringList &files) {
-        return core->MediaAdder().AddFileListFile(
-            WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+        return testutil::addAndWait(core->converter.Adder(), [&] {
+            return core->converter.Adder().AddFileListFile(
+                WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+        });
     }
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     QString out;
 };
 
 TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
     ASSERT_EQ(Add({clipVideoAudio(), clipAudioOnly(), clipTwoTracksMkv()}), 3);
-    TConversionRun &run = *core->FConversionRun;
+    TConversionRun &run = core->converter.Run();
     QSignalSpy completed(&run, &TConversionRun::completed);
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(run.SlotsUsed(), 2);
-    EXPECT_EQ(core->FEncoders[0]->CommandCount(), 2);
-    EXPECT_EQ(core->FEncoders[1]->CommandCount(), 1);
+    EXPECT_EQ(core->converter.Encoders()[0]->CommandCount(), 2);
+    EXPECT_EQ(core->converter.Encoders()[1]->CommandCount(), 1);
     ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
     EXPECT_TRUE(completed.first().first().toBool());
 
-    ASSERT_EQ(core->FFilesToCheck.size(), 3);
+    ASSERT_EQ(core->converter.FilesToCheck().size(), 3);
     const int videos[] = {1, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        const QString path = core->FFilesToCheck[i];
+        const QString path = core->converter.FilesToCheck()[i];
         SCOPED_TRACE(path.toStdString());
         const Probe p = probe(path);
         EXPECT_EQ(p.videoStreams, videos[i]);
@@ -131,22 +132,22 @@ TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
 
 TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_EQ(Add({LongClip(), clipVideoAudio()}), 2);
-    core->FOptions.VideoCodec = vcH264;
+    core->converter.Options().VideoCodec = vcH264;
     TSettings::Instance().x264 = false; // both slots even for H264
-    TConversionRun &run = *core->FConversionRun;
+    TConversionRun &run = core->converter.Run();
     ASSERT_TRUE(run.Start());
     ASSERT_EQ(run.SlotsUsed(), 2);
-    const QString longOut = core->FFilesToCheck.value(0);
+    const QString longOut = core->converter.FilesToCheck().value(0);
     // The short clip is done and the long one is being written: only the long one's
     // file is unfinished when Stop comes.
-    TMyProcess *shortSlot = core->FEncoders[1];
+    TMyProcess *shortSlot = core->converter.Encoders()[1];
     ASSERT_TRUE(waitFor(
         [&] {
             return QFileInfo(longOut).size() > 0 &&
                    shortSlot->EncoderStatus() == TEncoderStatus::esDone;
         },
         120000));
-    const qint64 pid = core->FEncoders[0]->ProcessID();
+    const qint64 pid = core->converter.Encoders()[0]->ProcessID();
     ASSERT_NE(pid, 0) << "the long clip is still converting";
 
     const int from = Services::logs().MainLog.size();
@@ -164,18 +165,18 @@ TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
 TEST_F(EndToEnd, OutputRemovedDuringTheRunIsReportedAsFailed) {
     ASSERT_EQ(Add({clipAudioOnly(), clipVideoAudio()}), 2);
     TSettings::Instance().ProcessNumber = 0; // one process: the items run in turn
-    TConversionRun &run = *core->FConversionRun;
+    TConversionRun &run = core->converter.Run();
     QSignalSpy completed(&run, &TConversionRun::completed);
     // Once the first item is written, something else removes it.
-    QObject::connect(core->FEncoders[0], &TMyProcess::jobFinished, core.get(), [&] {
-        if (core->FEncoders[0]->FilesDone() == 0)
-            QFile::remove(core->FFilesToCheck.value(0));
+    QObject::connect(core->converter.Encoders()[0], &TMyProcess::jobFinished, &run, [&] {
+        if (core->converter.Encoders()[0]->FilesDone() == 0)
+            QFile::remove(core->converter.FilesToCheck().value(0));
     });
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
     EXPECT_FALSE(completed.first().first().toBool());
-    const QString gone = core->FFilesToCheck.value(0);
+    const QString gone = core->converter.FilesToCheck().value(0);
     EXPECT_EQ(LogLines(QStringLiteral("utput file"), from),
               QStringList{"Missing output file " + gone + "."});
     ASSERT_EQ(services.ui.notices.size(), 1);

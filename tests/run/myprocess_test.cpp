@@ -195,7 +195,7 @@ TEST(EncoderSlot, StopDuringSecondOfThreeJobs) {
 TEST(EncoderSlot, StartRefusals) {
     SlotFixture f;
     f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "0 cmd");
+    EXPECT_EQ(f.slot.StartRefusal(), TMyProcess::TStartRefusal::NoJobs);
 
     // Start twice: the second call only reports that a process exists.
     f.slot.ResetValues();
@@ -203,7 +203,7 @@ TEST(EncoderSlot, StartRefusals) {
     f.slot.Start();
     const qint64 pid = f.slot.ProcessID();
     f.slot.Start();
-    EXPECT_EQ(f.slot.ConsoleOutput(), "not 0");
+    EXPECT_EQ(f.slot.StartRefusal(), TMyProcess::TStartRefusal::AlreadyRunning);
     EXPECT_EQ(f.slot.ProcessID(), pid);
     EXPECT_EQ(f.list.rowCount(), 1);
     f.slot.Stop();

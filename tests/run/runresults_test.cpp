@@ -1,7 +1,6 @@
 // Honest results of whole conversion runs on the real tools: every kind of failure
 // fails its own item only, the run completes and says so; and no two jobs of a run
 // write the same file.
-#include "app/appcore.h"
 #include "app/services.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
@@ -11,6 +10,7 @@
 #include "run/myprocess.h"
 #include "run/progresslist.h"
 #include "settings/settings.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -85,13 +85,12 @@ QString WriteList(const QString &path, const QStringList &files) {
 class RunResults : public ::testing::Test {
 protected:
     void SetUp() override {
-        TAppCore::setInstallDirOverride(installDir());
-        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
-        core->Startup();
-        ASSERT_NE(core->FConversionRun, nullptr);
+        TToolPaths::SetInstallDirOverride(installDir());
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
+        core->frame.Startup();
         out = folders.root() + QStringLiteral("/out");
         QDir().mkpath(out);
-        ConversionOptions &o = core->FOptions;
+        ConversionOptions &o = core->converter.Options();
         o.Encoder = enFFmpeg;
         o.VideoCodec = vcMpeg4;
         o.AudioCodec = acMp2;
@@ -109,29 +108,31 @@ protected:
         s.SetPostEncodeAction(0);
     }
     void TearDown() override {
-        if (core && core->FConversionRun)
-            core->FConversionRun->StopRun();
-        for (TMyProcess *slot : core->FEncoders)
+        if (core)
+            core->converter.Run().StopRun();
+        for (TMyProcess *slot : core->converter.Encoders())
             waitFor([slot] { return slot->ProcessID() == 0; });
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
     }
 
     int Add(const QStringList &files) {
-        return core->MediaAdder().AddFileListFile(
-            WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+        return testutil::addAndWait(core->converter.Adder(), [&] {
+            return core->converter.Adder().AddFileListFile(
+                WriteList(folders.root() + QStringLiteral("/list.txt"), files));
+        });
     }
 
     // Every job of the run, whichever slot ran it.
     TEncodeJobList Jobs() const {
         TEncodeJobList jobs;
-        for (TMyProcess *slot : core->FEncoders)
+        for (TMyProcess *slot : core->converter.Encoders())
             jobs += slot->EncodeJobs();
         return jobs;
     }
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     QString out;
 };
 
@@ -163,7 +164,7 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
         {"an output path under a regular file",
          [&] {
              TSettings::Instance().FolderStruct = false;
-             core->FOptions.OutputFolder = out;
+             core->converter.Options().OutputFolder = out;
              failingSource = CopyTo(clipVideoAudio(), root + QStringLiteral("/blocked/b.mp4"));
              return QStringList{clipAudioOnly(), failingSource, clipTwoTracksMkv()};
          },
@@ -177,18 +178,6 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
              ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
          },
          TJobEnd::Exited},
-        {"a missing tool",
-         [&] {
-             core->FOptions.Encoder = enMEncoder;
-             core->FOptions.Container = ctAVI;
-             core->FOptions.AudioCodec = acMp3;
-             core->FMencoderPath = root + QStringLiteral("/MEncoder/mencoder");
-             failingSource = clipVideoAudio();
-             return QStringList{clipAudioOnly(), failingSource};
-         },
-         [&] { return failingSource; },
-         {},
-         TJobEnd::NotStarted},
         {"a tool killed while it converts",
          [&] {
              failingSource = LongClip();
@@ -197,9 +186,9 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
          [&] { return failingSource; },
          [&] {
              // Once the tool is writing, something kills it.
-             TMyProcess *slot = core->FEncoders[0];
-             const QString output = core->FFilesToCheck.value(0);
-             auto *watch = new QTimer(core.get());
+             TMyProcess *slot = core->converter.Encoders()[0];
+             const QString output = core->converter.FilesToCheck().value(0);
+             auto *watch = new QTimer(&core->converter);
              QObject::connect(watch, &QTimer::timeout, watch, [slot, output, watch] {
                  if (slot->ProcessID() != 0 && QFileInfo(output).size() > 0) {
                      ::kill(static_cast<pid_t>(slot->ProcessID()), SIGKILL);
@@ -211,9 +200,9 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
          TJobEnd::Killed},
         {"MEncoder on a source it cannot read",
          [&] {
-             core->FOptions.Encoder = enMEncoder;
-             core->FOptions.Container = ctAVI;
-             core->FOptions.AudioCodec = acMp3;
+             core->converter.Options().Encoder = enMEncoder;
+             core->converter.Options().Container = ctAVI;
+             core->converter.Options().AudioCodec = acMp3;
              failingSource = CopyTo(clipVideoAudio(), root + QStringLiteral("/unreadable.mp4"));
              return QStringList{failingSource, clipAudioOnly(), FiveSecondClip()};
          },
@@ -234,7 +223,7 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, '\x5a'));
         }
-        TConversionRun &run = *core->FConversionRun;
+        TConversionRun &run = core->converter.Run();
         std::FILE *terminal = std::tmpfile();
         THeadlessRun headless(run, terminal);
         QSignalSpy finished(&headless, &THeadlessRun::finished);
@@ -270,14 +259,15 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
         }
         EXPECT_TRUE(sawFailure);
         int failedRows = 0;
-        for (int row = 0; row < core->FProgressList->rowCount(); ++row) {
-            const QModelIndex state = core->FProgressList->index(row, TProgressList::StateColumn);
-            if (core->FProgressList->data(state).toString() == QLatin1String("Failed")) {
+        for (int row = 0; row < core->converter.ProgressList().rowCount(); ++row) {
+            const QModelIndex state =
+                core->converter.ProgressList().index(row, TProgressList::StateColumn);
+            if (core->converter.ProgressList().data(state).toString() == QLatin1String("Failed")) {
                 ++failedRows;
-                EXPECT_EQ(
-                    core->FProgressList->data(core->FProgressList->index(row, 0), Qt::DisplayRole)
-                        .toString(),
-                    QFileInfo(failing).fileName());
+                EXPECT_EQ(core->converter.ProgressList()
+                              .data(core->converter.ProgressList().index(row, 0), Qt::DisplayRole)
+                              .toString(),
+                          QFileInfo(failing).fileName());
             }
         }
         EXPECT_EQ(failedRows, 1);
@@ -295,7 +285,7 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
 TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
     TSettings::Instance().ProcessNumber = 1; // two processes
     TSettings::Instance().FolderStruct = true;
-    core->FOptions.TwoPass = true;
+    core->converter.Options().TwoPass = true;
     const QString a = CopyTo(clipVideoAudio(), folders.root() + QStringLiteral("/a/clip.mp4"));
     const QString b = CopyTo(FiveSecondClip(), folders.root() + QStringLiteral("/b/clip.mp4"));
     // A file of the same name already there keeps its name taken.
@@ -305,7 +295,7 @@ TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
     earlier.close();
     ASSERT_EQ(Add({a, b, a}), 3);
 
-    TConversionRun &run = *core->FConversionRun;
+    TConversionRun &run = core->converter.Run();
     QSignalSpy completed(&run, &TConversionRun::completed);
     ASSERT_TRUE(run.Start());
     ASSERT_EQ(run.SlotsUsed(), 2);

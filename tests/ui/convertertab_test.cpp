@@ -1,5 +1,4 @@
 #include "addform.h"
-#include "app/appcore.h"
 #include "app/services.h"
 #include "convertertab.h"
 #include "external/mediainfo.h"
@@ -7,6 +6,7 @@
 #include "media/mediaadder.h"
 #include "media/medialist.h"
 #include "propertiesform.h"
+#include "testapp.h"
 #include "testutil.h"
 #include "trackchoosers.h"
 
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,19 +47,19 @@ QStringList comboItems(const QComboBox *box) {
 class ConverterTabTest : public ::testing::Test {
 protected:
     ConverterTabTest() {
-        TAppCore::setInstallDirOverride(testutil::installDir());
+        TToolPaths::SetInstallDirOverride(testutil::installDir());
         TMediaInfoLib::load();
-        core = std::make_unique<TAppCore>("Vantri");
-        tab = std::make_unique<TConverterTab>(*core, nullptr);
+        core = std::make_unique<TTestApp>("Vantri");
+        tab = std::make_unique<TConverterTab>(core->frame, core->converter, nullptr);
         tab->resize(760, 420);
         tab->show();
     }
     ~ConverterTabTest() override {
         tab.reset();
         core.reset();
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
     }
-    TMediaList &list() { return core->FMasterFileInfoList; }
+    TMediaList &list() { return core->converter.MediaList(); }
     QStringList rowNames() {
         QStringList names;
         for (int i = 0; i < list().count(); ++i) {
@@ -71,7 +72,14 @@ protected:
 
     testutil::ScopedServices services;
     QTemporaryDir dir;
-    std::unique_ptr<TAppCore> core;
+    // Runs an adding command and waits for the adding to end.
+    void addAndWait(const std::function<void()> &command) {
+        QSignalSpy ended(tab.get(), &TConverterTab::addingFinished);
+        command();
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(120000));
+    }
+
+    std::unique_ptr<TTestApp> core;
     std::unique_ptr<TConverterTab> tab;
 };
 
@@ -79,9 +87,11 @@ TEST_F(ConverterTabTest, AddFileDialogAndChoosers) {
     const QString mkv = copyClip(testutil::clipTwoTracksMkv(), dir.path() + "/film.mkv");
     const QString mp3 = copyClip(testutil::clipAudioOnly(), dir.path() + "/song.mp3");
     services.ui.openFilesAnswers.append({mkv, mp3});
-    tab->AddFileClick();
+    EXPECT_EQ(tab->FileList->toolTip(), "List of files (0 files)");
+    addAndWait([&] { tab->AddFileClick(); });
     EXPECT_EQ(rowNames(), (QStringList{"film.mkv", "song.mp3"}));
-    EXPECT_EQ(core->FMainChoices.LastDir, dir.path());
+    EXPECT_EQ(tab->FileList->toolTip(), "List of files (2 files)");
+    EXPECT_EQ(core->converter.Choices().LastDir, dir.path());
     EXPECT_FALSE(tab->AddForm->isVisible());
 
     tab->SelectRows({0});
@@ -129,7 +139,7 @@ TEST_F(ConverterTabTest, ListCommandsKeepRowsAndItemsTogether) {
     for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
         files.append(copyClip(testutil::clipAudioOnly(), dir.path() + "/" + name));
     services.ui.openFilesAnswers.append(files);
-    tab->AddFileClick();
+    addAndWait([&] { tab->AddFileClick(); });
     ASSERT_EQ(rowNames(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
 
     tab->SelectRows({0, 2});
@@ -182,9 +192,11 @@ TEST_F(ConverterTabTest, ListCommandsKeepRowsAndItemsTogether) {
     ASSERT_EQ(services.ui.questions.size(), 1);
     EXPECT_EQ(services.ui.questions[0].caption, "Remove All");
     EXPECT_EQ(services.ui.questions[0].text, "Remove all from file list?");
+    EXPECT_EQ(tab->FileList->toolTip(), "List of files (2 files)");
     tab->RemoveAllClick();
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(tab->FileList->model()->rowCount(), 0);
+    EXPECT_EQ(tab->FileList->toolTip(), "List of files (0 files)");
     EXPECT_EQ(tab->Choosers->AudioTracksList->count(), 0);
 }
 
@@ -223,14 +235,14 @@ TEST_F(ConverterTabTest, DropsFolderAndListFile) {
     ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
     listFile.write((song + "\n" + song + "\n").toUtf8());
     listFile.close();
-    core->HandleCommandLine({"vantri", listFile.fileName()});
+    addAndWait([&] { core->frame.HandleCommandLine({"vantri", listFile.fileName()}); });
     EXPECT_EQ(list().count(), 3); // duplicates are allowed
 }
 
 TEST_F(ConverterTabTest, DropOnTheWindowAroundTheTab) {
     const QString song = copyClip(testutil::clipAudioOnly(), dir.path() + "/around.mp3");
     QWidget window;
-    auto *inner = new TConverterTab(*core, &window);
+    auto *inner = new TConverterTab(core->frame, core->converter, &window);
     Q_UNUSED(inner);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(song)});
@@ -250,7 +262,7 @@ TEST_F(ConverterTabTest, AbortButtonStopsAFolderTree) {
     services.ui.folderAnswers.append(root);
     int started = 0;
     QString shown;
-    QObject::connect(&core->MediaAdder(), &TMediaAdder::fileStarted, [&] {
+    QObject::connect(&core->converter.Adder(), &TMediaAdder::fileStarted, [&] {
         if (++started == 3) {
             QTimer::singleShot(0, [&] {
                 shown = tab->AddForm->FileLabel->text();
@@ -259,11 +271,11 @@ TEST_F(ConverterTabTest, AbortButtonStopsAFolderTree) {
             });
         }
     });
-    tab->AddFolderTreeClick();
+    addAndWait([&] { tab->AddFolderTreeClick(); });
     EXPECT_TRUE(shown.endsWith(".mp4")) << shown.toStdString();
     EXPECT_LT(list().count(), 12);
     EXPECT_FALSE(tab->AddForm->isVisible());
-    EXPECT_EQ(core->FMainChoices.LastDir, root);
+    EXPECT_EQ(core->converter.Choices().LastDir, root);
     for (int i = 0; i < list().count(); ++i)
         EXPECT_EQ(list().item(i).EndPosition, 3);
 }
@@ -271,7 +283,7 @@ TEST_F(ConverterTabTest, AbortButtonStopsAFolderTree) {
 TEST_F(ConverterTabTest, PropertiesShowAndSaveTheReport) {
     services.ui.openFilesAnswers.append(
         {copyClip(testutil::clipVideoAudio(), dir.path() + "/clip.mp4")});
-    tab->AddFileClick();
+    addAndWait([&] { tab->AddFileClick(); });
     tab->SelectRows({0});
     tab->PropertiesClick();
     TInfoForm *info = tab->InfoForm;

@@ -1,12 +1,12 @@
 // The "Encoder Logs" window: its pages, Clear, Save and the diagnostic ZIP made
 // from a real window.
-#include "app/appcore.h"
 #include "app/branding.h"
 #include "app/services.h"
 #include "logform.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logs.h"
 #include "mainform.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -50,7 +50,7 @@ protected:
         sources.EncoderSlotLog = [](int n) {
             TEncodeJob job;
             job.CommandLine = QStringLiteral(" -y -i \"in%1.mkv\" \"out%1.mp4\"").arg(n);
-            return n <= 2 ? EncoderSlotLog(n, {job}, {QStringLiteral("frame=1")})
+            return n <= 2 ? EncoderSlotLog(n, {job.CommandLine}, {QStringLiteral("frame=1")})
                           : EncoderSlotLog(n, {}, {});
         };
         sources.DVDOutput = [] { return QStringList{QStringLiteral("Pos: 1.0s 25f (5%)")}; };
@@ -221,18 +221,19 @@ TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
     testutil::ScopedServices services;
     TMainForm::setTrayDisabled(true);
     {
-        TAppCore core(QStringLiteral("VantriLogs"));
-        QDir().mkpath(core.FAppDataFolder);
-        QFile info(core.InfoDatPath());
+        TTestApp core(QStringLiteral("VantriLogs"));
+        QDir().mkpath(core.frame.Folders().AppData);
+        QFile info(core.frame.Folders().InfoDat());
         ASSERT_TRUE(info.open(QIODevice::WriteOnly));
         info.write("[Options]\nPlayer=20\n");
         info.close();
         TBranding branding;
-        branding.Name = core.Title();
-        TMainForm main(core, branding);
-        const std::unique_ptr<TLogForm> logForm = TLogForm::CreateFor(core, main);
+        branding.Name = core.frame.Title();
+        TMainForm main(core.frame, core.converter, branding);
+        const std::unique_ptr<TLogForm> logForm = TLogForm::CreateFor(main);
         int choicesSaved = 0;
-        QObject::connect(&core, &TAppCore::saveMainChoicesRequested, [&] { ++choicesSaved; });
+        QObject::connect(&core.frame, &TAppFrame::saveMainChoicesRequested,
+                         [&] { ++choicesSaved; });
 
         ASSERT_TRUE(main.LogsAction->isEnabled());
         main.LogsAction->trigger();
@@ -256,7 +257,7 @@ TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
         EXPECT_EQ(zip_get_num_entries(za, 0), 24);
         zip_stat_t st;
         // The settings file as saved just before packing, and still in place.
-        const QByteArray settings = readFile(core.InfoDatPath());
+        const QByteArray settings = readFile(core.frame.Folders().InfoDat());
         EXPECT_TRUE(settings.contains("Player=20"));
         ASSERT_EQ(zip_stat(za, "info.dat", 0, &st), 0);
         QByteArray packedSettings(static_cast<qsizetype>(st.size), '\0');

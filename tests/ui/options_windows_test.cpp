@@ -1,6 +1,5 @@
 // The conversion panel, Codec Options, Filters and Profile Editor windows
 // driven through their controls.
-#include "app/appcore.h"
 #include "codecoptionsform.h"
 #include "conversionpanel.h"
 #include "encode/optionscontroller.h"
@@ -8,6 +7,7 @@
 #include "profileeditorform.h"
 #include "screenshots.h"
 #include "settings/inifile.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -36,31 +36,31 @@ protected:
         writeProfile("A Phone", "[Main]\nVCodec=4\nContainer=2\nACodec=2\n");
         writeProfile("B HD 720p", "[Main]\nVCodec=7\nContainer=7\nACodec=3\n");
         writeProfile("C Audio", "[Main]\nVCodec=11\nACodec=1\nABitrate=320\n");
-        TAppCore::setInstallDirOverride(inst.path());
-        core = std::make_unique<TAppCore>("Vantri");
-        QDir().mkpath(core->FAppDataFolder);
-        panel = std::make_unique<TConversionPanel>(*core, nullptr);
+        TToolPaths::SetInstallDirOverride(inst.path());
+        core = std::make_unique<TTestApp>("Vantri");
+        QDir().mkpath(core->frame.Folders().AppData);
+        panel = std::make_unique<TConversionPanel>(core->frame, core->converter, nullptr);
         emit core->loadProfilesRequested();
         emit core->loadMainChoicesRequested();
     }
     void TearDown() override {
         panel.reset();
         core.reset();
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
     }
     void writeProfile(const QString &name, const QByteArray &text) {
         QFile f(inst.filePath("Profiles/" + name + ".pdo"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    ConversionOptions &opts() { return core->FOptions; }
+    ConversionOptions &opts() { return core->converter.Options(); }
     TAdvancedOptionsForm &codec() { return *panel->CodecOptionsForm(); }
     TProfileForm &editor() { return *panel->ProfileEditor(); }
 
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
     QTemporaryDir inst;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     std::unique_ptr<TConversionPanel> panel;
 };
 
@@ -140,7 +140,7 @@ TEST_F(OptionWindows, X264SwitchesAndBars) {
 
     // Closing saves the keys.
     codec().close();
-    const TIniFile ini(core->InfoDatPath());
+    const TIniFile ini(core->frame.Folders().InfoDat());
     EXPECT_EQ(ini.ReadInteger("prores", "Quality", 0), 30);
     EXPECT_EQ(ini.ReadInteger("x264", "Level", 0), 13);
 }
@@ -176,7 +176,7 @@ TEST_F(OptionWindows, ProfileListAndSearchApplyProfiles) {
     EXPECT_EQ(panel->VideoEncoderList->currentIndex(), vcNone);
 
     panel->EditSearch->setFocus();
-    core->FMainChoices.ProfileIndex = 2;
+    core->converter.Choices().ProfileIndex = 2;
     panel->Controller().SearchFocused();
     panel->EditSearch->setText("hd 720");
     EXPECT_EQ(panel->ProfileList->currentIndex(), 1);
@@ -225,7 +225,7 @@ TEST_F(OptionWindows, EditorNewSaveAndTheCloseQuestion) {
     // Save writes the user's file and reloads both lists on it.
     editor().VCodecList->setCurrentIndex(vcX265);
     editor().SaveProfileBtn->click();
-    const QString file = core->FAppDataFolder + "[User] Mine.pdo";
+    const QString file = core->frame.Folders().AppData + "[User] Mine.pdo";
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(TIniFile(file).ReadInteger("Main", "VCodec", -1), vcX265);
     EXPECT_EQ(panel->ProfileList->currentText(), "[User] Mine");
@@ -296,7 +296,7 @@ TEST_F(OptionWindows, FiltersWindowEnablingPreviewAndSaving) {
     f.close();
     EXPECT_EQ(f.PreviewList->count(), 0);
     EXPECT_TRUE(panel->isEnabled());
-    const TIniFile ini(core->InfoDatPath());
+    const TIniFile ini(core->frame.Folders().InfoDat());
     EXPECT_EQ(ini.ReadString("effect", "CropW", ""), "300");
     EXPECT_EQ(ini.ReadInteger("Effect", "rotate", 0), 8);
     EXPECT_EQ(ini.ReadString("Effects", "VolF", ""), "37");

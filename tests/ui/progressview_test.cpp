@@ -1,7 +1,6 @@
 // The conversion progress view during a real run: what the user sees, rendered to
 // PNG, and the switch back to the main view.
 #include "addform.h"
-#include "app/appcore.h"
 #include "app/branding.h"
 #include "app/services.h"
 #include "convertertab.h"
@@ -12,6 +11,7 @@
 #include "run/conversionrun.h"
 #include "run/myprocess.h"
 #include "settings/settings.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -39,8 +39,8 @@ QString LongClip() {
     // even on a fast, idle machine.
     return makeMedia(QStringLiteral("long_320x240_600s.mp4"),
                      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=600", "-f",
-                      "lavfi", "-i", "sine=frequency=300:duration=600", "-c:v", "libx264", "-preset",
-                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+                      "lavfi", "-i", "sine=frequency=300:duration=600", "-c:v", "libx264",
+                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
 QString Cell(QTreeView *view, int row, int column) {
@@ -50,20 +50,19 @@ QString Cell(QTreeView *view, int row, int column) {
 class ProgressViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TAppCore::setInstallDirOverride(installDir());
+        TToolPaths::SetInstallDirOverride(installDir());
         TMainForm::setTrayDisabled(true);
-        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
-        core->Startup();
-        ASSERT_NE(core->FConversionRun, nullptr);
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
+        core->frame.Startup();
         TBranding branding;
         branding.Name = QStringLiteral("Vantri");
-        form = std::make_unique<TMainForm>(*core, branding);
-        view = TProgressView::Install(*core, *form);
+        form = std::make_unique<TMainForm>(core->frame, core->converter, branding);
+        view = TProgressView::Install(*form);
         ASSERT_NE(view, nullptr);
         form->resize(900, 600);
         // The first showing loads the saved choices; the test's come after it.
         form->show();
-        ConversionOptions &o = core->FOptions;
+        ConversionOptions &o = core->converter.Options();
         o.Encoder = enFFmpeg;
         o.VideoCodec = vcMpeg4;
         o.AudioCodec = acMp2;
@@ -74,18 +73,18 @@ protected:
         TSettings::Instance().SetPostEncodeAction(0);
     }
     void TearDown() override {
-        core->FConversionRun->StopRun();
-        for (TMyProcess *slot : core->FEncoders)
+        core->converter.Run().StopRun();
+        for (TMyProcess *slot : core->converter.Encoders())
             waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
         form.reset();
         core.reset();
         TMainForm::setTrayDisabled(false);
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
     }
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     std::unique_ptr<TMainForm> form;
     TProgressView *view = nullptr;
 };
@@ -99,7 +98,9 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
                         << LongClip() << '\n'
                         << clipVideoAudio() << '\n';
     }
-    ASSERT_EQ(core->MediaAdder().AddFileListFile(list), 3);
+    ASSERT_EQ(testutil::addAndWait(core->converter.Adder(),
+                                   [&] { return core->converter.Adder().AddFileListFile(list); }),
+              3);
     EXPECT_EQ(form->ViewStack->currentWidget(), form->MainView);
 
     ASSERT_TRUE(view->StartBtnClick());

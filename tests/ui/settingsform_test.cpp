@@ -1,11 +1,11 @@
 #include "aboutform.h"
-#include "app/appcore.h"
 #include "app/branding.h"
 #include "mainform.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "settingsform.h"
 #include "skin.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QAction>
@@ -79,7 +79,7 @@ TEST(SettingsForm, FirstStartShowsTheDefaults) {
     EXPECT_FALSE(form.CopyDateBtn->isChecked());
     EXPECT_FALSE(form.DontTrimBtn->isChecked());
     EXPECT_TRUE(form.PlaySoundBtn->isChecked());
-    EXPECT_EQ(form.PreferedFormatEdit->text(), "mp4, 1920x1080, DASH, video");
+    EXPECT_EQ(form.PreferredFormatEdit->text(), "mp4, 1920x1080, DASH, video");
     EXPECT_EQ(form.DashVideoBtn->text(), "When a \"DASH\" video is selected download audio too");
     EXPECT_TRUE(form.DashVideoBtn->isChecked());
     EXPECT_EQ(form.ProcessCountBar->minimum(), 1);
@@ -108,7 +108,7 @@ TEST(SettingsForm, ControlsFeedTheModelAndClosingSaves) {
     EXPECT_EQ(settings.defaud, "englishX;eng;en");
     form.SubposBar->setValue(40);
     form.ProcessCountBar->setValue(5);
-    form.PreferedFormatEdit->setText("webm");
+    form.PreferredFormatEdit->setText("webm");
     form.DontTrimBtn->setChecked(true);
     EXPECT_EQ(trim.count(), 1); // the Trim button is disabled at once
     form.DefScaleEdit->setText("22.5");
@@ -217,18 +217,19 @@ TEST(SettingsForm, WiredIntoTheMainWindow) {
     testutil::ScopedServices services;
     TMainForm::setTrayDisabled(true);
     {
-        TAppCore core(QStringLiteral("VantriSettings"));
+        TTestApp core(QStringLiteral("VantriSettings"));
         TBranding branding;
         branding.Name = "VantriSettings";
         branding.HelpHomePageLink = "https://example.org/";
-        TMainForm main(core, branding);
+        TMainForm main(core.frame, core.converter, branding);
         auto about = TAboutForm::CreateFor(branding, main);
-        auto settingsForm = TSettingsForm::CreateFor(core, main);
+        auto settingsForm = TSettingsForm::CreateFor(main);
         ASSERT_EQ(TSettingsForm::Current(), settingsForm.get());
         EXPECT_TRUE(main.SettingsAction->isEnabled());
         EXPECT_TRUE(main.AboutAction->isEnabled());
         int summaries = 0;
-        QObject::connect(&core, &TAppCore::refreshOptionSummaryRequested, [&] { ++summaries; });
+        QObject::connect(&core.frame, &TAppFrame::refreshOptionSummaryRequested,
+                         [&] { ++summaries; });
 
         settingsForm->PageControl->setCurrentIndex(TSettingsForm::EncodingPage);
         main.SettingsAction->trigger();
@@ -240,7 +241,7 @@ TEST(SettingsForm, WiredIntoTheMainWindow) {
         EXPECT_FALSE(main.TrimAction->isEnabled());
         settingsForm->close();
         EXPECT_EQ(summaries, 1);
-        EXPECT_TRUE(TIniFile(core.InfoDatPath()).ReadBool("options", "trim", false));
+        EXPECT_TRUE(TIniFile(core.frame.Folders().InfoDat()).ReadBool("options", "trim", false));
         settingsForm.reset();
         EXPECT_EQ(TSettingsForm::Current(), nullptr);
         TSettings::Instance().SetTrim(false);

@@ -9,30 +9,24 @@ TUserInterface *g_ui = nullptr;
 TDesktop *g_desktop = nullptr;
 } // namespace
 
-TUserInterface &Services::ui()
-{
+TUserInterface &Services::ui() {
     static TConsoleUserInterface fallback;
     return g_ui ? *g_ui : fallback;
 }
 
-void Services::setUi(TUserInterface *ui)
-{
+void Services::setUi(TUserInterface *ui) {
     g_ui = ui;
 }
 
-TDesktop &Services::desktop()
-{
+TDesktop &Services::desktop() {
     static TDesktop fallback;
     return g_desktop ? *g_desktop : fallback;
 }
 
-void Services::setDesktop(TDesktop *desktop)
-{
+void Services::setDesktop(TDesktop *desktop) {
     g_desktop = desktop;
 }
 
-TLogs &Services::logs()
-{
-    static TLogs logs;
-    return logs;
+TLogs &Services::logs() {
+    return TLogs::Instance();
 }

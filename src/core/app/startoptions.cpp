@@ -18,6 +18,16 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
             o.Help = true;
         } else if (arg == QLatin1String("--quit-when-done")) {
             o.QuitWhenDone = true;
+        } else if (arg == QLatin1String("--playlists")) {
+            o.Playlists = true;
+        } else if (arg == QLatin1String("--download") ||
+                   arg.startsWith(QLatin1String("--download="))) {
+            if (arg.contains(QLatin1Char('=')))
+                o.DownloadList = arg.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size())
+                o.DownloadList = arguments.at(++i);
+            if (o.DownloadList.isEmpty())
+                o.Error = QStringLiteral("--download needs a file of links");
         } else if (arg == QLatin1String("--screenshots") ||
                    arg.startsWith(QLatin1String("--screenshots="))) {
             if (arg.contains(QLatin1Char('='))) {
@@ -27,10 +37,42 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
             }
             if (o.ScreenshotsDir.isEmpty())
                 o.Error = QStringLiteral("--screenshots needs a folder");
+        } else if (const QStringList dvdOptions = {"--dvd", "--title", "--audio", "--subtitle",
+                                                   "--chapters", "--output"};
+                   dvdOptions.contains(arg.section(QLatin1Char('='), 0, 0))) {
+            const QString name = arg.section(QLatin1Char('='), 0, 0);
+            QString value;
+            if (arg.contains(QLatin1Char('=')))
+                value = arg.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            if (value.isEmpty())
+                o.Error = name + QStringLiteral(" needs a value");
+            else if (name == QLatin1String("--dvd"))
+                o.DvdFolder = value;
+            else if (name == QLatin1String("--audio"))
+                o.DvdAudio = value;
+            else if (name == QLatin1String("--subtitle"))
+                o.DvdSubtitle = value;
+            else if (name == QLatin1String("--chapters"))
+                o.DvdChapters = value;
+            else if (name == QLatin1String("--output"))
+                o.DvdOutput = value;
+            else {
+                bool ok = false;
+                o.DvdTitle = value.toInt(&ok);
+                if (!ok || o.DvdTitle < 1)
+                    o.Error = QStringLiteral("--title needs a title number from 1");
+            }
         } else {
             o.Error = QStringLiteral("Unknown option: ") + arg;
         }
     }
+    if (o.Error.isEmpty() && o.DvdFolder.isEmpty() &&
+        (o.DvdTitle || !o.DvdAudio.isEmpty() || !o.DvdSubtitle.isEmpty() ||
+         !o.DvdChapters.isEmpty() || !o.DvdOutput.isEmpty()))
+        o.Error = QStringLiteral("--title, --audio, --subtitle, --chapters and --output go with "
+                                 "--dvd");
     return o;
 }
 
@@ -55,6 +97,21 @@ QString TStartOptions::HelpText(const QString &program) {
                "                             missing or empty)\n"
                "                          2  nothing was started\n"
                "                          3  the run was stopped (Ctrl+C stops the run)\n"
+               "  --dvd FOLDER          rip a DVD-Video folder without windows, with the\n"
+               "                        current conversion settings; without --title list\n"
+               "                        its titles. Exit status: 0 the output was made (or\n"
+               "                        the titles were listed), 1 the rip failed, 2 the\n"
+               "                        folder or the choices were refused, 3 stopped\n"
+               "    --title N           the title to rip (1 = first)\n"
+               "    --audio LANG|none   audio stream by language (default: the first)\n"
+               "    --subtitle LANG|none  subtitle to burn in (default: the first)\n"
+               "    --chapters A-B      chapter range (default: the whole title)\n"
+               "    --output NAME       output file name without extension\n"
+               "  --download LINKS.txt  download every link of the file (one a line) without\n"
+               "                        the window, printing the progress; exit status:\n"
+               "                        0 every file arrived, 1 a download or conversion\n"
+               "                        failed, 2 nothing was started, 3 stopped (Ctrl+C)\n"
+               "  --playlists           with --download: every line is a playlist or user page\n"
                "  --                    end of options\n")
         .arg(name);
 }

@@ -101,7 +101,7 @@ QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, Make
         add(lines.SinglePassCMD, " Encoding");
     } else {
         add(lines.FirstPassCMD, " 1st pass of 2");
-        add(lines.SeconPassCMD, " 2nd pass of 2");
+        add(lines.SecondPassCMD, " 2nd pass of 2");
     }
     return file;
 }

@@ -2,8 +2,8 @@
 
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
+#include "encode/encodejob.h"
 #include "media/fileinfoitem.h"
-#include "run/encodejob.h"
 
 #include <QList>
 #include <QString>

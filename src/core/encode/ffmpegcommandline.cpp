@@ -367,10 +367,10 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
                              QStringLiteral(" -pass 1 -passlogfile ") + passLog +
                              QStringLiteral(" ") + t + video + p + QStringLiteral(" -an ") +
                              Quoted(CommandLinePath(FOutputFileName));
-        lines.SeconPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
-                             QStringLiteral(" -pass 2 -passlogfile ") + passLog +
-                             QStringLiteral(" ") + t + video + p + m + audio + QStringLiteral(" ") +
-                             Quoted(CommandLinePath(FOutputFileName));
+        lines.SecondPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
+                              QStringLiteral(" -pass 2 -passlogfile ") + passLog +
+                              QStringLiteral(" ") + t + video + p + m + audio +
+                              QStringLiteral(" ") + Quoted(CommandLinePath(FOutputFileName));
     }
     return lines;
 }

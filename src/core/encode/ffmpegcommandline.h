@@ -11,7 +11,7 @@
 struct TFFMpegCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;
-    QString SeconPassCMD;
+    QString SecondPassCMD;
 };
 
 // FFmpeg argument tables, shared with the downloader's conversion and the tools.
@@ -38,6 +38,9 @@ public:
     // The output path of the last build (without the command-line clean-up).
     QString OutputFile() const { return FOutputFileName; }
     int FileIndex() const { return FFileIndex; }
+    // The video and audio codec parts of the current options (the tools reuse them).
+    QString VideoCodecPart() const { return VideoPart(); }
+    QString AudioCodecPart() const { return AudioPart(); }
 
 private:
     QString GetCodecOptions() const;

@@ -382,9 +382,9 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
         lines.FirstPassCMD = head + front + FPassStr + back + p + QStringLiteral(" -passlogfile ") +
                              passLog + QStringLiteral(" -nosound -o /dev/null ") + source;
         FPassStr = passSub ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
-        lines.SeconPassCMD = head + at + front + FPassStr + back + p + audio + sb +
-                             QStringLiteral(" -passlogfile ") + passLog + QStringLiteral(" -o ") +
-                             Quoted(FOutputFile) + QStringLiteral(" ") + source;
+        lines.SecondPassCMD = head + at + front + FPassStr + back + p + audio + sb +
+                              QStringLiteral(" -passlogfile ") + passLog + QStringLiteral(" -o ") +
+                              Quoted(FOutputFile) + QStringLiteral(" ") + source;
     }
     return lines;
 }

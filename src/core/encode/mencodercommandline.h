@@ -11,7 +11,7 @@
 struct TMencoderCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;
-    QString SeconPassCMD;
+    QString SecondPassCMD;
 };
 
 // MEncoder argument tables, shared with the DVD ripper and the players.

@@ -1,7 +1,7 @@
 #include "encode/optionscontroller.h"
 
-#include "app/appcore.h"
 #include "app/services.h"
+#include "app/toolpaths.h"
 #include "app/userinterface.h"
 #include "encode/filters.h"
 #include "encode/mainstate.h"
@@ -12,40 +12,41 @@
 
 #include <QStandardPaths>
 
-TOptionsController::TOptionsController(TAppCore &core, QObject *parent)
-    : QObject(parent), FCore(core) {}
+TOptionsController::TOptionsController(ConversionOptions &options, TMainWindowChoices &choices,
+                                       const TFolders &folders, QObject *parent)
+    : QObject(parent), FOptions(options), FChoices(choices), FFolders(folders) {}
 
 TProfiles TOptionsController::Profiles() const {
-    return TProfiles(TAppCore::InstallDir(), FCore.FAppDataFolder);
+    return TProfiles(TToolPaths::InstallDir(), FFolders.AppData);
 }
 
 void TOptionsController::LoadCodecOptions() {
-    OptionStore::LoadCodecOptions(TIniFile(FCore.InfoDatPath()), FCore.FOptions);
+    OptionStore::LoadCodecOptions(TIniFile(FFolders.InfoDat()), FOptions);
     emit optionsChanged();
 }
 
 void TOptionsController::LoadFilterSettings() {
-    Filters::LoadFilterSettings(TIniFile(FCore.InfoDatPath()), FCore.FOptions);
+    Filters::LoadFilterSettings(TIniFile(FFolders.InfoDat()), FOptions);
     emit optionsChanged();
 }
 
 void TOptionsController::SaveCodecOptions() {
-    TIniFile ini(FCore.InfoDatPath());
-    OptionStore::SaveCodecOptions(ini, FCore.FOptions);
+    TIniFile ini(FFolders.InfoDat());
+    OptionStore::SaveCodecOptions(ini, FOptions);
 }
 
 void TOptionsController::SaveFilterSettings() {
-    TIniFile ini(FCore.InfoDatPath());
-    Filters::SaveFilterSettings(ini, FCore.FOptions);
+    TIniFile ini(FFolders.InfoDat());
+    Filters::SaveFilterSettings(ini, FOptions);
 }
 
 void TOptionsController::LoadMainWindowState() {
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         docs = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    MainState::LoadMainWindowState(TIniFile(FCore.InfoDatPath()), FCore.FOptions,
-                                   FCore.FMainChoices, FCore.FMyDocFolder, docs);
-    CopySettingsValues(TSettings::Instance(), FCore.FOptions);
+    MainState::LoadMainWindowState(TIniFile(FFolders.InfoDat()), FOptions, FChoices, FFolders.MyDoc,
+                                   docs);
+    CopySettingsValues(TSettings::Instance(), FOptions);
     emit optionsChanged();
     emit profilesChanged();
     // The saved profile is applied at once, over the codec keys it covers.
@@ -53,8 +54,8 @@ void TOptionsController::LoadMainWindowState() {
 }
 
 void TOptionsController::SaveMainWindowState() {
-    TIniFile ini(FCore.InfoDatPath());
-    MainState::SaveMainWindowState(ini, FCore.FOptions, FCore.FMainChoices);
+    TIniFile ini(FFolders.InfoDat());
+    MainState::SaveMainWindowState(ini, FOptions, FChoices);
 }
 
 bool TOptionsController::LoadProfiles() {
@@ -69,7 +70,7 @@ bool TOptionsController::LoadProfiles() {
 }
 
 int TOptionsController::ProfileIndex() const {
-    return FCore.FMainChoices.ProfileIndex;
+    return FChoices.ProfileIndex;
 }
 
 QString TOptionsController::ProfileName() const {
@@ -78,13 +79,13 @@ QString TOptionsController::ProfileName() const {
 }
 
 void TOptionsController::SetProfileIndex(int index) {
-    FCore.FMainChoices.ProfileIndex = index;
+    FChoices.ProfileIndex = index;
     emit profilesChanged();
 }
 
 void TOptionsController::ProfileListChange() {
     const QString name = ProfileName();
-    if (!name.isEmpty() && Profiles().ApplyProfile(name, FCore.FOptions))
+    if (!name.isEmpty() && Profiles().ApplyProfile(name, FOptions))
         emit optionsChanged();
     UpdateSummary();
 }
@@ -112,14 +113,14 @@ int TOptionsController::SearchChanged(const QString &text) {
 }
 
 TSummaryTree TOptionsController::MainSummary() const {
-    return Summary::MainSummary(FCore.FOptions, SubtitleTextsOf(TSettings::Instance()));
+    return Summary::MainSummary(FOptions, SubtitleTextsOf(TSettings::Instance()));
 }
 
 TSummaryTree TOptionsController::RunSummary() const {
-    return Summary::RunSummary(FCore.FOptions, SubtitleTextsOf(TSettings::Instance()));
+    return Summary::RunSummary(FOptions, SubtitleTextsOf(TSettings::Instance()));
 }
 
 void TOptionsController::UpdateSummary() {
-    CopySettingsValues(TSettings::Instance(), FCore.FOptions);
+    CopySettingsValues(TSettings::Instance(), FOptions);
     emit summaryChanged(MainSummary());
 }

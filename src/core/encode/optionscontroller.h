@@ -1,23 +1,24 @@
 #pragma once
 
+#include "app/folders.h"
+#include "encode/mainstate.h"
 #include "encode/profiles.h"
 #include "encode/summary.h"
 
 #include <QObject>
 #include <QStringList>
 
-class TAppCore;
-
 // The conversion choices' life without the windows: loading and saving their
 // info.dat keys at the moments they belong to, the profile list with its
 // selection and search, and the main option summary. The windows are views on
-// TAppCore::FOptions and call in here; headless runs use it directly.
+// the converter's options and call in here; headless runs use it directly.
 class TOptionsController : public QObject {
     Q_OBJECT
 public:
-    explicit TOptionsController(TAppCore &core, QObject *parent = nullptr);
+    TOptionsController(ConversionOptions &options, TMainWindowChoices &choices,
+                       const TFolders &folders, QObject *parent = nullptr);
 
-    TAppCore &Core() { return FCore; }
+    ConversionOptions &Options() { return FOptions; }
     TProfiles Profiles() const;
 
     // ---------------------------------------------------------- info.dat
@@ -67,7 +68,9 @@ signals:
     void summaryChanged(const TSummaryTree &tree);
 
 private:
-    TAppCore &FCore;
+    ConversionOptions &FOptions;
+    TMainWindowChoices &FChoices;
+    TFolders FFolders;
     QStringList FProfileNames;
     int FSearchStartIndex = -1;
 };

@@ -2,7 +2,6 @@
 
 #include "commandline.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -28,7 +27,7 @@ TProcessRunner::~TProcessRunner() {
     if (m_process) {
         m_process->disconnect(this);
         signalGroup(SIGKILL);
-        m_process->waitForFinished(2000);
+        // Deleting the process reaps the killed child.
         delete m_process;
         m_process = nullptr;
     }
@@ -218,15 +217,7 @@ bool TProcessRunner::writeLine(const QString &line) {
     return m_process->write(data) == data.size();
 }
 
-bool TProcessRunner::waitForFinished(int msecs) {
-    if (!m_process)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &TProcessRunner::finished, &loop, &QEventLoop::quit);
-    timer.start(msecs);
-    loop.exec();
-    return m_process == nullptr;
+void TProcessRunner::closeStdin() {
+    if (m_process && m_keepStdin)
+        m_process->closeWriteChannel();
 }

@@ -59,13 +59,12 @@ public:
     void terminate(int graceMs = 3000);
 
     bool writeLine(const QString &line);
+    // Closes the child's standard input (kept open with setKeepStdinOpen), so a tool
+    // reading it to its end goes on.
+    void closeStdin();
 
     QStringList lines() const { return m_console.lines(); }
     void clearLines() { m_console.clear(); }
-
-    // Runs the event loop until the process ends or msecs pass. For tests and tools
-    // that must wait; returns true when the process has ended.
-    bool waitForFinished(int msecs);
 
 signals:
     void lineRead(const QString &line);

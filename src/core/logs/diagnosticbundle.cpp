@@ -1,8 +1,5 @@
 #include "diagnosticbundle.h"
 
-#include "app/services.h"
-#include "app/userinterface.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,21 +128,4 @@ bool TDiagnosticBundle::Write(QString *error) const {
         return false;
     }
     return QFileInfo::exists(path);
-}
-
-bool TDiagnosticBundle::MakeAndReport() const {
-    const bool ok = Write();
-    if (ok && QFileInfo::exists(ZipPath())) {
-        Services::ui().showMessage(QStringLiteral("Info"),
-                                   QLatin1Char('"') + Title + QStringLiteral("_log.zip") +
-                                       QLatin1Char('"') +
-                                       QStringLiteral(" is created at your desktop."),
-                                   TMsgKind::Information);
-        return true;
-    }
-    Services::ui().showMessage(QStringLiteral("Error"),
-                               QStringLiteral("Cannot create error log. Please, errrr, report "
-                                              "that to the author."),
-                               TMsgKind::Error);
-    return false;
 }

@@ -31,9 +31,6 @@ public:
     // *error when no archive was written.
     bool Write(QString *error = nullptr) const;
 
-    // Write, then tell the user where the archive is or that it failed.
-    bool MakeAndReport() const;
-
     // The user's desktop folder: $XDG_DESKTOP_DIR, else the desktop entry of the
     // user-dirs file, else ~/Desktop, each only when it exists; else the home folder.
     static QString UserDesktopFolder();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "run/encodejob.h"
-
 #include <QStringList>
 
 #include <functional>
@@ -12,7 +10,7 @@ constexpr int EncoderSlotLogCount = 16;
 // The log of encoder slot N (1-based), line by line: "Encoder N log",
 // "Encoder N command lines:", the command line of every job in order, an empty
 // line, "Encoder N console outputs:", then every console line the slot collected.
-QStringList EncoderSlotLog(int slotNumber, const TEncodeJobList &jobs,
+QStringList EncoderSlotLog(int slotNumber, const QStringList &commandLines,
                            const QStringList &consoleLines);
 
 // Gives the EncoderSlotLog of slot N (1 to EncoderSlotLogCount).

@@ -1,7 +1,5 @@
 #include "logs.h"
 
-#include "app/services.h"
-
 #include <QDateTime>
 #include <QLocale>
 
@@ -25,15 +23,20 @@ void TLogs::AddToLog(int logId, const QString &msg) {
     emit logChanged(logId);
 }
 
+TLogs &TLogs::Instance() {
+    static TLogs logs;
+    return logs;
+}
+
 void TLogs::AddFileProblem(FileProblem kind, const QString &file, const QString &msg) {
     AddToLog(MainLogId, msg);
     emit fileProblemLogged(kind, file, msg);
 }
 
 void AddToLog(int logId, const QString &msg) {
-    Services::logs().AddToLog(logId, msg);
+    TLogs::Instance().AddToLog(logId, msg);
 }
 
 void AddFileProblemToLog(TLogs::FileProblem kind, const QString &file, const QString &msg) {
-    Services::logs().AddFileProblem(kind, file, msg);
+    TLogs::Instance().AddFileProblem(kind, file, msg);
 }

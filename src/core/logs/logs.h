@@ -10,6 +10,9 @@ class TLogs : public QObject {
 public:
     enum LogId { MainLogId = 0, DVDCMDLogId = 6 };
 
+    // The application's logs (Services::logs() gives the same object).
+    static TLogs &Instance();
+
     // Id 0 appends to the main log, 6 to the DVD command log, other ids do nothing.
     // An empty message appends an empty line; any other gets "[" date time "] " first.
     void AddToLog(int logId, const QString &msg);
@@ -31,7 +34,7 @@ signals:
     void fileProblemLogged(TLogs::FileProblem kind, const QString &file, const QString &msg);
 };
 
-// Shorthand for Services::logs().AddToLog.
+// Shorthand for TLogs::Instance().AddToLog.
 void AddToLog(int logId, const QString &msg);
-// Shorthand for Services::logs().AddFileProblem.
+// Shorthand for TLogs::Instance().AddFileProblem.
 void AddFileProblemToLog(TLogs::FileProblem kind, const QString &file, const QString &msg);

@@ -4,19 +4,13 @@
 #include "external/commandline.h"
 #include "external/processrunner.h"
 
+#include <functional>
+
 TBatchProbe::TBatchProbe(const QString &ffmpegPath, const QString &mplayerPath, QObject *parent)
     : QObject(parent), m_ffmpeg(new TProcessRunner(this)), m_mplayer(new TProcessRunner(this)) {
     m_ffmpeg->setProgram(ffmpegPath);
     m_mplayer->setProgram(mplayerPath);
-    connect(m_ffmpeg, &TProcessRunner::finished, this, [this] {
-        m_ffmpegBusy = false;
-        toolEnded();
-    });
-    connect(m_mplayer, &TProcessRunner::finished, this, [this](int code) {
-        m_mplayerExit = code;
-        m_mplayerBusy = false;
-        toolEnded();
-    });
+    connectRunners();
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &TBatchProbe::timedOut);
 }
@@ -27,11 +21,21 @@ TBatchProbe::~TBatchProbe() {
 }
 
 void TBatchProbe::Start(const QStringList &files) {
-    for (TProcessRunner *runner : {m_ffmpeg, m_mplayer}) {
-        if (runner->isRunning()) {
+    // Runs still going from an earlier start are killed and left to end on their
+    // own (their runners go once they have ended); fresh runners take their place,
+    // so nothing waits here and no old output mixes in.
+    if (m_ffmpeg->isRunning() || m_mplayer->isRunning()) {
+        for (TProcessRunner *&runner : {std::ref(m_ffmpeg), std::ref(m_mplayer)}) {
+            const QString program = runner->program();
+            runner->disconnect(this);
+            connect(runner, &TProcessRunner::finished, runner, &QObject::deleteLater);
             runner->kill();
-            runner->waitForFinished(5000);
+            if (!runner->isRunning())
+                runner->deleteLater();
+            runner = new TProcessRunner(this);
+            runner->setProgram(program);
         }
+        connectRunners();
     }
     m_timeout.stop();
     m_timedOut = false;
@@ -60,6 +64,18 @@ void TBatchProbe::Start(const QStringList &files) {
         m_timeout.start(m_timeoutMs);
     else
         QTimer::singleShot(0, this, &TBatchProbe::toolEnded);
+}
+
+void TBatchProbe::connectRunners() {
+    connect(m_ffmpeg, &TProcessRunner::finished, this, [this] {
+        m_ffmpegBusy = false;
+        toolEnded();
+    });
+    connect(m_mplayer, &TProcessRunner::finished, this, [this](int code) {
+        m_mplayerExit = code;
+        m_mplayerBusy = false;
+        toolEnded();
+    });
 }
 
 void TBatchProbe::Stop() {

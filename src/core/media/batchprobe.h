@@ -38,6 +38,7 @@ signals:
     void probeDone();
 
 private:
+    void connectRunners();
     void toolEnded();
     void timedOut();
 

@@ -24,14 +24,22 @@ TFileInfoExtractor::~TFileInfoExtractor() {
 }
 
 void TFileInfoExtractor::Start(const QString &fileName) {
-    // A probe still running from an earlier start is ended first, so its output
-    // cannot mix with this one.
-    for (TProcessRunner *runner : {FFFMpegProcess, FMencoderProcess}) {
-        if (runner->isRunning()) {
-            runner->kill();
-            runner->waitForFinished(5000);
-        }
-    }
+    // A probe still running from an earlier start is killed and left to end on its
+    // own (its runner goes once it has ended); a fresh runner takes its place, so
+    // the old output cannot mix with this one and nothing waits here.
+    auto renew = [this](TProcessRunner *&runner, void (TFileInfoExtractor::*ended)()) {
+        if (!runner->isRunning())
+            return;
+        const QString program = runner->program();
+        runner->disconnect(this);
+        connect(runner, &TProcessRunner::finished, runner, &QObject::deleteLater);
+        runner->kill();
+        runner = new TProcessRunner(this);
+        runner->setProgram(program);
+        connect(runner, &TProcessRunner::finished, this, ended);
+    };
+    renew(FFFMpegProcess, &TFileInfoExtractor::ffmpegEnded);
+    renew(FMencoderProcess, &TFileInfoExtractor::mencoderEnded);
     m_timeout.stop();
     m_result.clear();
     m_result.FileName = fileName;

@@ -10,10 +10,7 @@
 #include "mediaitemfactory.h"
 #include "medialist.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -53,18 +50,18 @@ void TMediaAdder::setFilesPerProbe(int count) {
 }
 
 bool TMediaAdder::AddMediaFile(const QString &path) {
-    const int before = m_list.count();
-    addFiles({path});
-    return m_list.count() > before;
+    return addFiles({path});
 }
 
-int TMediaAdder::AddFileListFile(const QString &listFile) {
+bool TMediaAdder::AddFileListFile(const QString &listFile) {
+    if (m_adding)
+        return false;
     QFile file(listFile);
     if (!file.open(QIODevice::ReadOnly)) {
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("Cannot read the list file ") + listFile,
                                    TMsgKind::Error);
-        return 0;
+        return addFiles({});
     }
     // Every listed name is either added or reported: none drops out unseen.
     QStringList paths;
@@ -89,48 +86,57 @@ int TMediaAdder::AddFileListFile(const QString &listFile) {
     return addFiles(paths);
 }
 
-int TMediaAdder::addFiles(const QStringList &paths) {
-    qsizetype next = 0;
+bool TMediaAdder::addFiles(const QStringList &paths) {
+    struct List {
+        QStringList paths;
+        qsizetype next = 0;
+    };
+    auto list = std::make_shared<List>();
+    list->paths = paths;
     return addFromSource(
-        [&paths, &next](QString *path) {
-            if (next >= paths.size())
+        [list](QString *path) {
+            if (list->next >= list->paths.size())
                 return false;
-            *path = paths[next++];
+            *path = list->paths[list->next++];
             return true;
         },
-        [&paths, &next] { return paths.size() - next; });
+        [list] { return list->paths.size() - list->next; });
 }
 
 TFileInfoExtractor *TMediaAdder::freeProbe() {
     for (TFileInfoExtractor *probe : m_probes) {
-        if (!m_busy.contains(probe))
+        if (!m_busy.contains(probe) && !probe->IsBusy())
             return probe;
     }
     auto *probe = new TFileInfoExtractor(m_ffmpeg, m_mplayer, this);
-    connect(probe, &TFileInfoExtractor::probeDone, this, &TMediaAdder::wake);
+    connect(probe, &TFileInfoExtractor::probeDone, this, &TMediaAdder::schedulePump);
     m_probes.append(probe);
     return probe;
 }
 
 TBatchProbe *TMediaAdder::freeBatch() {
     for (TBatchProbe *batch : m_batches) {
-        if (!m_busyBatches.contains(batch))
+        if (!m_busyBatches.contains(batch) && !batch->IsBusy())
             return batch;
     }
     auto *batch = new TBatchProbe(m_ffmpeg, m_mplayer, this);
-    connect(batch, &TBatchProbe::probeDone, this, &TMediaAdder::wake);
+    connect(batch, &TBatchProbe::probeDone, this, &TMediaAdder::schedulePump);
     m_batches.append(batch);
     return batch;
 }
 
-void TMediaAdder::wake() {
-    if (m_loop)
-        m_loop->quit();
+void TMediaAdder::schedulePump() {
+    if (!m_adding || m_pumpQueued)
+        return;
+    m_pumpQueued = true;
+    QMetaObject::invokeMethod(this, &TMediaAdder::pump, Qt::QueuedConnection);
 }
 
 void TMediaAdder::abort() {
+    if (!m_adding)
+        return;
     m_abort = true;
-    wake();
+    finish();
 }
 
 bool TMediaAdder::commit(Job &job) {
@@ -228,113 +234,93 @@ void TMediaAdder::collect(std::deque<Job> &jobs) {
         startGroup(m_waiting.takeFirst());
 }
 
-int TMediaAdder::addFromSource(const Source &source, const std::function<qsizetype()> &remaining) {
+bool TMediaAdder::addFromSource(const Source &source, const std::function<qsizetype()> &remaining) {
     if (m_adding)
-        return 0; // one adding at a time; the windows are disabled meanwhile
+        return false; // one adding at a time; the windows are disabled meanwhile
     m_adding = true;
     m_abort = false;
-    int added = 0;
-    bool sourceDone = false;
-    std::deque<Job> jobs; // in the order the files were given
-    QEventLoop loop;
-    m_loop = &loop;
-    QTimer tick; // a safety net; probe ends and abort() wake the loop at once
-    tick.setInterval(50);
-    connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start();
-
+    m_added = 0;
+    m_sourceDone = false;
+    m_source = source;
+    m_remaining = remaining;
+    m_jobs.clear();
     m_waiting.clear();
-    while (!m_abort) {
-        collect(jobs);
-        // Start probe runs until enough go at once.
-        while (!sourceDone && !m_abort && runsInFlight() < m_parallel) {
-            // Known few files are shared out evenly over the runs that are free, so
-            // that they all go in as few runs as the processors allow.
-            qsizetype groupSize = m_batch;
-            if (remaining) {
-                const qsizetype left = remaining();
-                const qsizetype free = qMax(1, m_parallel - runsInFlight());
-                groupSize = qBound(qsizetype(1), (left + free - 1) / free, groupSize);
-            }
-            QList<Job *> group;
-            while (group.size() < groupSize) {
-                QString path;
-                if (!source(&path)) {
-                    sourceDone = true;
-                    break;
-                }
-                const QFileInfo info(path);
-                // A name that is not valid UTF-8 reaches here with its bad bytes
-                // replaced, so it names no file; it is refused rather than skipped.
-                const bool undecodable = path.contains(QChar::ReplacementCharacter);
-                if (!info.isFile() && !undecodable)
-                    continue; // a missing file is skipped
-                Job job;
-                job.path = info.absoluteFilePath(); // never looks like an option
-                const bool quotable = IsQuotablePath(job.path) && info.isFile();
-                if (!info.isFile()) {
-                    job.error = QStringLiteral("Cannot add \"") + info.fileName() +
-                                QStringLiteral("\": the file name is not valid UTF-8 text. "
-                                               "Rename the file and add it again.");
-                    job.ready = true;
-                } else if (!quotable) {
-                    job.error = QStringLiteral("Cannot add \"") + info.fileName() +
-                                QStringLiteral("\": file names holding a double quote are not "
-                                               "supported. Rename the file and add it again.");
-                    job.ready = true;
-                }
-                jobs.push_back(job);
-                if (quotable) {
-                    group.append(&jobs.back());
-                    emit fileStarted(job.path);
-                }
-            }
-            if (!group.isEmpty())
-                startGroup(group);
-            // Let pending events (Abort, repaint) run between groups.
-            QCoreApplication::processEvents();
-        }
-        // Append finished files in order.
-        while (!jobs.empty() && !m_abort && jobs.front().ready) {
-            Job job = std::move(jobs.front());
-            jobs.pop_front();
-            if (commit(job))
-                ++added;
-        }
-        if (jobs.empty() && sourceDone)
-            break;
-        if (m_abort)
-            break;
-        loop.exec();
-    }
+    schedulePump();
+    return true;
+}
 
-    // Aborted: stop what still runs and drop its results.
+void TMediaAdder::pump() {
+    m_pumpQueued = false;
+    if (!m_adding || m_abort)
+        return;
+    collect(m_jobs);
+    // Start probe runs until enough go at once.
+    while (!m_sourceDone && !m_abort && runsInFlight() < m_parallel) {
+        // Known few files are shared out evenly over the runs that are free, so
+        // that they all go in as few runs as the processors allow.
+        qsizetype groupSize = m_batch;
+        if (m_remaining) {
+            const qsizetype left = m_remaining();
+            const qsizetype free = qMax(1, m_parallel - runsInFlight());
+            groupSize = qBound(qsizetype(1), (left + free - 1) / free, groupSize);
+        }
+        QList<Job *> group;
+        while (group.size() < groupSize) {
+            QString path;
+            if (!m_source(&path)) {
+                m_sourceDone = true;
+                break;
+            }
+            const QFileInfo info(path);
+            if (!info.isFile())
+                continue; // a missing file is skipped
+            Job job;
+            job.path = info.absoluteFilePath(); // never looks like an option
+            const bool quotable = IsQuotablePath(job.path);
+            if (!quotable) {
+                job.error = QStringLiteral("Cannot add \"") + info.fileName() +
+                            QStringLiteral("\": file names holding a double quote are not "
+                                           "supported. Rename the file and add it again.");
+                job.ready = true;
+            }
+            m_jobs.push_back(job);
+            if (quotable) {
+                group.append(&m_jobs.back());
+                emit fileStarted(job.path);
+            }
+        }
+        if (!group.isEmpty())
+            startGroup(group);
+    }
+    // Append finished files in order.
+    while (!m_jobs.empty() && !m_abort && m_jobs.front().ready) {
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        if (commit(job))
+            ++m_added;
+    }
+    if (m_abort)
+        return;
+    if (m_jobs.empty() && m_sourceDone)
+        finish();
+    // Otherwise the next probe end comes back here.
+}
+
+void TMediaAdder::finish() {
+    // Whatever still runs belongs to this adding: killed at once, its results
+    // dropped. The runners reap their processes when the kill has taken effect.
     for (TFileInfoExtractor *probe : m_busy)
         probe->Stop();
     for (TBatchProbe *batch : m_busyBatches)
         batch->Stop();
-    QElapsedTimer waited;
-    waited.start();
-    auto running = [this] {
-        for (TFileInfoExtractor *probe : m_busy) {
-            if (probe->IsBusy())
-                return true;
-        }
-        for (TBatchProbe *batch : m_busyBatches) {
-            if (batch->IsBusy())
-                return true;
-        }
-        return false;
-    };
-    while (running() && waited.elapsed() < 10000)
-        loop.exec();
     m_busy.clear();
     m_busyBatches.clear();
     m_waiting.clear();
-    tick.stop();
-    m_loop = nullptr;
+    m_jobs.clear();
+    m_source = {};
+    m_remaining = {};
     m_adding = false;
-    return added;
+    emit finished(m_added);
 }
 
 const QStringList &TMediaAdder::MediaExtensions() {
@@ -400,7 +386,6 @@ TMediaAdder::Source TMediaAdder::folderTreeSource(const QString &folder) {
                     subPaths.append(sub.absoluteFilePath());
             }
             walk->folders = subPaths + walk->folders;
-            QCoreApplication::processEvents();
         }
         return false;
     };

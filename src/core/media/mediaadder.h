@@ -13,15 +13,17 @@
 class TMediaList;
 class TBatchProbe;
 class TFileInfoExtractor;
-class QEventLoop;
 
 // Adds files to the media list. Files are probed in groups, one FFmpeg and one
 // MPlayer run per group (TBatchProbe), with several groups at once (as many as
 // there are processors); a file a group run cannot settle gets a probe of its own.
 // Items are appended strictly in the order the files were given, each exactly as
-// adding them one at a time would make it. The caller's thread keeps processing
-// events while it waits, so windows stay responsive and abort() is seen at once:
-// running probes are stopped and nothing of an unfinished file is added.
+// adding them one at a time would make it.
+//
+// Adding is asynchronous: the adding calls return at once and the work goes on as
+// the probes report their ends; finished() tells how many items were added. abort()
+// kills the running probes at once and ends the adding; nothing of an unfinished
+// file is added.
 class TMediaAdder : public QObject {
     Q_OBJECT
 public:
@@ -41,17 +43,21 @@ public:
     int filesPerProbe() const { return m_batch; }
     void setProbeTimeoutMs(int ms) { m_timeoutMs = ms; }
 
-    // Probes and appends one file; a missing file is ignored. Returns true when an
-    // item was added.
+    // Each adding call returns false (and starts nothing) while another adding is in
+    // progress; otherwise the adding starts and finished() comes when it ends.
+    //
+    // Probes and appends one file; a missing file is ignored.
     bool AddMediaFile(const QString &path);
-    // Appends every file named in a text file, one path per line, in order.
-    int AddFileListFile(const QString &listFile);
-    // Adds the files in order. Returns the number of items added.
-    int addFiles(const QStringList &paths);
+    // Appends every file named in a text file, one path per line, in order. A list
+    // that cannot be read is shown as an error and adds nothing.
+    bool AddFileListFile(const QString &listFile);
+    // Adds the files in order.
+    bool addFiles(const QStringList &paths);
     // remaining, when given, tells how many paths the source still holds.
-    int addFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
+    bool addFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
 
-    // Stops the adding in progress (and a running folder search).
+    // Stops the adding in progress (and a running folder search): the running probes
+    // are killed and finished() comes at once.
     void abort();
     bool aborted() const { return m_abort; }
     bool isAdding() const { return m_adding; }
@@ -73,6 +79,8 @@ signals:
     void itemAdded(int row);
     // A file was not added; the reason is also in the main log.
     void fileRejected(const QString &path, const QString &reason);
+    // The adding has ended (all files done, or aborted) with this many items added.
+    void finished(int added);
 
 private:
     struct Job {
@@ -91,7 +99,9 @@ private:
     void startGroup(const QList<Job *> &group);
     static qsizetype position(const std::deque<Job> &jobs, const Job *job);
     bool commit(Job &job);
-    void wake();
+    void schedulePump();
+    void pump();
+    void finish();
 
     TMediaList &m_list;
     QString m_ffmpeg;
@@ -108,5 +118,11 @@ private:
     QList<TBatchProbe *> m_batches;
     QList<TBatchProbe *> m_busyBatches;
     QList<QList<Job *>> m_waiting; // files to probe again, in groups
-    QEventLoop *m_loop = nullptr;
+    // The adding in progress.
+    Source m_source;
+    std::function<qsizetype()> m_remaining;
+    bool m_sourceDone = false;
+    bool m_pumpQueued = false;
+    int m_added = 0;
+    std::deque<Job> m_jobs; // in the order the files were given
 };

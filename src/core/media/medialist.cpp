@@ -122,6 +122,13 @@ void TMediaList::setDelayTexts(int index, const QString &audioDelay, const QStri
     emit dataChanged(this->index(index, AudioDelayColumn), this->index(index, SubtitleDelayColumn));
 }
 
+void TMediaList::setDurationText(int index, const QString &duration) {
+    if (index < 0 || index >= count())
+        return;
+    m_rows[size_t(index)].duration = duration;
+    emit dataChanged(this->index(index, DurationColumn), this->index(index, DurationColumn));
+}
+
 int TMediaList::RangeDuration(int index) const {
     if (index < 0 || index >= count())
         return 0;

@@ -43,6 +43,8 @@ public:
     QString rowText(int index, Column column) const;
     // The delay columns (the preview window writes them).
     void setDelayTexts(int index, const QString &audioDelay, const QString &subtitleDelay);
+    // The "Duration" column (the trim window writes the edited range's length).
+    void setDurationText(int index, const QString &duration);
 
     // Length of the item's chosen range in seconds.
     int RangeDuration(int index) const;

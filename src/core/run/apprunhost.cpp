@@ -1,6 +1,7 @@
 #include "apprunhost.h"
 
-#include "app/appcore.h"
+#include "app/tempfiles.h"
+#include "converter.h"
 #include "encode/encodejobs.h"
 #include "encode/optionlists.h"
 #include "encode/resolveencoder.h"
@@ -11,81 +12,80 @@
 
 #include <QThread>
 
-TAppRunHost::TAppRunHost(TAppCore &core, const std::array<TMyProcess *, 16> &encoders,
-                         QObject *parent)
-    : QObject(parent), FCore(core), FEncoders(encoders) {}
+TAppRunHost::TAppRunHost(TConverter &converter, QObject *parent)
+    : QObject(parent), FConverter(converter) {}
 
 QString TAppRunHost::Title() const {
-    return FCore.Title();
+    return FConverter.Title();
 }
 
 QString TAppRunHost::ScriptFolder() const {
-    return FCore.ScriptFolder();
+    return FConverter.Folders().Script();
 }
 
 QString TAppRunHost::LogFolder() const {
-    return FCore.FLogFolder;
+    return FConverter.Folders().Log;
 }
 
 QString TAppRunHost::InstallDir() const {
-    return TAppCore::InstallDir();
+    return TToolPaths::InstallDir();
 }
 
 bool TAppRunHost::ApplyRulesBeforeSourceCheck() {
-    CopySettingsValues(TSettings::Instance(), FCore.FOptions);
-    return ApplyStartRules(FCore.FOptions, TRuleStage::BeforeSourceCheck);
+    CopySettingsValues(TSettings::Instance(), FConverter.Options());
+    return ApplyStartRules(FConverter.Options(), TRuleStage::BeforeSourceCheck);
 }
 
 bool TAppRunHost::ApplyRulesAfterSourceCheck() {
-    return ApplyStartRules(FCore.FOptions, TRuleStage::AfterSourceCheck);
+    return ApplyStartRules(FConverter.Options(), TRuleStage::AfterSourceCheck);
 }
 
 void TAppRunHost::ApplyEncoderRule() {
-    ApplyStartRules(FCore.FOptions, TRuleStage::BeforeAssembly);
+    ApplyStartRules(FConverter.Options(), TRuleStage::BeforeAssembly);
 }
 
 void TAppRunHost::FreezeChoices() {
-    FConstEncoderIndex = FCore.FOptions.Encoder;
-    FConstTwoPassMode = FCore.FOptions.TwoPass;
+    FConstEncoderIndex = FConverter.Options().Encoder;
+    FConstTwoPassMode = FConverter.Options().TwoPass;
     FItems.clear();
     FAssemblyErrors.clear();
-    for (int i = 0; i < FCore.FMasterFileInfoList.count(); ++i)
-        FItems.append(FCore.FMasterFileInfoList.item(i));
-    FEnvironment.AppDataFolder = FCore.FAppDataFolder;
-    FEnvironment.TempFolder = FCore.FTempFolder;
-    FEnvironment.FFmpegPath = FCore.FFFMpegPath;
-    FEnvironment.MencoderPath = FCore.FMencoderPath;
-    FEnvironment.Mp4BoxPath = FCore.FMp4BoxPath;
-    FEnvironment.DVDRenamePath = FCore.FDVDRenamePath;
+    for (int i = 0; i < FConverter.MediaList().count(); ++i)
+        FItems.append(FConverter.MediaList().item(i));
+    FEnvironment.AppDataFolder = FConverter.Folders().AppData;
+    FEnvironment.TempFolder = FConverter.Folders().Temp;
+    FEnvironment.FFmpegPath = FConverter.Tools().FFmpeg;
+    FEnvironment.MencoderPath = FConverter.Tools().Mencoder;
+    FEnvironment.Mp4BoxPath = FConverter.Tools().Mp4Box;
+    FEnvironment.DVDRenamePath = FConverter.Tools().DVDRename;
     FEnvironment.ProcessorCount = QThread::idealThreadCount();
     FEnvironment.ItemCount = static_cast<int>(FItems.size());
 }
 
 int TAppRunHost::ItemCount() const {
-    return FCore.FMasterFileInfoList.count();
+    return FConverter.MediaList().count();
 }
 
 QString TAppRunHost::ItemPath(int index) const {
-    return FCore.FMasterFileInfoList.item(index).FilePath;
+    return FConverter.MediaList().item(index).FilePath;
 }
 
 void TAppRunHost::RemoveItem(int index) {
-    FCore.FMasterFileInfoList.remove(index);
+    FConverter.MediaList().remove(index);
 }
 
 QPair<QDateTime, QDateTime> TAppRunHost::ItemDates(int index) const {
-    if (index < 0 || index >= FCore.FMasterFileInfoList.count())
+    if (index < 0 || index >= FConverter.MediaList().count())
         return {};
-    const TFileDatePair &d = FCore.FMasterFileInfoList.item(index).FileDate;
+    const TFileDatePair &d = FConverter.MediaList().item(index).FileDate;
     return {d.CreateDate, d.ModifiedDate};
 }
 
 QString TAppRunHost::OutputFolder() const {
-    return FCore.FOptions.OutputFolder;
+    return FConverter.Options().OutputFolder;
 }
 
 bool TAppRunHost::UseSourceFolder() const {
-    return FCore.FOptions.UseSourceFolder;
+    return FConverter.Options().UseSourceFolder;
 }
 
 bool TAppRunHost::EncoderIsMencoder() const {
@@ -93,7 +93,7 @@ bool TAppRunHost::EncoderIsMencoder() const {
 }
 
 bool TAppRunHost::VideoCodecIsH264() const {
-    return FCore.FOptions.VideoCodec == OptionLists::vcH264;
+    return FConverter.Options().VideoCodec == OptionLists::vcH264;
 }
 
 int TAppRunHost::ProcessCount() const {
@@ -117,7 +117,7 @@ bool TAppRunHost::DeleteUnfinished() const {
 }
 
 bool TAppRunHost::ExportScript() const {
-    return FCore.FOptions.ExportScript;
+    return FConverter.Options().ExportScript;
 }
 
 int TAppRunHost::PostEncodeChoice() const {
@@ -132,36 +132,36 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
     if (index < 0 || index >= FItems.size() || slot < 0 || slot >= 16)
         return;
     const TItemEncodeJobs jobs = ::CreateEncodeJobs(
-        FItems, index, FCore.FOptions, FConstEncoderIndex, FConstTwoPassMode, FEnvironment,
+        FItems, index, FConverter.Options(), FConstEncoderIndex, FConstTwoPassMode, FEnvironment,
         [this](const QString &text) { emit assemblyStatus(text); });
     if (!jobs.Error.isEmpty()) {
         AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, jobs.Error);
         FAssemblyErrors.append(jobs.Error);
     }
     for (const TEncodeJob &job : jobs.Jobs)
-        FEncoders[slot]->AddEncodeJob(job);
-    FCore.FFilesToCheck += jobs.FilesToCheck;
-    FCore.FTempFilesToDelete += jobs.TempFilesToDelete;
+        FConverter.Encoders()[slot]->AddEncodeJob(job);
+    FConverter.FilesToCheck() += jobs.FilesToCheck;
+    FConverter.TempFiles().Entries() += jobs.TempFilesToDelete;
 }
 
 QStringList &TAppRunHost::FilesToCheck() {
-    return FCore.FFilesToCheck;
+    return FConverter.FilesToCheck();
 }
 
 QStringList &TAppRunHost::TempFilesToDelete() {
-    return FCore.FTempFilesToDelete;
+    return FConverter.TempFiles().Entries();
 }
 
 void TAppRunHost::DeleteTempFiles() {
-    FCore.DeleteTempFiles();
+    FConverter.TempFiles().DeleteTempFiles();
 }
 
 TSummaryTree TAppRunHost::RunSummary() const {
-    return Summary::RunSummary(FCore.FOptions, SubtitleTextsOf(TSettings::Instance()));
+    return Summary::RunSummary(FConverter.Options(), SubtitleTextsOf(TSettings::Instance()));
 }
 
 void TAppRunHost::SaveChoices() {
-    emit FCore.saveMainChoicesRequested();
+    emit saveChoicesRequested();
 }
 
 void TAppRunHost::CloseApplication() {

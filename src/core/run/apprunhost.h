@@ -9,17 +9,16 @@
 
 #include <array>
 
-class TAppCore;
+class TConverter;
 class TMyProcess;
 
 // The conversion run's view of the application: the media list, the conversion
 // options with their start-of-run rules, the job assembly and the settings, all
-// taken from the application core.
+// taken from the converter.
 class TAppRunHost : public QObject, public TConversionHost {
     Q_OBJECT
 public:
-    TAppRunHost(TAppCore &core, const std::array<TMyProcess *, 16> &encoders,
-                QObject *parent = nullptr);
+    explicit TAppRunHost(TConverter &converter, QObject *parent = nullptr);
 
     QString Title() const override;
     QString ScriptFolder() const override;
@@ -67,11 +66,12 @@ signals:
     void assemblyStatus(const QString &text);
     // End the application at once (post-encode "Close").
     void closeApplicationRequested();
+    // Save the main window's choices (end of a run).
+    void saveChoicesRequested();
 
 private:
     QStringList FAssemblyErrors;
-    TAppCore &FCore;
-    std::array<TMyProcess *, 16> FEncoders;
+    TConverter &FConverter;
     QList<TFileInfoItem> FItems; // the media list as the run's assembly sees it
     TEncodeEnvironment FEnvironment;
 };

@@ -69,16 +69,27 @@ bool TConversionRun::Start() {
     if (FRunning)
         return false;
     // Tools of a run stopped a moment ago get the time to end: a slot is reset only
-    // when its last process has reported its end.
-    QDeadlineTimer stopping(TMyProcess::StopGraceMs + 3000);
-    while (AnyProcessRunning() && !stopping.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // when its last process has reported its end. The start is tried again shortly
+    // (the event loop goes on meanwhile), and refused when they do not end in time.
     if (AnyProcessRunning()) {
+        if (!FStartPending) {
+            FStartPending = true;
+            FStartDeadline.setRemainingTime(TMyProcess::StopGraceMs + 3000);
+        }
+        if (!FStartDeadline.hasExpired()) {
+            QTimer::singleShot(50, this, [this] {
+                if (FStartPending)
+                    Start();
+            });
+            return true;
+        }
+        FStartPending = false;
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("The previous conversion is still ending."),
                                    TMsgKind::Error);
         return false;
     }
+    FStartPending = false;
     if (!FHost.ApplyRulesBeforeSourceCheck())
         return false;
     QDir().mkpath(FHost.ScriptFolder());
@@ -133,10 +144,10 @@ bool TConversionRun::Start() {
     FReservation.Clear();
     FHost.SetOutputReservation(&FReservation);
 
-    for (int i = 0; i < items; ++i) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The assembly only builds command lines (no tool runs), so it goes in one
+    // pass without turning the event loop.
+    for (int i = 0; i < items; ++i)
         FHost.CreateEncodeJobs(i, i % s);
-    }
     // An item the tools cannot convert with these choices refuses the whole run
     // before anything starts, rather than leaving a gap the user finds later.
     const QStringList refused = FHost.AssemblyErrors();

@@ -2,9 +2,10 @@
 
 #include "app/outputreservation.h"
 #include "conversionhost.h"
-#include "encodejob.h"
+#include "encode/encodejob.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -33,7 +34,9 @@ public:
                    TProgressList &progressList, QObject *parent = nullptr);
     ~TConversionRun() override;
 
-    // Start button. Returns true when a run was started (the progress view shows).
+    // Start button. Returns true when a run was started (the progress view shows), or
+    // when the start waits for the tools of a run stopped a moment ago to end (it
+    // follows by itself, or is refused with a message).
     bool Start();
     // Stop button: asks first; true when the run was stopped.
     bool StopBtnClick();
@@ -108,6 +111,9 @@ private:
     int FSlotsUsed = 0;
     int FPostEncode = 0;
     QDateTime FStarted;
+    // A start waits (without blocking) for the tools of a stopped run to end.
+    bool FStartPending = false;
+    QDeadlineTimer FStartDeadline;
     QString FScriptPath;
     QStringList FFailed;
     TSummaryTree FSummary;

@@ -116,10 +116,11 @@ void THeadlessRun::HandleSignal() {
     while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
     }
     Print(QStringLiteral("Stopping..."));
+    emit stopRequested();
     if (FRun.IsRunning())
         FRun.StopRun();
     else
-        FStopRequested = true; // still adding files: the run stops as soon as it starts
+        FStopRequested = true; // still adding files: no run starts
 }
 
 void THeadlessRun::Print(const QString &text) {

@@ -30,6 +30,9 @@ public:
 
 signals:
     void finished(int exitCode);
+    // A termination signal came: whatever goes on before the run (adding files)
+    // should stop too.
+    void stopRequested();
 
 private:
     void Print(const QString &text);

@@ -53,6 +53,7 @@ void TMyProcess::ResetValues() {
     FDurationIndex = 0;
     FTerminateCounter = 0;
     FConsoleOutput.clear();
+    FStartRefusal = TStartRefusal::None;
     FProcess.clearLines();
     FStoppedByUser = false;
     FStartFailed = false;
@@ -63,21 +64,22 @@ void TMyProcess::ResetValues() {
 
 void TMyProcess::Start() {
     if (FProcess.isRunning() || FStartFailed) {
-        FConsoleOutput = QStringLiteral("not 0");
+        FStartRefusal = TStartRefusal::AlreadyRunning;
         return;
     }
     if (FEncodeJobs.isEmpty()) {
-        FConsoleOutput = QStringLiteral("0 cmd");
+        FStartRefusal = TStartRefusal::NoJobs;
         return;
     }
     // A missing first tool fails its item like any tool that cannot be started;
     // the slot goes on with its next item instead of waiting for ever.
     if (!FEncodeJobs.first().ProcessPath.isEmpty() &&
         !QFileInfo::exists(FEncodeJobs.first().ProcessPath)) {
+        FStartRefusal = TStartRefusal::ToolMissing;
         StartJob(0);
-        FConsoleOutput = QStringLiteral("encoder");
         return;
     }
+    FStartRefusal = TStartRefusal::None;
     StartJob(0);
 }
 

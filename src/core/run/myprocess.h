@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encodejob.h"
+#include "encode/encodejob.h"
 #include "external/processrunner.h"
 #include "progresslist.h"
 
@@ -47,6 +47,10 @@ public:
     void SetEncodeJobs(const TEncodeJobList &jobs) { FEncodeJobs = jobs; }
     void AddEncodeJob(const TEncodeJob &job) { FEncodeJobs.append(job); }
 
+    // Why the last Start() started nothing (None when it started a job).
+    enum class TStartRefusal { None, AlreadyRunning, NoJobs, ToolMissing };
+    TStartRefusal StartRefusal() const { return FStartRefusal; }
+    // The latest sampled console line of the running job (or why it could not start).
     QString ConsoleOutput() const { return FConsoleOutput; }
     TEncoderStatus EncoderStatus() const { return FEncoderStatus; }
     int FilesDone() const { return FCommandIndex; }
@@ -105,6 +109,7 @@ private:
     int FCommandIndex = 0;
     int FDurationIndex = 0;
     QString FConsoleOutput;
+    TStartRefusal FStartRefusal = TStartRefusal::None;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
     bool FStoppedByUser = false;
     int FItem = 0; // row id in the progress list, 0 when none

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encodejob.h"
+#include "encode/encodejob.h"
 
 #include <QDateTime>
 #include <QList>

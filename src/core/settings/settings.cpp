@@ -203,6 +203,8 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
         ReadClamped(ini, Koptions, QStringLiteral("downloadcount"), 1, 1, 8, &FLoadNotes);
     doubledownload = ini.ReadBool(Koptions, QStringLiteral("doubledownload"), true);
     noimg = ini.ReadBool(Koptions, QStringLiteral("noimg"), false);
+    watchhost = ini.ReadString(Koptions, QStringLiteral("watchhost"),
+                               QStringLiteral("https://www.youtube.com"));
 
     emit Changed();
     if (oldTrim != trim)
@@ -234,6 +236,7 @@ void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
     ini.WriteInteger(Koptions, QStringLiteral("downloadcount"), downloadcount);
     ini.WriteBool(Koptions, QStringLiteral("doubledownload"), doubledownload);
     ini.WriteBool(Koptions, QStringLiteral("noimg"), noimg);
+    ini.WriteString(Koptions, QStringLiteral("watchhost"), watchhost);
     ini.WriteString(Koptions, QStringLiteral("defaud"), defaud);
     ini.WriteString(Koptions, QStringLiteral("defsub"), defsub);
     ini.EndUpdate();

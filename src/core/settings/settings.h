@@ -62,6 +62,8 @@ public:
     bool DashVideo = true;      // not stored; "When a "DASH" video is selected ..."
     bool doubledownload = true; // "Don't download again if local file contains audio"
     bool noimg = false;         // "Don't load thumbs"
+    // Where playlist ids are watched: ids become host + "/watch?v=" + id.
+    QString watchhost = QStringLiteral("https://www.youtube.com");
 
     // --------------------------------------------------------------- fonts
     QList<TFontInfoPair> Fonts;

@@ -1,0 +1,172 @@
+#include "appframe.h"
+
+#include "app/busycursor.h"
+#include "app/desktop.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "external/mediainfo.h"
+#include "logs/logs.h"
+#include "settings/damagedfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace {
+
+const QString kFatalError = QStringLiteral("Fatal Error");
+
+// The processor's name as the kernel reports it.
+QString processorName() {
+    QFile f(QStringLiteral("/proc/cpuinfo"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QSysInfo::currentCpuArchitecture();
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("model name") || line.startsWith("Model") ||
+            line.startsWith("Hardware")) {
+            const int colon = line.indexOf(':');
+            if (colon >= 0)
+                return QString::fromUtf8(line.mid(colon + 1)).trimmed();
+        }
+    }
+    return QSysInfo::currentCpuArchitecture();
+}
+
+} // namespace
+
+TAppFrame::TAppFrame(const QString &title, QObject *parent)
+    : QObject(parent), FTitle(title), FFolders(TFolders::ForTitle(title)),
+      FTools(TToolPaths::ForInstallDir(TToolPaths::InstallDir())), FTempFiles(FFolders) {}
+
+bool TAppFrame::OpenLink(const QString &target) {
+    TBusyCursor busy;
+    return Services::desktop().openUrl(target);
+}
+
+// ---------------------------------------------------------------------- start-up
+
+bool TAppFrame::Startup() {
+    // The log folder with all its parents (this also makes the data folder).
+    QDir().mkpath(FFolders.Log);
+    // A damaged settings file is set aside before any window reads it.
+    const QString damage = SetAsideDamagedIni(FFolders.InfoDat(), QStringLiteral("Settings file"));
+    if (!damage.isEmpty())
+        AddToLog(0, damage);
+    CheckTools();
+    CreateFolders();
+    if (!QDir(FFolders.Script()).exists() && !QDir().mkdir(FFolders.Script()))
+        Services::ui().showMessage(QStringLiteral("Error"),
+                                   QStringLiteral("Creating script folder failed!"),
+                                   TMsgKind::Error);
+    LoadMediaInfo();
+    FTempFiles.ClearTempFolder();
+    return !FQuitRequested;
+}
+
+void TAppFrame::CheckTools() {
+    // Every missing tool gets its own box; the end comes after start-up completes.
+    const QList<QPair<QString, QString>> tools = {
+        {FTools.Mencoder, QStringLiteral("Cannot find Mencoder!")},
+        {FTools.MPlayer, QStringLiteral("Cannot find Mplayer!")},
+        {FTools.FFmpeg, QStringLiteral("Cannot find FFMpeg!")},
+        {FTools.Mp4Box, QStringLiteral("Cannot find Mp4Box!")},
+        {FTools.Youtubedl, QStringLiteral("Cannot find youtube-dl!")},
+        {FTools.Rename, QStringLiteral("Cannot find renametool!")},
+        {FTools.DVDRename, QStringLiteral("Cannot find dvdrenametool!")},
+        {FTools.Convert, QStringLiteral("Cannot find convert!")},
+    };
+    for (const auto &[path, message] : tools) {
+        if (!QFileInfo(path).isFile()) {
+            Services::ui().showMessage(kFatalError, message, TMsgKind::Error);
+            RequestQuit();
+        }
+    }
+}
+
+void TAppFrame::CreateFolders() {
+    const QList<QPair<QString, QString>> folders = {
+        {FFolders.AppData, QStringLiteral("Creating application data folder failed!")},
+        {FFolders.Temp, QStringLiteral("Creating temp failed!")},
+        {FFolders.MyDoc, QStringLiteral("Creating my documents folder failed!")},
+    };
+    for (const auto &[folder, message] : folders) {
+        // The documents folder itself may be missing on a fresh account, so the
+        // parents are made as well.
+        if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+            Services::ui().showMessage(kFatalError, message, TMsgKind::Error);
+            RequestQuit();
+        }
+    }
+}
+
+void TAppFrame::LoadMediaInfo() {
+    if (!TMediaInfoLib::load()) {
+        Services::ui().showMessage(kFatalError, QStringLiteral("Cannot load MediaInfo!"),
+                                   TMsgKind::Error);
+        RequestQuit();
+    }
+}
+
+void TAppFrame::OpenScriptFolder() {
+    const QString folder = FFolders.Script();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        Services::ui().showMessage(QStringLiteral("Error"),
+                                   QStringLiteral("Cannot find or create script folder!"),
+                                   TMsgKind::Error);
+        return;
+    }
+    Services::desktop().openUrl(folder);
+}
+
+// ---------------------------------------------------------------- first showing
+
+void TAppFrame::RunFirstShowSequence(const QStringList &arguments) {
+    emit loadProfilesRequested();
+    emit loadMainChoicesRequested();
+    FTempFiles.DeleteThumbnailImages();
+    emit applyOptionControlsRequested();
+    HandleCommandLine(arguments);
+    emit refreshOptionSummaryRequested();
+    WriteStartupLog();
+}
+
+void TAppFrame::HandleCommandLine(const QStringList &arguments) {
+    if (arguments.size() > 1) {
+        const QFileInfo list(arguments.at(1));
+        if (list.isFile() && list.suffix().toLower() == QLatin1String("txt"))
+            emit addFileListFileRequested(list.absoluteFilePath());
+    }
+    if (arguments.size() > 2 && arguments.at(2).toLower() == QLatin1String("runasap"))
+        emit startConversionRequested();
+}
+
+void TAppFrame::WriteStartupLog() {
+    AddToLog(0, QStringLiteral("Version: ") + FVersion);
+    AddToLog(0, QStringLiteral("OS: ") + QSysInfo::prettyProductName().trimmed());
+    AddToLog(0, QStringLiteral("CPU: ") + processorName());
+    AddToLog(0, QString());
+}
+
+// ------------------------------------------------------------------------ closing
+
+void TAppFrame::RunCloseSequence() {
+    emit closeQueryRequested();
+    emit saveVolumeRequested();
+    emit stopMiniPlayerRequested();
+    emit stopEncodersRequested();
+    emit stopOtherProcessesRequested();
+    emit freeDownloadsRequested();
+    FTempFiles.DeleteThumbnailImages();
+    FTempFiles.DeleteStrayLogs();
+    emit saveEncoderLogsRequested();
+    FTempFiles.DeleteTempFiles();
+    emit saveMainChoicesRequested();
+    FTempFiles.ClearTempFolder();
+    const QString dvdogg = FFolders.Temp + QStringLiteral("dvdogg.txt");
+    if (QFileInfo::exists(dvdogg))
+        QFile::remove(dvdogg);
+    // Succeeds only when the folder is empty; a failure is silent.
+    QDir().rmdir(FFolders.Temp);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The per-user folders of the application, fixed for the life of the process. Each
+// ends with "/". Built once from the application title by the application frame and
+// handed by value (or const reference) to whatever needs a folder.
+struct TFolders {
+    QString AppData; // $XDG_DATA_HOME/<title>/ (info.dat, pos.dat, Script/, logs/)
+    QString MyDoc;   // <documents>/<title>/, the default output folder
+    QString Temp;    // <system temp>/<title>/
+    QString Log;     // AppData + "logs/"
+
+    QString Script() const { return AppData + QStringLiteral("Script/"); }
+    QString InfoDat() const { return AppData + QStringLiteral("info.dat"); }
+    QString PosDat() const { return AppData + QStringLiteral("pos.dat"); }
+
+    // The folders of an application with this title (the title as one folder name).
+    static TFolders ForTitle(const QString &title);
+};
+
+// Returns path unchanged when it already ends with "/", else path + "/".
+QString WithTrailingBackslash(const QString &path);

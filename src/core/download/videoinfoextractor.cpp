@@ -1,0 +1,228 @@
+#include "videoinfoextractor.h"
+
+#include "downloadparse.h"
+
+#include "external/processrunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+const QString kOneItem = QStringLiteral(" --no-playlist --playlist-start 1 --playlist-end 1");
+
+QString Q(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
+
+QString TYouTubeVideoInfoExtractor::FormatArguments(const QString &c, const QString &url) {
+    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i -F") + kOneItem +
+           QLatin1Char(' ') + Q(url);
+}
+
+QString TYouTubeVideoInfoExtractor::ThumbArguments(const QString &c, const QString &url,
+                                                   const QString &image) {
+    // --skip-download: the query wants the picture only, never the video.
+    return QStringLiteral(" ") + c + QStringLiteral(" -i ") + Q(url) +
+           QStringLiteral(" --skip-download --write-thumbnail -o ") + Q(image) + QLatin1Char(' ') +
+           kOneItem;
+}
+
+QString TYouTubeVideoInfoExtractor::TitleArguments(const QString &c, const QString &url) {
+    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i") + kOneItem +
+           QStringLiteral(" --get-filename -o \"%(uploader)s - %(title)s.%(ext)s\" ") + Q(url);
+}
+
+QString TYouTubeVideoInfoExtractor::SubtitleArguments(const QString &c, const QString &url) {
+    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i --list-subs") +
+           kOneItem + QLatin1Char(' ') + Q(url);
+}
+
+QString TYouTubeVideoInfoExtractor::PlaylistArguments(const QString &c, const QString &url) {
+    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download --get-id ") + Q(url);
+}
+
+TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
+                                                       const TDownloadTools &tools,
+                                                       const TUserPass &pass, bool downloadImg,
+                                                       QObject *parent)
+    : QObject(parent), FURL(url), FTools(tools), FPass(pass), FDownloadImg(downloadImg) {
+    FFormatProcess = NewProcess();
+    FThumbProcess = NewProcess();
+    FTitleExtractProcess = NewProcess();
+    FPlayListProcess = NewProcess();
+    FSubtitleProcess = NewProcess();
+    FSubtitles = {DownloadParse::NoSubtitlesText()};
+    connect(FFormatProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::FormatProcessTerminate);
+    connect(FThumbProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::ThumbProcessTerminate);
+    connect(FTitleExtractProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::TitleProcessTerminate);
+    connect(FSubtitleProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::SubtitleProcessTerminate);
+    connect(FPlayListProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::PlayListProcessTerminate);
+}
+
+TYouTubeVideoInfoExtractor::~TYouTubeVideoInfoExtractor() {
+    // The runners kill what still runs as they go.
+    for (TProcessRunner *p :
+         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess, FSubtitleProcess})
+        p->disconnect(this);
+}
+
+TProcessRunner *TYouTubeVideoInfoExtractor::NewProcess() {
+    // The user waits on these queries (the adding is modal): they run at normal
+    // priority, so a busy machine does not starve them.
+    auto *p = new TProcessRunner(this);
+    p->setIdlePriority(false);
+    return p;
+}
+
+void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const QString &arguments) {
+    // A link the downloader would not accept is never handed to the tool.
+    if (!DownloadParse::IsAcceptableLink(FURL)) {
+        QMetaObject::invokeMethod(
+            process, [process] { emit process->finished(-1); }, Qt::QueuedConnection);
+        return;
+    }
+    process->setProgram(FTools.YoutubeDlPath);
+    process->setArguments(arguments);
+    const QString config = Credentials::StdinConfig(FPass);
+    process->setKeepStdinOpen(!config.isEmpty());
+    if (!process->start()) {
+        QMetaObject::invokeMethod(
+            process, [process] { emit process->finished(-1); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!config.isEmpty()) {
+        process->writeLine(config);
+        process->closeStdin();
+    }
+}
+
+void TYouTubeVideoInfoExtractor::Start() {
+    const QString c = Credentials::RunFragment(FPass);
+    Run(FFormatProcess, FormatArguments(c, FURL));
+    // Thumbnail.
+    if (FDownloadImg) {
+        FImageName = FTools.TempFolder + QUuid::createUuid().toString(QUuid::WithBraces) +
+                     QStringLiteral(".jpg");
+        Run(FThumbProcess, ThumbArguments(c, FURL, FImageName));
+    } else {
+        FImageName.clear();
+        FThumbStatus = stDone;
+    }
+    Run(FTitleExtractProcess, TitleArguments(c, FURL));
+    Run(FSubtitleProcess, SubtitleArguments(c, FURL));
+}
+
+void TYouTubeVideoInfoExtractor::GetPlayListInfo() {
+    Run(FPlayListProcess, PlaylistArguments(Credentials::RunFragment(FPass), FURL));
+}
+
+void TYouTubeVideoInfoExtractor::StopAll() {
+    FStopped = true;
+    for (TProcessRunner *p :
+         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess, FSubtitleProcess})
+        if (p->isRunning())
+            p->kill();
+}
+
+void TYouTubeVideoInfoExtractor::FormatProcessTerminate() {
+    FFormatStatus = stReading;
+    const TFormatTable table = DownloadParse::ParseFormatTable(FFormatProcess->lines());
+    if (table.HeaderFound)
+        FURLType = TLinkType::general;
+    FFormatList = table.FormatList;
+    FFormatInts = table.FormatInts;
+    FOutExt = table.OutExt;
+    FFormatStatus = stDone;
+    CheckInfoDone();
+}
+
+void TYouTubeVideoInfoExtractor::ThumbProcessTerminate() {
+    FThumbStatus = stReading;
+    // yt-dlp adds the picture's own extension to the name it is given
+    // ("{IMG}.jpg" for "{IMG}"): take it from where it was written.
+    if (!FImageName.isEmpty() && !QFileInfo(FImageName).isFile()) {
+        for (const char *ext : {".jpg", ".jpeg", ".png", ".webp", ".gif"}) {
+            const QString candidate = FImageName + QLatin1String(ext);
+            if (QFileInfo(candidate).isFile()) {
+                QFile::rename(candidate, FImageName);
+                break;
+            }
+        }
+    }
+    int width = 0;
+    int height = 0;
+    if (FStopped || DownloadParse::ImageTypeOf(FImageName) != QLatin1String(".jpg") ||
+        !DownloadParse::JpegSize(FImageName, &width, &height)) {
+        FImageName.clear();
+        FThumbStatus = stDone;
+        CheckInfoDone();
+        return;
+    }
+    // Shrink to 200 pixels wide with a Lanczos filter of radius 4; a failure keeps
+    // the picture as it was.
+    const int targetHeight = std::max(1, int(std::lround(200.0 * height / width)));
+    FResizedName = FImageName + QStringLiteral(".small.jpg");
+    disconnect(FThumbProcess, &TProcessRunner::finished, this, nullptr);
+    connect(FThumbProcess, &TProcessRunner::finished, this,
+            &TYouTubeVideoInfoExtractor::ThumbResized);
+    FThumbProcess->clearLines();
+    FThumbProcess->setProgram(FTools.FFmpegPath);
+    FThumbProcess->setKeepStdinOpen(false);
+    FThumbProcess->setArguments(
+        QStringLiteral(" -y -v error -i ") + Q(FImageName) +
+        QStringLiteral(" -vf scale=200:%1:flags=lanczos:param0=4 -frames:v 1 -q:v 3 ")
+            .arg(targetHeight) +
+        Q(FResizedName));
+    if (!FThumbProcess->start())
+        ThumbResized(-1);
+}
+
+void TYouTubeVideoInfoExtractor::ThumbResized(int exitCode) {
+    const QFileInfo resized(FResizedName);
+    if (exitCode == 0 && resized.isFile() && resized.size() > 0) {
+        QFile::remove(FImageName);
+        QFile::rename(FResizedName, FImageName);
+    } else {
+        QFile::remove(FResizedName);
+    }
+    FThumbStatus = stDone;
+    CheckInfoDone();
+}
+
+void TYouTubeVideoInfoExtractor::TitleProcessTerminate() {
+    FTitleStatus = stReading;
+    FFileName = DownloadParse::ParseFileName(FTitleExtractProcess->lines());
+    FTitleStatus = stDone;
+    CheckInfoDone();
+}
+
+void TYouTubeVideoInfoExtractor::SubtitleProcessTerminate() {
+    FSubtitleStatus = stReading;
+    FSubtitles = DownloadParse::ParseSubtitles(FSubtitleProcess->lines());
+    FSubtitleStatus = stDone;
+    CheckInfoDone();
+}
+
+void TYouTubeVideoInfoExtractor::PlayListProcessTerminate() {
+    FPlayListStatus = stReading;
+    FRejected.clear();
+    FPlayListVideoLinks = DownloadParse::ParsePlaylistIds(FPlayListProcess->lines(), &FRejected);
+    FPlayListStatus = stDone;
+    emit playlistDone();
+}
+
+void TYouTubeVideoInfoExtractor::CheckInfoDone() {
+    if (FInfoSignalled || !InfoDone())
+        return;
+    FInfoSignalled = true;
+    emit infoDone();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "credentials.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TProcessRunner;
+
+// Where the downloader finds its tools and folders. Filled by the application.
+struct TDownloadTools {
+    QString YoutubeDlPath;
+    QString FFmpegPath;
+    QString RenamePath; // the downloader's renaming tool
+    QString Mp4BoxPath;
+    QString TempFolder; // ends with "/"
+};
+
+enum class TLinkType { general, soundcloud };
+
+// Asks youtube-dl what one link offers: its formats, a thumbnail, the file name
+// and the subtitles (Start), or the video ids of a playlist or user page
+// (GetPlayListInfo). The queries run at the same time as idle child processes; each
+// one's output is read when it ends. infoDone() comes once when the four queries of
+// Start have ended (also when they failed), playlistDone() when the id query has.
+//
+// Credentials go to the tool on its standard input, never in its argument list.
+// Inspecting never downloads the video itself (the thumbnail query skips it).
+class TYouTubeVideoInfoExtractor : public QObject {
+    Q_OBJECT
+public:
+    enum TStatus { stReading, stDone };
+
+    TYouTubeVideoInfoExtractor(const QString &url, const TDownloadTools &tools,
+                               const TUserPass &pass, bool downloadImg, QObject *parent = nullptr);
+    ~TYouTubeVideoInfoExtractor() override;
+
+    void Start();
+    void GetPlayListInfo();
+    // Kills every running query; their statuses turn stDone as they end.
+    void StopAll();
+
+    TStatus FormatStatus() const { return FFormatStatus; }
+    TStatus ThumbStatus() const { return FThumbStatus; }
+    TStatus TitleStatus() const { return FTitleStatus; }
+    TStatus SubtitleStatus() const { return FSubtitleStatus; }
+    TStatus PlaylistStatus() const { return FPlayListStatus; }
+    bool InfoDone() const {
+        return FFormatStatus == stDone && FThumbStatus == stDone && FTitleStatus == stDone &&
+               FSubtitleStatus == stDone;
+    }
+
+    QStringList FormatList() const { return FFormatList; }
+    QStringList FormatInts() const { return FFormatInts; }
+    QStringList OutExt() const { return FOutExt; }
+    QString ImageName() const { return FImageName; }
+    QString FileName() const { return FFileName; }
+    QStringList PlayListVideoLinks() const { return FPlayListVideoLinks; }
+    // Lines of the id query that were not ids (skipped).
+    QStringList RejectedPlaylistLines() const { return FRejected; }
+    QStringList Subtitles() const { return FSubtitles; }
+    TLinkType LinkType() const { return FURLType; }
+    QString URL() const { return FURL; }
+
+    // The argument texts of the queries, as shown (password as asterisks).
+    static QString FormatArguments(const QString &credentials, const QString &url);
+    static QString ThumbArguments(const QString &credentials, const QString &url,
+                                  const QString &image);
+    static QString TitleArguments(const QString &credentials, const QString &url);
+    static QString SubtitleArguments(const QString &credentials, const QString &url);
+    static QString PlaylistArguments(const QString &credentials, const QString &url);
+
+signals:
+    void infoDone();
+    void playlistDone();
+
+private:
+    TProcessRunner *NewProcess();
+    void Run(TProcessRunner *process, const QString &arguments);
+    void FormatProcessTerminate();
+    void ThumbProcessTerminate();
+    void ThumbResized(int exitCode);
+    void TitleProcessTerminate();
+    void SubtitleProcessTerminate();
+    void PlayListProcessTerminate();
+    void CheckInfoDone();
+
+    TProcessRunner *FFormatProcess;
+    TProcessRunner *FThumbProcess;
+    TProcessRunner *FTitleExtractProcess;
+    TProcessRunner *FPlayListProcess;
+    TProcessRunner *FSubtitleProcess;
+    TStatus FThumbStatus = stReading;
+    TStatus FFormatStatus = stReading;
+    TStatus FTitleStatus = stReading;
+    TStatus FPlayListStatus = stReading;
+    TStatus FSubtitleStatus = stReading;
+    QString FURL;
+    TDownloadTools FTools;
+    QStringList FFormatList;
+    QStringList FFormatInts;
+    QString FImageName;
+    QString FResizedName;
+    QString FFileName;
+    QStringList FOutExt;
+    QStringList FPlayListVideoLinks;
+    QStringList FRejected;
+    QStringList FSubtitles;
+    TLinkType FURLType = TLinkType::general;
+    TUserPass FPass;
+    bool FDownloadImg = true;
+    bool FInfoSignalled = false;
+    bool FStopped = false;
+};

@@ -1,0 +1,488 @@
+#include "dvdcommand.h"
+
+#include "app/outputreservation.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "encode/encodeenvironment.h"
+#include "encode/encodejobs.h"
+#include "encode/filters.h"
+#include "encode/mencodercommandline.h"
+#include "encode/outputnaming.h"
+#include "encode/toolsupport.h"
+#include "external/commandline.h"
+#include "logs/logs.h"
+#include "media/timetext.h"
+
+#include <QFileInfo>
+
+using namespace OptionLists;
+
+namespace {
+
+bool Refuse(const QString &Text, QString *Message, const QString &Caption = QStringLiteral("Error"),
+            TMsgKind Kind = TMsgKind::Error) {
+    Services::ui().showMessage(Caption, Text, Kind);
+    if (Message)
+        *Message = Text;
+    return false;
+}
+
+QString FileNameOf(const QString &Path) {
+    return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExtensionOf(const QString &Path) {
+    const QString name = FileNameOf(Path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+bool AudioChosen(const TDVDChoices &c) {
+    return !c.DisableAudio && c.HasTitle && c.AudioIndex >= 0 &&
+           c.AudioIndex < c.Title.AudioStreams.size() &&
+           c.Title.AudioStreams.at(c.AudioIndex).ID != QLatin1String("-1");
+}
+
+bool SubtitleChosen(const TDVDChoices &c) {
+    return !c.DisableSub && c.HasTitle && c.SubtitleIndex >= 0 &&
+           c.SubtitleIndex < c.Title.SubtitleStreams.size() &&
+           c.Title.SubtitleStreams.at(c.SubtitleIndex).ID != QLatin1String("-1");
+}
+
+// The audio codec text; the codecs this MEncoder cannot encode are written as PCM
+// and encoded by FFmpeg afterwards.
+QString AudioCMD(const ConversionOptions &o) {
+    const QString srate = o.SampleRateIndex == 7 ? QStringLiteral(" ")
+                                                 : QStringLiteral(" -srate ") + o.SampleRateText;
+    static const char *const channelTexts[] = {" -channels 1 ", " -channels 2 ", " -channels 6 ",
+                                               " "};
+    const QString channels = QLatin1String(
+        o.ChannelsIndex >= 0 && o.ChannelsIndex <= 3 ? channelTexts[o.ChannelsIndex] : " ");
+    const QString volume =
+        o.VolumeEnabled ? QStringLiteral(" -af-add volume=") + o.VolumeDb + QStringLiteral(":0")
+                        : QString();
+    const QString bitrate = o.AudioBitrate;
+    switch (o.AudioCodec) {
+    case acMp3:
+        return srate + QStringLiteral(" -oac  mp3lame -lameopts cbr:br=") + bitrate +
+               QStringLiteral(":") + channels + volume;
+    case acWAV:
+        return srate + QStringLiteral(" -oac  pcm ") + volume;
+    case acFlac:
+        return QStringLiteral(" -oac  lavc -lavcopts acodec=flac ");
+    case acVorbis:
+    case acAAC:
+    case acAC3:
+    case acMp2:
+    case acWmav2:
+        return srate + QStringLiteral(" -oac  pcm ") + channels + volume;
+    default:
+        return QString();
+    }
+}
+
+QString FilterCMD(const ConversionOptions &o) {
+    QString f;
+    if (o.CropEnabled)
+        f = QStringLiteral(" -vf crop=") + o.CropWidth + QLatin1Char(':') + o.CropHeight +
+            QLatin1Char(':') + o.CropX + QLatin1Char(':') + o.CropY;
+    if (o.SizeIndex == 0) {
+        f = QStringLiteral(" -vf-add scale");
+    } else {
+        const QString size =
+            o.Width + QLatin1Char(':') + (o.ForceAspect ? QStringLiteral("-2") : o.Height);
+        f = f.isEmpty() ? QStringLiteral(" -vf scale=") + size
+                        : f + QStringLiteral(",scale=") + size;
+    }
+    if (o.RotateIndex > 0)
+        f += QStringLiteral(" -vf-add rotate=") + QString::number(o.RotateIndex - 1);
+    if (o.DeinterlaceEnabled) {
+        const QString deint = Filters::CreateDeintCMD(o, true);
+        if (!deint.isEmpty())
+            f += QStringLiteral(" -vf-add ") + deint;
+    }
+    return f;
+}
+
+void AddStep(TDVDJob &Job, int Row, const QString &Info, const QString &Program,
+             TDVDProcessType Type, const QString &Cmd, const QString &Output) {
+    Job.CMDs << Cmd;
+    Job.Infos << Info;
+    Job.EncoderPaths << Program;
+    Job.ProcessTypes << Type;
+    Job.ListItemIndexes << Row;
+    Job.StepOutputs << Output;
+}
+
+} // namespace
+
+bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message) {
+    if (o.VideoCodec == vcDirectCopy || o.VideoCodec == vcNone)
+        return Refuse(QStringLiteral("Select a video codec."), Message);
+    if (o.AudioCodec == acDirectCopy || o.AudioCodec == acNone)
+        return Refuse(QStringLiteral("Select an audio codec."), Message);
+    if (o.AudioCodec == acSpeex)
+        return Refuse(QStringLiteral("Mencoder does not support encoding audio with Speex codec!"),
+                      Message);
+    if (o.AudioCodec == acOpus)
+        return Refuse(QStringLiteral("Mencoder does not support encoding audio with Opus codec!"),
+                      Message);
+    if (o.VideoCodec == vcProRes)
+        return Refuse(QStringLiteral("Mencoder does not support encoding video with ProRes codec!"),
+                      Message);
+    if (o.VideoCodec == vcX265)
+        return Refuse(QStringLiteral("Mencoder does not support encoding video with x265 codec!"),
+                      Message);
+    if (!IsStringNumeric(o.VideoBitrate))
+        return Refuse(QStringLiteral("Please enter a valid video bitrate value!"), Message);
+    if (!IsStringNumeric(o.AudioBitrate))
+        return Refuse(QStringLiteral("Please enter a valid audio bitrate value!"), Message);
+    if (o.VideoCodec == vcH264 && o.X264Advanced && o.X264UseCRF && o.TwoPass)
+        return Refuse(QStringLiteral("CRF is incompatible with two pass!"), Message,
+                      QStringLiteral("Warning"), TMsgKind::Warning);
+    if (o.TwoPass && o.VideoCodec == vcVP8 &&
+        Services::ui().ask(QStringLiteral("Warning"),
+                           QStringLiteral("Two pass VP8 encoding with Mencoder is problematic at "
+                                          "the moment. Would you like to do a single pass?"),
+                           TButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes)
+        o.TwoPass = false;
+    if (o.VideoCodec == vcVP8 && (o.AudioCodec != acVorbis || o.Container != ctWEBM))
+        return Refuse(QStringLiteral("VP8 video codec works with only OggVorbis as audio codec and "
+                                     "Webm as container."),
+                      Message);
+    if (!c.HasTitle)
+        return Refuse(QStringLiteral("Please select a title."), Message);
+    if (c.OutputName.trimmed().isEmpty())
+        return Refuse(QStringLiteral("Please enter a valid output file name."), Message);
+
+    // What the tools here cannot write would only end in a failed job.
+    if (o.Container == ctWEBM && o.VideoCodec != vcVP8)
+        return Refuse(QStringLiteral("The WEBM container takes only VP8 video! Please select VP8 "
+                                     "as video codec or another container."),
+                      Message);
+    // This MEncoder crashes writing H264 through its Matroska muxer.
+    if (o.Container == ctMKV && o.VideoCodec == vcH264)
+        return Refuse(QStringLiteral("H264 video cannot be stored in the MKV container with "
+                                     "Mencoder! Please select another container or video codec."),
+                      Message);
+    const QString unsupported =
+        UnsupportedCombination(o, enMEncoder, true, AudioChosen(c) && c.Title.AudioStreams.size());
+    if (!unsupported.isEmpty())
+        return Refuse(unsupported, Message);
+    if (c.OutputName.contains(QLatin1Char('/')) || c.OutputName == QLatin1String(".") ||
+        c.OutputName == QLatin1String(".."))
+        return Refuse(QStringLiteral("The output file name cannot contain \"/\"."), Message);
+    for (const QString &path : {c.Folder, o.OutputFolder, c.OutputName})
+        if (!IsQuotablePath(path))
+            return Refuse(QStringLiteral("A path holding a double quote cannot be given to the "
+                                         "tools: ") +
+                              path,
+                          Message);
+    const int chapters = c.Title.ChapterCount();
+    if (c.StartChapter != 0 || c.EndChapter != 0) {
+        if (c.StartChapter < 1 || c.EndChapter < c.StartChapter || c.EndChapter > chapters)
+            return Refuse(QStringLiteral("The chapter range %1-%2 is not in the title (chapters 1 "
+                                         "to %3).")
+                              .arg(c.StartChapter)
+                              .arg(c.EndChapter)
+                              .arg(chapters),
+                          Message);
+    }
+    return true;
+}
+
+QString DVDThreadsCMD(int ProcessorCount) {
+    return QStringLiteral(":threads=") + QString::number(ProcessorCount < 1 ? 1 : ProcessorCount);
+}
+
+QString CreateDVDx264CMD(const ConversionOptions &Options) {
+    const QString x = MencoderTables::GetX264Options(Options);
+    return x.isEmpty() ? QString() : QStringLiteral(":") + x;
+}
+
+namespace {
+
+// Milliseconds of a chapter boundary as MPlayer prints it ("hh:mm:ss.mmm"); -1 when
+// it is not such a text.
+qint64 BoundaryMs(const QString &Text) {
+    const QStringList parts = Text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return -1;
+    bool okH = false, okM = false, okS = false;
+    const qint64 h = parts[0].toLongLong(&okH);
+    const qint64 m = parts[1].toLongLong(&okM);
+    const double s = parts[2].toDouble(&okS);
+    if (!okH || !okM || !okS)
+        return -1;
+    return (h * 3600 + m * 60) * 1000 + qRound64(s * 1000);
+}
+
+} // namespace
+
+QString DVDChapterCMD(const TDVDChoices &c) {
+    const int count = c.Title.ChapterCount();
+    if (c.StartChapter < 1 || c.EndChapter < c.StartChapter || c.EndChapter > count)
+        return QString();
+    if (c.StartChapter == 1 && c.EndChapter == count)
+        return QString(); // the whole title
+    // MEncoder's "-chapter A-B" stops early, by a varying part of the last chapter:
+    // start at chapter A and stop after the range's length instead.
+    QString piece =
+        QStringLiteral(" -chapter ") + QString::number(c.StartChapter) + QLatin1Char(' ');
+    if (c.EndChapter < count) {
+        const qint64 start =
+            c.StartChapter == 1 ? 0 : BoundaryMs(c.Title.Chapters.at(c.StartChapter - 2));
+        const qint64 end = BoundaryMs(c.Title.Chapters.at(c.EndChapter - 1));
+        if (start < 0 || end <= start) // unreadable boundaries: the chapter numbers alone
+            return QStringLiteral(" -chapter ") + QString::number(c.StartChapter) +
+                   QLatin1Char('-') + QString::number(c.EndChapter) + QLatin1Char(' ');
+        const qint64 ms = end - start;
+        piece +=
+            QStringLiteral("-endpos %1.%2 ").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    }
+    return piece;
+}
+
+QString DVDContainerExtension(int Container) {
+    static const char *const ext[] = {".avi", ".mpeg", ".avi",  ".mov", ".mkv",
+                                      ".flv", ".wmv",  ".webm", ".3gp"};
+    return QLatin1String(Container >= 0 && Container <= 8 ? ext[Container] : ".avi");
+}
+
+namespace {
+
+QString FormatCMD(int Container) {
+    switch (Container) {
+    case ctAVI:
+    case ctMP4:
+    case ctWEBM:
+        return QStringLiteral(" -of avi ");
+    case ctMPEG:
+        return QStringLiteral(" -of mpeg ");
+    case ctMOV:
+        return QStringLiteral(" -of lavf -lavfopts format=mov  ");
+    case ctMKV:
+        return QStringLiteral(" -of lavf -lavfopts format=matroska  ");
+    case ctFLV:
+        return QStringLiteral(" -of lavf -lavfopts format=flv  ");
+    case ct3GP:
+        return QStringLiteral(" -of lavf -lavfopts format=3gp  ");
+    default:
+        return QString(); // WMV
+    }
+}
+
+} // namespace
+
+TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
+                          const TDVDEnvironment &Environment, const QString &Out,
+                          const QString &PassLog) {
+    const QString format = FormatCMD(o.Container);
+    const QString a = AudioCMD(o);
+    const QString f = FilterCMD(o);
+    const QString fps = o.FpsIndex == 0 ? QString() : QStringLiteral(" -ofps ") + o.FpsText;
+    static const char *const aspects[] = {"",
+                                          ":aspect=4/3",
+                                          ":aspect=16/9",
+                                          ":aspect=1.85/1",
+                                          ":aspect=2.35/1",
+                                          ":aspect=1.3333/1",
+                                          ":aspect=1.7777/1"};
+    const QString aspect =
+        QLatin1String(o.AspectIndex >= 0 && o.AspectIndex <= 6 ? aspects[o.AspectIndex] : "");
+    const QString x = CreateDVDx264CMD(o);
+    const QString t = DVDThreadsCMD(Environment.ProcessorCount);
+    const QString vb = o.VideoBitrate;
+    QString v, s;
+    switch (o.VideoCodec) {
+    case vcMpeg1:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts vcodec=mpeg1video:vbitrate=") + vb;
+        s = aspect + x + t;
+        break;
+    case vcMpeg2:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts  vcodec=mpeg2video:vbitrate=") + vb;
+        // This libavcodec wants a maximum rate beside the buffer size (the DVD limit,
+        // or the bitrate when that is higher); without it MEncoder cannot open the codec.
+        s = aspect + QStringLiteral(":vrc_buf_size=1835:vrc_maxrate=") +
+            QString::number(qMax(9800LL, vb.toLongLong())) + QStringLiteral(":vstrict=0") + x + t;
+        break;
+    case vcXvid:
+        v = f + fps + QStringLiteral(" -ovc xvid -xvidencopts bitrate=") + vb + x + t;
+        s = aspect;
+        break;
+    case vcMpeg4:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=") + vb;
+        s = aspect + x + t;
+        break;
+    case vcH264:
+        v = f + fps +
+            (o.X264UseCRF ? QStringLiteral(" -ovc x264 -x264encopts crf=") + o.X264CRF
+                          : QStringLiteral(" -ovc x264 -x264encopts bitrate=") + vb);
+        s = x + t;
+        break;
+    case vcFLV:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts  vcodec=flv:vbitrate=") + vb;
+        s = aspect + x + t;
+        break;
+    case vcWMV:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts  vcodec=wmv2:vbitrate=") + vb;
+        s = aspect + x + t;
+        break;
+    case vcVP8:
+        v = f + fps +
+            QStringLiteral(" -ffourcc VP80 -ovc lavc -lavcopts  vcodec=libvpx:vbitrate=") + vb;
+        s = aspect + x + t;
+        break;
+    case vcHuffyuv:
+        v = f + fps + QStringLiteral(" -ovc lavc -lavcopts  vcodec=ffvhuff");
+        s = aspect + x + t;
+        break;
+    default:
+        break;
+    }
+
+    const QString aud = AudioChosen(c)
+                            ? QStringLiteral(" -aid ") + c.Title.AudioStreams.at(c.AudioIndex).ID +
+                                  QStringLiteral(" ")
+                            : QStringLiteral(" -nosound ");
+    const QString sub = SubtitleChosen(c) ? QStringLiteral(" -sid ") +
+                                                c.Title.SubtitleStreams.at(c.SubtitleIndex).ID +
+                                                QStringLiteral(" ")
+                                          : QStringLiteral(" -nosub ");
+    const QString title = QString::number(c.TitleIndex + 1);
+    const QString chapter = DVDChapterCMD(c);
+    const QString source =
+        QStringLiteral(" dvd://") + title + QStringLiteral(" -dvd-device ") + Quoted(c.Folder);
+    static const QString p = QStringLiteral(" -mc 0 ");
+
+    TCommandLine result;
+    result.OutputFile = Out;
+    if (!o.TwoPass) {
+        result.SinglePassCMD = p + aud + v + s + format + sub + a + chapter +
+                               QStringLiteral(" -o ") + Quoted(Out) + source;
+    } else {
+        const bool passOpts = o.VideoCodec == vcXvid || o.VideoCodec == vcH264;
+        const QString pass1 =
+            passOpts ? QStringLiteral(":pass=1:turbo") : QStringLiteral(":vpass=1:turbo");
+        const QString pass2 = passOpts ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
+        result.FirstPassCMD = p + v + pass1 + s + format + chapter +
+                              QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
+                              QStringLiteral(" -nosound -o /dev/null") + source;
+        result.SeconPassCMD = p + aud + v + pass2 + s + format + a + sub + chapter +
+                              QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
+                              QStringLiteral(" -o ") + Quoted(Out) + source;
+    }
+    return result;
+}
+
+bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnvironment &Env,
+                 TOutputReservation &Reservation, int Row, TDVDJob *Job, QString *Error) {
+    TDVDJob job;
+    const QString ext = DVDContainerExtension(o.Container);
+    const QString out =
+        Reservation.Reserve(TEncodeEnvironment::InFolder(o.OutputFolder, c.OutputName + ext));
+    job.Reserved << out;
+    QString passLog;
+    if (o.TwoPass) {
+        passLog = Reservation.Reserve(
+            TEncodeEnvironment::InFolder(Env.AppDataFolder, QStringLiteral("dvd.log")));
+        job.Reserved << passLog;
+        job.TempFiles << passLog;
+    }
+    const TCommandLine cmd = CreateDVDCMD(o, c, Env, out, passLog);
+
+    // 1. MEncoder.
+    if (o.TwoPass) {
+        AddStep(job, Row, QStringLiteral("First pass"), Env.MencoderPath,
+                TDVDProcessType::dvdmencoder, cmd.FirstPassCMD, QString());
+        AddStep(job, Row, QStringLiteral("Second pass"), Env.MencoderPath,
+                TDVDProcessType::dvdmencoder, cmd.SeconPassCMD, out);
+        job.FilePaths << c.Folder << c.Folder;
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("1st pass command: ") + cmd.FirstPassCMD);
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("2nd pass command: ") + cmd.SeconPassCMD);
+    } else {
+        AddStep(job, Row, QStringLiteral("Encoding"), Env.MencoderPath,
+                TDVDProcessType::dvdmencoder, cmd.SinglePassCMD, out);
+        job.FilePaths << c.Folder;
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Single pass command: ") + cmd.SinglePassCMD);
+    }
+
+    // 2. Audio this MEncoder cannot encode: FFmpeg encodes the PCM track, the renaming
+    //    tool puts the result in place of the MEncoder file.
+    if (MencoderTables::AudioReencodedByFFmpeg(o.AudioCodec)) {
+        const QString tmp =
+            Reservation.Reserve(ChangeFileExt(out, QStringLiteral("_temp") + ExtensionOf(out)));
+        job.Reserved << tmp;
+        const QString ffmpeg =
+            QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c:v copy ") +
+            MencoderTables::ReencodeAudioCodec(o.AudioCodec) + QStringLiteral(" -ab ") +
+            o.AudioBitrate + QStringLiteral("k ") + Quoted(tmp);
+        AddStep(job, Row, QStringLiteral("Encoding"), Env.FFmpegPath, TDVDProcessType::dvdffmpeg,
+                ffmpeg, tmp);
+        job.FilePaths << c.Folder;
+        AddToLog(TLogs::DVDCMDLogId,
+                 (o.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
+                                           : QStringLiteral("Audio encoding command: ")) +
+                     ffmpeg);
+        const QString list = Reservation.Reserve(
+            TEncodeEnvironment::InFolder(Env.TempFolder, QStringLiteral("dvdogg.txt")));
+        job.Reserved << list;
+        if (!WriteRenameListFile(list, out, tmp)) {
+            for (const QString &name : job.Reserved)
+                Reservation.Release(name);
+            if (Error)
+                *Error = QStringLiteral("Cannot write the renaming list file ") + list;
+            return false;
+        }
+        job.RenameList << list << out << tmp;
+        const QString rename = Quoted(Env.DVDRenamePath) + QStringLiteral(" ") + Quoted(list);
+        AddStep(job, Row, QStringLiteral("Renaming"), QString(), TDVDProcessType::dvdrenametool,
+                rename, QString());
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Renaming command: ") + rename);
+    }
+
+    QString final = out;
+    // 3. MP4: split the AVI file into its streams and mux them with MP4Box.
+    if (o.Container == ctMP4) {
+        const bool withAudio = AudioChosen(c);
+        const QString es = ChangeFileExt(out, RawVideoExtension(o.VideoCodec));
+        const QString au = ChangeFileExt(out, ExtractedAudioExtension(o.AudioCodec));
+        const QString mp4 = Reservation.Reserve(ChangeFileExt(out, QStringLiteral(".mp4")));
+        job.Reserved << es << au << mp4;
+        Reservation.ReserveExact(es);
+        Reservation.ReserveExact(au);
+        if (withAudio) {
+            const QString extract = QStringLiteral(" -y -i ") + Quoted(out) +
+                                    QStringLiteral(" -vn -f mp4 ") + QStringLiteral(" ") +
+                                    Quoted(au);
+            AddStep(job, Row, QStringLiteral("Extracting audio"), Env.FFmpegPath,
+                    TDVDProcessType::dvdffmpeg, extract, au);
+            job.OutputFiles << out;
+            AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Audio extraction command: ") + extract);
+        }
+        const QString video = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(out) +
+                              QStringLiteral(" -o ") + Quoted(es);
+        AddStep(job, Row, QStringLiteral("Extracting video"), Env.MencoderPath,
+                TDVDProcessType::dvdmencoder, video, es);
+        job.OutputFiles << out;
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Video extraction command: ") + video);
+        const QString mux = QStringLiteral(" -add ") + Quoted(es) +
+                            (withAudio ? QStringLiteral(" -add ") + Quoted(au) : QString()) +
+                            QStringLiteral(" -new ") + Quoted(mp4);
+        AddStep(job, Row, QStringLiteral("Muxing"), Env.Mp4BoxPath, TDVDProcessType::dvdmp4box, mux,
+                mp4);
+        job.OutputFiles << out;
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("MP4 muxing command: ") + mux);
+        job.TempFiles << es;
+        if (withAudio)
+            job.TempFiles << au;
+        job.TempFiles << out;
+        final = mp4;
+    }
+    job.FilesToCheck << final;
+    job.OutputFile = final;
+    job.Caption = Quoted(c.Folder) + QStringLiteral(" ") + c.TitleText + QStringLiteral(" to ") +
+                  Quoted(FileNameOf(final));
+    *Job = job;
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dvd/dvdjob.h"
+#include "encode/conversionoptions.h"
+
+#include <QString>
+
+class TOutputReservation;
+
+// The checks made before a DVD job is built, in order. Each refusal shows its
+// message (through Services::ui()) and returns false with *Message set. A two-pass
+// VP8 rip asks whether to do one pass instead; Yes clears Options.TwoPass.
+bool CheckDVDJob(ConversionOptions &Options, const TDVDChoices &Choices,
+                 QString *Message = nullptr);
+
+// ":threads=" + processor count.
+QString DVDThreadsCMD(int ProcessorCount);
+// The x264 option suffix, with its leading ":" (empty unless H264 with the advanced
+// options on).
+QString CreateDVDx264CMD(const ConversionOptions &Options);
+// The " -chapter A-B " piece; empty when the range is the whole title.
+QString DVDChapterCMD(const TDVDChoices &Choices);
+// MEncoder's output extension for the container.
+QString DVDContainerExtension(int Container);
+
+// The MEncoder command texts for Out (already reserved) with pass log PassLog.
+TCommandLine CreateDVDCMD(const ConversionOptions &Options, const TDVDChoices &Choices,
+                          const TDVDEnvironment &Environment, const QString &Out,
+                          const QString &PassLog);
+
+// Builds the steps of one job after CheckDVDJob passed. Row is the job's row in the
+// job list. Names are reserved in Reservation; the renaming list (if any) is
+// written now. Returns false with *Error set when a file cannot be written.
+bool BuildDVDJob(const ConversionOptions &Options, const TDVDChoices &Choices,
+                 const TDVDEnvironment &Environment, TOutputReservation &Reservation, int Row,
+                 TDVDJob *Job, QString *Error = nullptr);

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/outputreservation.h"
+#include "dvd/dvdjob.h"
+#include "encode/conversionoptions.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class TDVDRipProcess;
+
+// The settings a DVD run reads when it starts; filled by the window wiring.
+struct TDVDRunSettings {
+    QString Title;      // the application title, for notices and log lines
+    QString InstallDir; // done.wav
+    bool PlaySound = false;
+    bool DeleteUnfinished = false; // a stopped step's file is removed
+    QString OutputFolder;
+    bool UseSourceFolder = false;
+};
+
+// The DVD job list and its run: queued jobs (each built by BuildDVDJob) run one step
+// after another in one rip process, followed twice a second; at the end temporary
+// files go, the expected outputs are checked and the post-encode action runs.
+class TDVDRun : public QObject {
+    Q_OBJECT
+public:
+    enum TRowState { rsRunning = 0, rsWaiting = 1, rsDone = 2, rsStopped = 3, rsFailed = 4 };
+    struct TRow {
+        QString Caption;
+        QString Progress;
+        TRowState State = rsWaiting;
+    };
+    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
+
+    explicit TDVDRun(QObject *parent = nullptr);
+    ~TDVDRun() override;
+
+    void SetEnvironment(const TDVDEnvironment &Environment) { FEnvironment = Environment; }
+    TDVDEnvironment Environment() const { return FEnvironment; }
+    void SetSettingsProvider(std::function<TDVDRunSettings()> Provider) {
+        FSettingsProvider = std::move(Provider);
+    }
+    void SetPostEncodeIndex(int Index) { FPostEncode = Index; }
+    int PostEncodeIndex() const { return FPostEncode; }
+
+    // "Add to DVD jobs list": the checks, then the job. False when refused (the
+    // message has been shown and is in *Message).
+    bool AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message = nullptr);
+    // Queues a job built elsewhere (its step rows are set to its place in the list).
+    void AddBuiltJob(TDVDJob Job);
+    int JobCount() const { return int(FJobs.size()); }
+    const TDVDJob &Job(int Index) const { return FJobs.at(Index); }
+    const TRow &Row(int Index) const { return FRows.at(Index); }
+    void RemoveJobs(QList<int> Rows);
+    // Asks first; true when the list was cleared.
+    bool ClearJobsAsk();
+    void ClearJobs();
+
+    // Start button: false when nothing started (no jobs: message shown).
+    bool Start();
+    // Stop button: asks first; true when stopped.
+    bool StopBtnClick();
+    // Stops without asking (closing the window, a terminal signal).
+    void StopRun();
+    bool IsRunning() const { return FRunning; }
+
+    int StepProgress() const { return FStepProgress; }
+    int TotalProgress() const { return FTotalProgress; }
+    QString InfoText() const { return FInfoText; }
+    QString ConsoleText() const { return FConsoleText; }
+    QStringList FailedFiles() const { return FFailed; }
+    TDVDRipProcess &Process() { return *FProcess; }
+    int TimePassed() const { return FTimePassed; }
+
+    // Timer handlers (public so tests can step them).
+    void DVDPosTimerTimer();
+    void TimerTimer() { ++FTimePassed; }
+
+signals:
+    void rowsChanged();       // rows added, removed or reset
+    void rowChanged(int row); // one row's progress or state
+    void runStarted();
+    void runEnded();        // completed or stopped
+    void progressChanged(); // bars, info and console texts
+    void completed(bool allFound);
+    void stopped();
+    void restoreFromTrayRequested();
+    void saveChoicesRequested();
+    void closeRequested();
+
+private:
+    void SetRow(int Row, const QString &Progress, TRowState State);
+    void Complete();
+    void DeleteTempFiles();
+    void OutputReport();
+
+    TDVDEnvironment FEnvironment;
+    std::function<TDVDRunSettings()> FSettingsProvider;
+    TDVDRunSettings FSettings;
+    TOutputReservation FReservation;
+    QList<TDVDJob> FJobs;
+    QList<TRow> FRows;
+    QList<bool> FJobFailed;
+    TDVDRipProcess *FProcess = nullptr;
+    QTimer FPosTimer;
+    QTimer FTimer;
+    bool FRunning = false;
+    int FPostEncode = 0;
+    int FTimePassed = 0;
+    int FStepProgress = 0;
+    int FTotalProgress = 0;
+    QString FInfoText;
+    QString FConsoleText;
+    QStringList FTempFilesToDelete;
+    QStringList FFilesToCheck;
+    QStringList FFailed;
+};

@@ -1,0 +1,121 @@
+#include "dvdtitle.h"
+
+namespace {
+
+QString TwoDigits(qint64 Value) {
+    const QString text = QString::number(Value);
+    return text.size() < 2 ? QStringLiteral("0") + text : text;
+}
+
+} // namespace
+
+QString TTitle::DurationFormatedStr() const {
+    QString digits = DurationStr;
+    digits.remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 ms = digits.toLongLong(&ok);
+    if (!ok)
+        return QStringLiteral("00:00:00.000");
+    const qint64 s = ms / 1000;
+    const qint64 hours = s / 3600;
+    const qint64 minutes = s / 60 - hours * 60;
+    const qint64 seconds = s % 60;
+    return TwoDigits(hours) + QLatin1Char(':') + TwoDigits(minutes) + QLatin1Char(':') +
+           TwoDigits(seconds) + QLatin1Char('.') + QString::number(ms % 1000);
+}
+
+QStringList TTitle::ChapterItems() const {
+    QStringList items;
+    for (int i = 0; i < Chapters.size(); ++i)
+        items << QString::number(i + 1) + QStringLiteral(", ") + Chapters.at(i);
+    items << QString::number(Chapters.size() + 1) + QStringLiteral(", ") + DurationFormatedStr();
+    return items;
+}
+
+QString TTitle::AudioLanguage(const TAudioStream &Stream) {
+    const qsizetype comma = Stream.Name.lastIndexOf(QStringLiteral(", "));
+    return comma < 0 ? QString() : Stream.Name.mid(comma + 2).trimmed();
+}
+
+int ParseTitleCount(const QStringList &Lines) {
+    static const QString key = QStringLiteral("ID_DVD_TITLES=");
+    int count = 0;
+    for (const QString &raw : Lines) {
+        QString line = raw.trimmed();
+        if (!line.startsWith(key))
+            continue;
+        bool ok = false;
+        const int value = line.remove(key).trimmed().toInt(&ok);
+        count = ok ? value : 0;
+    }
+    return count;
+}
+
+TTitle ParseTitleInfo(const QStringList &Lines, int TitleIndex) {
+    TTitle title;
+    QStringList lines;
+    lines.reserve(Lines.size());
+    for (const QString &line : Lines)
+        lines << line.trimmed();
+
+    const QString lengthKey =
+        QStringLiteral("ID_DVD_TITLE_") + QString::number(TitleIndex) + QStringLiteral("_LENGTH=");
+    for (const QString &line : lines) {
+        if (line.startsWith(lengthKey)) {
+            title.DurationStr = QString(line).remove(lengthKey);
+            break;
+        }
+    }
+    for (const QString &line : lines) {
+        // 'audio stream: 0 format: ac3 (5.1) language: en aid: 128.'
+        if (line.isEmpty() || !line.startsWith(QStringLiteral("audio stream")))
+            continue;
+        const QStringList f = line.split(QLatin1Char(':'));
+        if (f.size() < 5)
+            continue;
+        TAudioStream stream;
+        stream.Name =
+            (QString(f.at(2)).remove(QStringLiteral("language")).trimmed() + QStringLiteral(", ") +
+             QString(f.at(3)).remove(QStringLiteral("aid")).trimmed())
+                .toUpper()
+                .trimmed();
+        stream.ID = QString(f.at(4)).remove(QLatin1Char('.')).trimmed();
+        title.AudioStreams << stream;
+    }
+    for (const QString &line : lines) {
+        // 'subtitle ( sid ): 0 language: en'
+        if (line.isEmpty() || !line.startsWith(QStringLiteral("subtitle ( sid ):")))
+            continue;
+        const QStringList f = line.split(QLatin1Char(':'));
+        if (f.size() < 3)
+            continue;
+        TSubtitleStream stream;
+        stream.Name = f.at(2).trimmed().toUpper();
+        stream.ID = QString(f.at(1)).remove(QStringLiteral("language")).trimmed();
+        title.SubtitleStreams << stream;
+    }
+    for (const QString &line : lines) {
+        if (line.isEmpty() || !line.startsWith(QStringLiteral("CHAPTERS:")))
+            continue;
+        QStringList entries = line.split(QLatin1Char(','));
+        entries.removeFirst();
+        for (qsizetype i = entries.size() - 1; i >= 0; --i)
+            if (entries.at(i).trimmed().isEmpty())
+                entries.removeAt(i);
+        title.Chapters << entries;
+    }
+    return title;
+}
+
+QString BuildDVDOutputName(const QString &Folder, int TitleNumber, int StartChapter,
+                           int EndChapter) {
+    QString name = Folder;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name + QStringLiteral("_title") + QString::number(TitleNumber) +
+           QStringLiteral("_chapters") + QString::number(StartChapter) + QLatin1Char('-') +
+           QString::number(EndChapter);
+}

@@ -1,0 +1,197 @@
+#include "videotogif.h"
+
+#include "gifcommands.h"
+#include "toolmessages.h"
+
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "external/mediainfo.h"
+#include "settings/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+const QString Section = QStringLiteral("gif");
+
+void showError(const QString &text) {
+    Services::ui().showMessage(QStringLiteral("Error"), text, TMsgKind::Error);
+}
+} // namespace
+
+void TGifSettings::Load(const QString &infoDatPath) {
+    const TIniFile ini(infoDatPath);
+    Width = ini.ReadString(Section, QStringLiteral("width"), QStringLiteral("320"));
+    Height = ini.ReadString(Section, QStringLiteral("height"), QStringLiteral("240"));
+    KeepAspect = ini.ReadBool(Section, QStringLiteral("AR"), false);
+    Memory = ini.ReadString(Section, QStringLiteral("mem"), QStringLiteral("1024"));
+    Delay = ini.ReadString(Section, QStringLiteral("delay"), QStringLiteral("5"));
+    Fps = ini.ReadString(Section, QStringLiteral("fps2"), QStringLiteral("5"));
+}
+
+void TGifSettings::Save(const QString &infoDatPath) const {
+    TIniFile ini(infoDatPath);
+    ini.BeginUpdate();
+    ini.WriteString(Section, QStringLiteral("width"), Width);
+    ini.WriteString(Section, QStringLiteral("height"), Height);
+    ini.WriteBool(Section, QStringLiteral("AR"), KeepAspect);
+    ini.WriteString(Section, QStringLiteral("mem"), Memory);
+    ini.WriteString(Section, QStringLiteral("delay"), Delay);
+    ini.WriteString(Section, QStringLiteral("fps2"), Fps);
+    ini.EndUpdate();
+}
+
+TVideoToGif::TVideoToGif(const TToolEnvironment &env, QObject *parent)
+    : QObject(parent), FEnv(env) {
+    connect(&FRun, &TToolRun::lineRead, this, [this](const QString &line) {
+        if (FRun.CurrentStep() == 1) {
+            const TMonitorProgress p = ParseImageMagickMonitor(line);
+            if (p.Valid) {
+                FProgressPercent = p.Percent;
+                FProgressText = p.Stage +
+                                (p.Target.isEmpty() ? QString() : QLatin1Char(' ') + p.Target) +
+                                QLatin1Char(' ') + QString::number(p.Percent) + QLatin1Char('%');
+            }
+        }
+        emit lineRead(line);
+    });
+    connect(&FRun, &TToolRun::finished, this, &TVideoToGif::RunEnded);
+}
+
+TVideoToGif::~TVideoToGif() = default;
+
+qint64 TVideoToGif::ReadDurationMs(const QString &source) {
+    TMediaInfoLib::load();
+    return TMediaInfoLib::durationMs(source);
+}
+
+QString TVideoToGif::WorkFolder() const {
+    return FWork ? FWork->path() + QLatin1Char('/') : QString();
+}
+
+bool TVideoToGif::Start(const TGifRequest &request) {
+    if (FRun.IsRunning())
+        return false;
+    // A private frames folder for this run under the program's temporary folder.
+    if (!QDir().mkpath(FEnv.TempFolder)) {
+        showError(QStringLiteral("Cannot create temp folder."));
+        return false;
+    }
+    auto work = std::make_unique<QTemporaryDir>(
+        QDir(FEnv.TempFolder).filePath(QStringLiteral("gif-XXXXXX")));
+    if (!work->isValid()) {
+        showError(QStringLiteral("Cannot create temp folder."));
+        return false;
+    }
+    const QString source = ToolMessages::AbsolutePath(request.Source);
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        showError(QStringLiteral("Cannot find source file."));
+        return false;
+    }
+    const QString dest = ToolMessages::AbsolutePath(request.Dest);
+    if (dest.isEmpty()) {
+        showError(QStringLiteral("Enter a destination file."));
+        return false;
+    }
+    for (const QString &path : {source, dest}) {
+        const QString message = ToolMessages::UnusablePathMessage(path);
+        if (!message.isEmpty()) {
+            showError(message);
+            return false;
+        }
+    }
+    const QFileInfo destFolder(QFileInfo(dest).absolutePath());
+    if (!destFolder.isDir() || !destFolder.isWritable() || QFileInfo(dest).isDir()) {
+        showError(QStringLiteral("Cannot write the destination file:\n") + dest);
+        return false;
+    }
+    const TGifSettings &v = request.Values;
+    if (!ToolMessages::IsWholeNumber(v.Width, 1) ||
+        (!v.KeepAspect && !ToolMessages::IsWholeNumber(v.Height, 1)) ||
+        !ToolMessages::IsWholeNumber(v.Memory, 1) || !ToolMessages::IsWholeNumber(v.Delay, 0)) {
+        showError(QStringLiteral("Enter whole numbers for the width, height, memory and delay."));
+        return false;
+    }
+    const qint64 length = request.EndMs - request.StartMs;
+    if (length <= 0 || request.StartMs < 0) {
+        showError(QStringLiteral("The selected part of the video is empty."));
+        return false;
+    }
+
+    FWork = std::move(work);
+    const QString folder = WorkFolder();
+    TEncodeJob frames;
+    frames.ProcessType = TProcessType::ffmpeg;
+    frames.ProcessPath = FEnv.FFmpegPath;
+    frames.EncodingInformation = QStringLiteral("Video to image sequence");
+    frames.SourceDuration = static_cast<int>(length / 1000);
+    frames.SourceFileName = source;
+    frames.CommandLine = GifCommands::FramesCommand(source, v.Width, v.Height, v.KeepAspect,
+                                                    request.StartMs, length, folder);
+    TEncodeJob assemble = frames;
+    assemble.ProcessType = TProcessType::imagemagick;
+    assemble.ProcessPath = FEnv.ConvertPath;
+    assemble.EncodingInformation = QStringLiteral("Image sequence to gif");
+    // ImageMagick reads "%d", "[...]" and the like in an output name as format
+    // directions, so it writes to a plain name in the frames folder; the GIF is moved
+    // to the destination once it is made.
+    const QString made = folder + QStringLiteral("result.gif");
+    assemble.CommandLine = GifCommands::AssembleCommand(v.Memory, v.Delay, folder, made);
+    assemble.EncodingOutputFilePath = made;
+    FDest = dest;
+    FRun.SetJobs({frames, assemble}, made);
+    FProgressText.clear();
+    FProgressPercent = 0;
+    FRun.Start();
+    emit started();
+    return true;
+}
+
+void TVideoToGif::Stop() {
+    FRun.Stop();
+}
+
+void TVideoToGif::WriteLog() {
+    QStringList lines{QStringLiteral("Video to GIF:")};
+    lines += FRun.ConsoleLines();
+    for (const TEncodeJob &job : FRun.Jobs())
+        lines += job.CommandLine;
+    ToolMessages::AppendToToolsLog(lines);
+}
+
+bool TVideoToGif::MoveResult() {
+    const QString made = FRun.ResultPath();
+    if (QFileInfo::exists(FDest) && !QFile::remove(FDest))
+        return false;
+    if (QFile::rename(made, FDest))
+        return true;
+    QFile::remove(FDest); // a copy across file systems that broke off
+    return false;
+}
+
+void TVideoToGif::RunEnded() {
+    WriteLog();
+    const TToolResult result = FRun.Result();
+    bool ok = result.Kind == TToolResult::Done;
+    const bool moved = !ok || MoveResult();
+    FWork.reset(); // removes the frames
+    FProgressText.clear();
+    FProgressPercent = 0;
+    if (!moved) {
+        emit finished(false);
+        showError(
+            QStringLiteral("Converting to gif failed.\nCannot write the destination file:\n") +
+            FDest);
+        return;
+    }
+    emit finished(ok); // the window unlocks before the message
+    if (ok)
+        Services::ui().showMessage(QStringLiteral("Info"),
+                                   QStringLiteral("Finished converting to gif."),
+                                   TMsgKind::Information);
+    else if (result.Kind == TToolResult::Failed)
+        showError(
+            ToolMessages::FailureText(QStringLiteral("Converting to gif"), result, FRun.Jobs()));
+}

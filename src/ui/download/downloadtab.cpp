@@ -1,0 +1,350 @@
+#include "downloadtab.h"
+
+#include "batchaddform.h"
+#include "downloaduiitem.h"
+#include "videoaddingform.h"
+
+#include "app/appframe.h"
+#include "app/toolpaths.h"
+#include "run/converter.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "download/downloadlist.h"
+#include "mainform.h"
+#include "settings/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &form,
+                           QWidget *parent)
+    : QWidget(parent), FFrame(frame), FConverter(converter), FForm(form) {
+    setObjectName(QStringLiteral("DownloaderTab"));
+    FList = new TDownloadList(this);
+    FRun = new TDownloadRun(*FList, this);
+    FList->SetCredentialsSource([this] { return TUserPass{UserEdit->text(), PassEdit->text()}; });
+    CreateControls();
+    VideoAddingForm = new TVideoAddingForm(nullptr);
+    BatchAddForm = new TBatchAddForm(this);
+
+    connect(FList, &TDownloadList::itemAdded, this, &TDownloadTab::RowAdded);
+    connect(FList, &TDownloadList::itemRemoved, this, &TDownloadTab::RowRemoved);
+    connect(FList, &TDownloadList::cleared, this, &TDownloadTab::RowsCleared);
+    connect(FList, &TDownloadList::busyChanged, this, &TDownloadTab::AddingBusy);
+    connect(FList, &TDownloadList::infoTextChanged, VideoAddingForm, &TVideoAddingForm::SetInfo);
+    connect(VideoAddingForm, &TVideoAddingForm::abortClicked, FList, &TDownloadList::Abort);
+    connect(BatchAddForm, &TBatchAddForm::linksChosen, this,
+            [this](const QStringList &lines, bool single) {
+                PrepareList();
+                if (single)
+                    FList->AddLinks(lines);
+                else
+                    FList->AddPlaylists(lines, true);
+            });
+
+    connect(FRun, &TDownloadRun::rowReport, this, [this](int row, const QString &text, int pct) {
+        if (row >= 0 && row < FRows.size())
+            FRows.at(row)->SetProgress(text, pct);
+    });
+    connect(FRun, &TDownloadRun::progressChanged, this, [this](int position, int maximum) {
+        TotalBar->setMaximum(std::max(1, maximum));
+        TotalBar->setValue(position);
+        VideoDownloaderProgressLabel->setText(
+            QStringLiteral("Progress: %1/%2").arg(position).arg(maximum));
+    });
+    connect(FRun, &TDownloadRun::runStarted, this, [this] { LockDownloadControls(true); });
+    connect(FRun, &TDownloadRun::runEnded, this, [this] { LockDownloadControls(false); });
+    connect(FRun, &TDownloadRun::restoreFromTrayRequested, &FForm, &TMainForm::RestoreFromTray);
+    connect(FRun, &TDownloadRun::saveStateRequested, &FFrame,
+            [this] { emit FFrame.saveMainChoicesRequested(); });
+    connect(FRun, &TDownloadRun::closeApplicationRequested, &FForm, &QWidget::close,
+            Qt::QueuedConnection);
+    // The saved choice arrives with the first showing.
+    connect(&FForm, &TMainForm::firstShown, this,
+            [this] { ConvertDownloadedBtn->setChecked(FConverter.Choices().ConvertDownloaded); });
+    // Closing the program stops the adding and every download slot.
+    connect(&FFrame, &TAppFrame::stopOtherProcessesRequested, this, [this] {
+        FList->Abort();
+        FRun->StopRun();
+    });
+}
+
+TDownloadTab::~TDownloadTab() {
+    delete VideoAddingForm;
+}
+
+TDownloadTools TDownloadTab::Tools() const {
+    TDownloadTools tools;
+    tools.YoutubeDlPath = FFrame.Tools().Youtubedl;
+    tools.FFmpegPath = FFrame.Tools().FFmpeg;
+    tools.RenamePath = FFrame.Tools().Rename;
+    tools.Mp4BoxPath = FFrame.Tools().Mp4Box;
+    tools.TempFolder = FFrame.Folders().Temp;
+    return tools;
+}
+
+TDownloadRunSettings TDownloadTab::RunSettings() const {
+    const TSettings &s = TSettings::Instance();
+    TDownloadRunSettings r;
+    r.Title = FFrame.Title();
+    r.OutputFolder = FConverter.Options().OutputFolder;
+    r.UseSourceFolder = FConverter.Options().UseSourceFolder;
+    r.LogFolder = FFrame.Folders().Log;
+    r.InstallDir = TToolPaths::InstallDir();
+    r.Tools = Tools();
+    r.Pass = TUserPass{UserEdit->text(), PassEdit->text()};
+    r.DownloadCount = s.downloadcount;
+    r.DashVideo = s.DashVideo;
+    r.DoubleDownload = s.doubledownload;
+    r.PlaySound = s.playsound;
+    r.Convert = ConvertDownloadedBtn->isChecked();
+    r.PostEncode = PostEncodeList2->currentIndex();
+    r.Options = FConverter.Options();
+    r.Environment.AppDataFolder = FFrame.Folders().AppData;
+    r.Environment.TempFolder = FFrame.Folders().Temp;
+    r.Environment.FFmpegPath = FFrame.Tools().FFmpeg;
+    r.Environment.MencoderPath = FFrame.Tools().Mencoder;
+    r.Environment.Mp4BoxPath = FFrame.Tools().Mp4Box;
+    r.Environment.DVDRenamePath = FFrame.Tools().DVDRename;
+    r.Environment.ProcessorCount = QThread::idealThreadCount();
+    r.AudioLanguages = s.defaud;
+    r.SubtitleLanguages = s.defsub;
+    return r;
+}
+
+void TDownloadTab::CreateControls() {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto *top = new QHBoxLayout;
+    AddLinkBtn = new QPushButton(QStringLiteral("Add Link"), this);
+    AddLinkBtn->setObjectName(QStringLiteral("AddLinkBtn"));
+    AddLinkMenu = new QMenu(AddLinkBtn);
+    AddLinkMenu->setObjectName(QStringLiteral("AddLinkMenu"));
+    AddLinkMenu->addAction(QStringLiteral("Add a link"), this, &TDownloadTab::AddLinkMenuClick);
+    AddLinkMenu->addAction(QStringLiteral("Add links in batch"), this,
+                           [this] { BatchAddForm->ShowFor(TBatchAddForm::singlelink); });
+    AddLinkMenu->addAction(QStringLiteral("Add playlist/user"), this,
+                           &TDownloadTab::AddPlaylistMenuClick);
+    AddLinkMenu->addAction(QStringLiteral("Add playlists/users in batch"), this,
+                           [this] { BatchAddForm->ShowFor(TBatchAddForm::playlist); });
+    connect(AddLinkBtn, &QPushButton::clicked, this, [this] {
+        AddLinkMenu->popup(AddLinkBtn->mapToGlobal(QPoint(0, AddLinkBtn->height())));
+    });
+    LinkEdit = new QLineEdit(this);
+    LinkEdit->setObjectName(QStringLiteral("LinkEdit"));
+    LinkEdit->setPlaceholderText(QStringLiteral("Copy&paste your link here and hit Enter"));
+    LinkTypeList = new QComboBox(this);
+    LinkTypeList->setObjectName(QStringLiteral("LinkTypeList"));
+    LinkTypeList->addItems({QStringLiteral("Single video/audio"), QStringLiteral("Playlist/User")});
+    AddSingleLinkBtn = new QPushButton(QStringLiteral("Add"), this);
+    AddSingleLinkBtn->setObjectName(QStringLiteral("AddSingleLinkBtn"));
+    ClearLinksBtn = new QPushButton(QStringLiteral("Clear All"), this);
+    ClearLinksBtn->setObjectName(QStringLiteral("ClearLinksBtn"));
+    PassBtn = new QPushButton(QStringLiteral("Password"), this);
+    PassBtn->setObjectName(QStringLiteral("PassBtn"));
+    PassBtn->setCheckable(true);
+    DownloadSettingsBtn = new QPushButton(QStringLiteral("Settings"), this);
+    DownloadSettingsBtn->setObjectName(QStringLiteral("DownloadSettingsBtn"));
+    top->addWidget(AddLinkBtn);
+    top->addWidget(LinkEdit, 1);
+    top->addWidget(LinkTypeList);
+    top->addWidget(AddSingleLinkBtn);
+    top->addWidget(ClearLinksBtn);
+    top->addWidget(PassBtn);
+    top->addWidget(DownloadSettingsBtn);
+    layout->addLayout(top);
+
+    PassPnl = new QWidget(this);
+    PassPnl->setObjectName(QStringLiteral("PassPnl"));
+    auto *pass = new QHBoxLayout(PassPnl);
+    pass->setContentsMargins(0, 0, 0, 0);
+    UserEdit = new QLineEdit(PassPnl);
+    UserEdit->setObjectName(QStringLiteral("UserEdit"));
+    PassEdit = new QLineEdit(PassPnl);
+    PassEdit->setObjectName(QStringLiteral("PassEdit"));
+    PassEdit->setEchoMode(QLineEdit::Password);
+    pass->addWidget(new QLabel(QStringLiteral("User name:"), PassPnl));
+    pass->addWidget(UserEdit);
+    pass->addWidget(new QLabel(QStringLiteral("Password:"), PassPnl));
+    pass->addWidget(PassEdit);
+    pass->addWidget(new QLabel(
+        QStringLiteral("User name and password aren't saved for security reasons."), PassPnl));
+    PassPnl->hide();
+    layout->addWidget(PassPnl);
+
+    VideoDownloaderList = new QScrollArea(this);
+    VideoDownloaderList->setObjectName(QStringLiteral("VideoDownloaderList"));
+    VideoDownloaderList->setWidgetResizable(true);
+    FRowsHost = new QWidget(VideoDownloaderList);
+    FRowsLayout = new QVBoxLayout(FRowsHost);
+    FRowsLayout->setContentsMargins(0, 0, 0, 0);
+    FRowsLayout->setSpacing(0);
+    FRowsLayout->addStretch(1);
+    VideoDownloaderList->setWidget(FRowsHost);
+    VideoDownloaderList->verticalScrollBar()->setSingleStep(TDownloadUIItem::RowHeight / 3);
+    layout->addWidget(VideoDownloaderList, 1);
+
+    auto *bottom = new QHBoxLayout;
+    VideoDownloaderProgressLabel = new QLabel(QStringLiteral("Progress: 0/0"), this);
+    VideoDownloaderProgressLabel->setObjectName(QStringLiteral("VideoDownloaderProgressLabel"));
+    TotalBar = new QProgressBar(this);
+    TotalBar->setObjectName(QStringLiteral("TotalBar"));
+    TotalBar->setValue(0);
+    ConvertDownloadedBtn = new QCheckBox(QStringLiteral("Convert downloaded videos"), this);
+    ConvertDownloadedBtn->setObjectName(QStringLiteral("ConvertDownloadedBtn"));
+    ConvertDownloadedBtn->setChecked(FConverter.Choices().ConvertDownloaded);
+    connect(ConvertDownloadedBtn, &QCheckBox::toggled, this,
+            [this](bool on) { FConverter.Choices().ConvertDownloaded = on; });
+    PostEncodeList2 = new QComboBox(this);
+    PostEncodeList2->setObjectName(QStringLiteral("PostEncodeList2"));
+    PostEncodeList2->addItems(TSettings::PostEncodeItems());
+    StartDownloadBtn = new QPushButton(QStringLiteral("Download"), this);
+    StartDownloadBtn->setObjectName(QStringLiteral("StartDownloadBtn"));
+    StopDownloadBtn = new QPushButton(QStringLiteral("Stop"), this);
+    StopDownloadBtn->setObjectName(QStringLiteral("StopDownloadBtn"));
+    StopDownloadBtn->setEnabled(false);
+    bottom->addWidget(VideoDownloaderProgressLabel);
+    bottom->addWidget(TotalBar, 1);
+    bottom->addWidget(ConvertDownloadedBtn);
+    bottom->addWidget(PostEncodeList2);
+    bottom->addWidget(StartDownloadBtn);
+    bottom->addWidget(StopDownloadBtn);
+    layout->addLayout(bottom);
+
+    connect(LinkEdit, &QLineEdit::returnPressed, this, &TDownloadTab::AddSingleLinkBtnClick);
+    connect(AddSingleLinkBtn, &QPushButton::clicked, this, &TDownloadTab::AddSingleLinkBtnClick);
+    connect(ClearLinksBtn, &QPushButton::clicked, this, &TDownloadTab::ClearLinksBtnClick);
+    connect(PassBtn, &QPushButton::toggled, PassPnl, &QWidget::setVisible);
+    connect(StartDownloadBtn, &QPushButton::clicked, this, &TDownloadTab::StartDownloadBtnClick);
+    connect(StopDownloadBtn, &QPushButton::clicked, this, &TDownloadTab::StopDownloadBtnClick);
+}
+
+void TDownloadTab::PrepareList() {
+    const TSettings &s = TSettings::Instance();
+    FList->SetTools(Tools());
+    TDownloadListSettings ls;
+    ls.PreferredFormat = s.downloadformat;
+    ls.NoImg = s.noimg;
+    ls.WatchHost = s.watchhost;
+    FList->SetSettings(ls);
+}
+
+void TDownloadTab::AddLinkMenuClick() {
+    bool ok = false;
+    // The link is kept as given: a secure link stays secure.
+    const QString link =
+        Services::ui()
+            .askText(QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"), QString(), &ok)
+            .trimmed();
+    if (!ok || link.isEmpty())
+        return;
+    PrepareList();
+    FList->AddLink(link);
+}
+
+void TDownloadTab::AddPlaylistMenuClick() {
+    bool ok = false;
+    const QString page = Services::ui().askText(QStringLiteral("Playlist"),
+                                                QStringLiteral("Enter the URL:"), QString(), &ok);
+    if (!ok || page.isEmpty())
+        return;
+    PrepareList();
+    FList->AddPlaylists({page}, false);
+}
+
+void TDownloadTab::AddSingleLinkBtnClick() {
+    const QString link = LinkEdit->text().trimmed();
+    if (link.isEmpty())
+        return;
+    PrepareList();
+    if (LinkTypeList->currentIndex() == 1)
+        FList->AddPlaylists({link}, false);
+    else
+        FList->AddLink(link);
+}
+
+void TDownloadTab::ClearLinksBtnClick() {
+    FList->Clear();
+}
+
+void TDownloadTab::RowAdded(int index) {
+    auto *row = new TDownloadUIItem(FList->Item(index), index, FRowsHost);
+    connect(row, &TDownloadUIItem::removeClicked, this, [this](int i) { FList->Remove(i); });
+    connect(row, &TDownloadUIItem::formatChanged, FList, &TDownloadList::SetFormatIndex);
+    connect(row, &TDownloadUIItem::subtitleChanged, FList, &TDownloadList::SetSubIndex);
+    FRowsLayout->insertWidget(int(FRows.size()), row);
+    FRows.append(row);
+}
+
+void TDownloadTab::RowRemoved(int index) {
+    if (index < 0 || index >= FRows.size())
+        return;
+    TDownloadUIItem *row = FRows.takeAt(index);
+    row->hide();
+    row->deleteLater();
+    for (int i = index; i < FRows.size(); ++i)
+        FRows.at(i)->SetIndex(i);
+}
+
+void TDownloadTab::RowsCleared() {
+    for (TDownloadUIItem *row : FRows) {
+        row->hide();
+        row->deleteLater();
+    }
+    FRows.clear();
+}
+
+void TDownloadTab::AddingBusy(bool busy) {
+    FForm.SetMainMenuEnabled(!busy);
+    VideoAddingForm->SetBusy(busy);
+    if (busy) {
+        VideoAddingForm->SetInfo(QStringLiteral("Please wait..."));
+        VideoAddingForm->show();
+        VideoAddingForm->raise();
+    } else {
+        VideoAddingForm->hide();
+        FRowsHost->update();
+    }
+}
+
+void TDownloadTab::StartDownloadBtnClick() {
+    FRun->Start(RunSettings());
+}
+
+void TDownloadTab::StopDownloadBtnClick() {
+    FRun->StopBtnClick();
+}
+
+void TDownloadTab::LockDownloadControls(bool locked) {
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             StartDownloadBtn, AddLinkBtn, ClearLinksBtn, DownloadSettingsBtn, ConvertDownloadedBtn,
+             PassBtn, LinkEdit, LinkTypeList, AddSingleLinkBtn})
+        w->setEnabled(!locked);
+    if (locked) {
+        PassPnl->hide();
+        PassBtn->setChecked(false);
+    }
+    for (TDownloadUIItem *row : FRows) {
+        if (locked)
+            row->Disable();
+        else
+            row->Enable();
+    }
+    StopDownloadBtn->setEnabled(locked);
+    FForm.SetMainMenuEnabled(!locked);
+    if (!locked) {
+        FForm.setWindowTitle(FFrame.Title());
+    }
+    emit lockChanged(locked);
+}

@@ -1,0 +1,123 @@
+#include "downloaduiitem.h"
+
+#include "app/appframe.h"
+#include "download/downloaditem.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPixmap DefaultPicture() {
+    QPixmap pixmap(200, 112);
+    pixmap.fill(QColor(0x30, 0x30, 0x30));
+    return pixmap;
+}
+} // namespace
+
+TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *parent)
+    : QFrame(parent), FIndex(index) {
+    setObjectName(QStringLiteral("DownloadUIItem"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedHeight(RowHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+
+    PrevievImg = new QLabel(this);
+    PrevievImg->setObjectName(QStringLiteral("PrevievImg"));
+    PrevievImg->setFixedSize(225, 135);
+    PrevievImg->setAlignment(Qt::AlignCenter);
+    QPixmap picture;
+    if (!item.ImagePath.isEmpty() && QFileInfo(item.ImagePath).isFile())
+        picture.load(item.ImagePath);
+    if (picture.isNull())
+        picture = DefaultPicture();
+    PrevievImg->setPixmap(picture.scaled(225, 135, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    layout->addWidget(PrevievImg);
+
+    auto *right = new QVBoxLayout;
+    LinkLabel = new QLabel(this);
+    LinkLabel->setObjectName(QStringLiteral("LinkLabel"));
+    LinkLabel->setTextFormat(Qt::PlainText);
+    LinkLabel->setText(item.Link);
+    QFont f = LinkLabel->font();
+    f.setUnderline(true);
+    LinkLabel->setFont(f);
+    LinkLabel->setCursor(Qt::PointingHandCursor);
+    LinkLabel->installEventFilter(this);
+    FileNameLabel = new QLabel(this);
+    FileNameLabel->setObjectName(QStringLiteral("FileNameLabel"));
+    FileNameLabel->setTextFormat(Qt::PlainText);
+    FileNameLabel->setText(item.OutputFileName);
+    FileNameLabel->setToolTip(item.OutputFileName);
+    right->addWidget(LinkLabel);
+    right->addWidget(FileNameLabel);
+
+    auto *choosers = new QFormLayout;
+    FormatList = new QComboBox(this);
+    FormatList->setObjectName(QStringLiteral("FormatList"));
+    FormatList->addItems(item.Formats);
+    FormatList->setCurrentIndex(item.FormatIndex);
+    SubtitleList = new QComboBox(this);
+    SubtitleList->setObjectName(QStringLiteral("SubtitleList"));
+    SubtitleList->addItems(item.Subtitles);
+    SubtitleList->setCurrentIndex(0);
+    choosers->addRow(QStringLiteral("Format:"), FormatList);
+    choosers->addRow(QStringLiteral("Subtitles:"), SubtitleList);
+    right->addLayout(choosers);
+
+    auto *bottom = new QHBoxLayout;
+    ProgressLabel = new QLabel(QStringLiteral("Waiting..."), this);
+    ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    ProgressLabel->setTextFormat(Qt::PlainText);
+    ProgressLabel->setMinimumWidth(10);
+    ProgressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setFormat(QStringLiteral("%p%"));
+    DeleteButton = new QPushButton(QStringLiteral("Remove"), this);
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    bottom->addWidget(ProgressLabel, 2);
+    bottom->addWidget(ProgressBar, 1);
+    bottom->addWidget(DeleteButton);
+    right->addLayout(bottom);
+    layout->addLayout(right, 1);
+
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { emit removeClicked(FIndex); });
+    connect(FormatList, &QComboBox::currentIndexChanged, this,
+            [this](int i) { emit formatChanged(FIndex, i); });
+    connect(SubtitleList, &QComboBox::currentIndexChanged, this,
+            [this](int i) { emit subtitleChanged(FIndex, i); });
+}
+
+bool TDownloadUIItem::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == LinkLabel && event->type() == QEvent::MouseButtonRelease &&
+        LinkLabel->isEnabled())
+        TAppFrame::OpenLink(LinkLabel->text());
+    return QFrame::eventFilter(watched, event);
+}
+
+void TDownloadUIItem::ResetProgressLabel() {
+    ProgressLabel->clear();
+    ProgressBar->setValue(0);
+}
+
+void TDownloadUIItem::SetProgress(const QString &text, int percent) {
+    ProgressLabel->setText(text);
+    ProgressBar->setValue(std::clamp(percent, 0, 100));
+}
+
+void TDownloadUIItem::SetControlsEnabled(bool on) {
+    for (QWidget *w : std::initializer_list<QWidget *>{LinkLabel, FileNameLabel, FormatList,
+                                                       SubtitleList, DeleteButton})
+        w->setEnabled(on);
+}

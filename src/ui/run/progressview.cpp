@@ -1,0 +1,262 @@
+#include "progressview.h"
+
+#include "addform.h"
+#include "conversionpanel.h"
+#include "convertertab.h"
+#include "mainform.h"
+
+#include "app/appframe.h"
+#include "app/desktop.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "media/mediaadder.h"
+#include "run/apprunhost.h"
+#include "run/conversionrun.h"
+#include "run/converter.h"
+#include "run/progresslist.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Shows each row's state image as an icon in its first column.
+class TStateIconModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::DecorationRole && index.column() == 0) {
+            const int image =
+                QIdentityProxyModel::data(index, TProgressList::StateImageRole).toInt();
+            QStyle *style = QApplication::style();
+            switch (image) {
+            case TProgressList::ImageDone:
+                return style->standardIcon(QStyle::SP_DialogApplyButton);
+            case TProgressList::ImageStopped:
+                return style->standardIcon(QStyle::SP_MediaStop);
+            case TProgressList::ImageFailed:
+                return style->standardIcon(QStyle::SP_MessageBoxCritical);
+            default:
+                return style->standardIcon(QStyle::SP_MediaPlay);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+TProgressView::TProgressView(TMainForm &form, QWidget *parent)
+    : QWidget(parent), FFrame(form.Frame()), FConverter(form.Converter()), FForm(form),
+      FRun(FConverter.Run()) {
+    setObjectName(QStringLiteral("ConvertingPanel"));
+
+    ProgressList = new QTreeView(this);
+    ProgressList->setObjectName(QStringLiteral("ProgressList"));
+    ProgressList->setRootIsDecorated(false);
+    ProgressList->setUniformRowHeights(true);
+    ProgressList->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *icons = new TStateIconModel(this);
+    icons->setSourceModel(&FConverter.ProgressList());
+    ProgressList->setModel(icons);
+    ProgressList->header()->setStretchLastSection(false);
+    ProgressList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ProgressList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ProgressList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    connect(&FConverter.ProgressList(), &TProgressList::rowAdded, this,
+            [this, icons](int row) { ProgressList->scrollTo(icons->index(row, 0)); });
+
+    SummaryView = new QTreeWidget(this);
+    SummaryView->setObjectName(QStringLiteral("SummaryView"));
+    SummaryView->setHeaderHidden(true);
+
+    TotalProgress = new QProgressBar(this);
+    TotalProgress->setObjectName(QStringLiteral("TotalProgress"));
+    TotalProgress->setRange(0, 1);
+    TotalProgress->setValue(0);
+    TotalProgress->setTextVisible(false);
+    ProgressLabel = new QLabel(QStringLiteral("0/0"), this);
+    ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    TimeLabel = new QLabel(QStringLiteral("00:00:00"), this);
+    TimeLabel->setObjectName(QStringLiteral("TimeLabel"));
+
+    PostEncodeList = new QComboBox(this);
+    PostEncodeList->setObjectName(QStringLiteral("PostEncodeList"));
+    PostEncodeList->addItems({QStringLiteral("Nothing"), QStringLiteral("Close"),
+                              QStringLiteral("Open Output Folder"), QStringLiteral("Shutdown PC"),
+                              QStringLiteral("Log Off"), QStringLiteral("Restart")});
+    StopBtn = new QPushButton(QStringLiteral("Stop"), this);
+    StopBtn->setObjectName(QStringLiteral("StopBtn"));
+    TrayBtn = new QPushButton(QStringLiteral("Send to tray"), this);
+    TrayBtn->setObjectName(QStringLiteral("TrayBtn"));
+    OpenOutDirBtn2 = new QPushButton(QStringLiteral("Output folder"), this);
+    OpenOutDirBtn2->setObjectName(QStringLiteral("OpenOutDirBtn2"));
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(ProgressList);
+    split->addWidget(SummaryView);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(TotalProgress, 1);
+    bar->addWidget(ProgressLabel);
+    bar->addSpacing(12);
+    bar->addWidget(TimeLabel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(new QLabel(QStringLiteral("After encoding:"), this));
+    buttons->addWidget(PostEncodeList);
+    buttons->addStretch(1);
+    buttons->addWidget(OpenOutDirBtn2);
+    buttons->addWidget(TrayBtn);
+    buttons->addWidget(StopBtn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(bar);
+    layout->addLayout(buttons);
+
+    connect(StopBtn, &QPushButton::clicked, this, &TProgressView::StopBtnClick);
+    connect(TrayBtn, &QPushButton::clicked, &FForm, &TMainForm::SendToTray);
+    connect(OpenOutDirBtn2, &QPushButton::clicked, this, &TProgressView::OpenOutputFolder);
+    connect(PostEncodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            FRun.SetPostEncodeIndex(index);
+    });
+
+    connect(&FRun, &TConversionRun::runStarted, this, &TProgressView::ShowConvertingView);
+    connect(&FRun, &TConversionRun::runEnded, this, &TProgressView::ShowNormalView);
+    connect(&FRun, &TConversionRun::progressChanged, this, [this](int position, int maximum) {
+        TotalProgress->setRange(0, std::max(maximum, 1));
+        TotalProgress->setValue(position);
+        ProgressLabel->setText(QString::number(position) + QLatin1Char('/') +
+                               QString::number(maximum));
+    });
+    connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
+    connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
+    connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
+        if (FForm.TrayIcon)
+            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title() : hint);
+        FForm.setWindowTitle(hint.isEmpty() ? FFrame.Title()
+                                            : hint + QStringLiteral(" - ") + FFrame.Title());
+    });
+    connect(&FRun, &TConversionRun::trayIconVisibleChanged, this, [this](bool visible) {
+        if (FForm.TrayIcon)
+            FForm.TrayIcon->setVisible(visible);
+    });
+    connect(&FRun, &TConversionRun::restoreFromTrayRequested, this, [this] {
+        if (FForm.isHidden())
+            FForm.RestoreFromTray();
+    });
+    // A start asked for while files are still being added (a list file with
+    // "runasap") comes once the adding has ended, unless it was aborted.
+    connect(&FFrame, &TAppFrame::startConversionRequested, this, [this] {
+        TMediaAdder &adder = FConverter.Adder();
+        if (!adder.isAdding()) {
+            StartBtnClick();
+            return;
+        }
+        auto link = std::make_shared<QMetaObject::Connection>();
+        *link = connect(&adder, &TMediaAdder::finished, this, [this, link, &adder] {
+            disconnect(*link);
+            if (!adder.aborted())
+                StartBtnClick();
+        });
+    });
+    // While the jobs are assembled the adding window says so, without Abort, and
+    // the main window waits.
+    connect(&FConverter.RunHost(), &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
+        TAddForm *add = FForm.ConverterTab ? FForm.ConverterTab->AddForm : nullptr;
+        if (!add)
+            return;
+        if (text.isEmpty()) {
+            add->AbortBtn->setEnabled(true);
+            add->hide();
+            add->ResetText();
+            FForm.setEnabled(true);
+            return;
+        }
+        add->FileLabel->setText(text);
+        add->AbortBtn->setEnabled(false);
+        FForm.setEnabled(false);
+        add->show();
+    });
+    connect(&FConverter.RunHost(), &TAppRunHost::closeApplicationRequested, &FForm,
+            &TMainForm::ExitClick);
+}
+
+TProgressView *TProgressView::Install(TMainForm &form) {
+    if (!form.ViewStack)
+        return nullptr;
+    auto *view = new TProgressView(form, form.ViewStack);
+    form.ViewStack->addWidget(view);
+    return view;
+}
+
+bool TProgressView::StartBtnClick() {
+    return FRun.Start();
+}
+
+void TProgressView::StopBtnClick() {
+    FRun.StopBtnClick();
+}
+
+void TProgressView::ShowConvertingView() {
+    PostEncodeList->setCurrentIndex(FRun.PostEncodeIndex());
+    if (FForm.ViewStack)
+        FForm.ViewStack->setCurrentWidget(this);
+    FForm.SetMainMenuEnabled(false);
+    if (layout())
+        layout()->activate();
+}
+
+void TProgressView::ShowNormalView() {
+    if (FForm.ViewStack && FForm.MainView)
+        FForm.ViewStack->setCurrentWidget(FForm.MainView);
+    FForm.SetMainMenuEnabled(true);
+    TotalProgress->setValue(0);
+    ProgressLabel->setText(QStringLiteral("0/0"));
+    FForm.setWindowTitle(FFrame.Title());
+}
+
+void TProgressView::UpdateSummaryView() {
+    SummaryView->clear();
+    for (const TSummaryNode &node : FRun.Summary()) {
+        auto *top = new QTreeWidgetItem(SummaryView, {node.Text});
+        for (const QString &line : node.Children)
+            new QTreeWidgetItem(top, {line});
+    }
+    SummaryView->expandAll();
+}
+
+void TProgressView::OpenOutputFolder() {
+    // The same as the main view's "Open" button of the output folder.
+    if (FForm.ConversionPanel) {
+        FForm.ConversionPanel->OpenOutDirBtnClick();
+        return;
+    }
+    const QString dir = FConverter.Options().OutputFolder;
+    if (QFileInfo(dir).isDir())
+        Services::desktop().openUrl(dir);
+    else
+        Services::ui().showMessage(
+            QStringLiteral("Error"),
+            QStringLiteral("Cannot open output folder because it does not exist!"),
+            TMsgKind::Error);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+class TAppFrame;
+class TConverter;
+class TConversionRun;
+class TMainForm;
+
+// The conversion progress view (ConvertingPanel): shown instead of the main view
+// while a conversion run is active. It shows the jobs of every slot (ProgressList),
+// the finished jobs over the total (TotalProgress, ProgressLabel), the elapsed time
+// (TimeLabel), the run's option summary (SummaryView) and the post-encode action
+// (PostEncodeList), with Stop, Send to tray and the output folder button.
+class TProgressView : public QWidget {
+    Q_OBJECT
+public:
+    TProgressView(TMainForm &form, QWidget *parent = nullptr);
+
+    // Makes the view a page of the main window's view stack and wires the run.
+    static TProgressView *Install(TMainForm &form);
+
+    // Start button (and "runasap"): starts the conversion run.
+    bool StartBtnClick();
+    void StopBtnClick();
+
+    void ShowConvertingView();
+    void ShowNormalView();
+
+    QTreeView *ProgressList = nullptr;
+    QProgressBar *TotalProgress = nullptr;
+    QLabel *ProgressLabel = nullptr;
+    QLabel *TimeLabel = nullptr;
+    QTreeWidget *SummaryView = nullptr;
+    QComboBox *PostEncodeList = nullptr;
+    QPushButton *StopBtn = nullptr;
+    QPushButton *TrayBtn = nullptr;
+    QPushButton *OpenOutDirBtn2 = nullptr;
+
+private:
+    void UpdateSummaryView();
+    void OpenOutputFolder();
+
+    TAppFrame &FFrame;
+    TConverter &FConverter;
+    TMainForm &FForm;
+    TConversionRun &FRun;
+};

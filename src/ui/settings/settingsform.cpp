@@ -1,0 +1,456 @@
+#include "settingsform.h"
+
+#include "app/appframe.h"
+#include "logs/logs.h"
+#include "app/services.h"
+#include "app/userinterface.h"
+#include "mainform.h"
+#include "run/converter.h"
+#include "settings/settings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TSettingsForm *GCurrent = nullptr;
+
+QCheckBox *CheckBox(const QString &name, const QString &caption, QWidget *parent) {
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QComboBox *ComboBox(const QString &name, const QStringList &items, QWidget *parent) {
+    auto *list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->addItems(items);
+    return list;
+}
+
+QLineEdit *LineEdit(const QString &name, QWidget *parent) {
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+// A track bar with the read-only edit beside it that shows its number.
+QWidget *BarWithEdit(QSlider *bar, QLineEdit *edit, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit->setReadOnly(true);
+    edit->setMaximumWidth(48);
+    edit->setAlignment(Qt::AlignCenter);
+    layout->addWidget(bar, 1);
+    layout->addWidget(edit);
+    return row;
+}
+
+void SetIndex(QComboBox *list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, const QString &title,
+                             QWidget *parent)
+    : QDialog(parent), FSettings(settings), FTitle(title) {
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setModal(false);
+
+    // The font list first: FontIndex is a position in it.
+    FSettings.LoadFontList();
+    FSettings.LoadSettingsFile(infoDatPath);
+    for (const QString &note : FSettings.LoadNotes())
+        AddToLog(0, note);
+
+    auto *layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->addTab(CreateGeneralPage(), QStringLiteral("General"));
+    PageControl->addTab(CreateSubtitlePage(), QStringLiteral("Subtitle"));
+    PageControl->addTab(CreateEncodingPage(), QStringLiteral("Encoding"));
+    PageControl->addTab(CreateDownloaderPage(), QStringLiteral("Video Downloader"));
+    layout->addWidget(PageControl);
+
+    auto *buttons = new QHBoxLayout;
+    ResetBtn = new QPushButton(QStringLiteral("Reset"), this);
+    ResetBtn->setObjectName(QStringLiteral("ResetBtn"));
+    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    CloseBtn->setDefault(true);
+    buttons->addWidget(ResetBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(CloseBtn);
+    layout->addLayout(buttons);
+
+    UpdateControls();
+    Connect();
+    resize(sizeHint().expandedTo(QSize(520, 0)));
+}
+
+TSettingsForm::~TSettingsForm() {
+    if (GCurrent == this)
+        GCurrent = nullptr;
+    // The application is ending (also by File, Exit): the keys are written.
+    FSettings.SaveSettingsFile();
+}
+
+std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TMainForm &form) {
+    TAppFrame &frame = form.Frame();
+    TSettings &settings = TSettings::Instance();
+    settings.ClearTempFolderHandler = [&frame] { frame.TempFiles().ClearTempFolder(); };
+    auto window =
+        std::make_unique<TSettingsForm>(settings, frame.Folders().InfoDat(), frame.Title());
+    // Shown without blocking the program, but the main window takes no input
+    // until the Settings window closes.
+    window->setWindowModality(Qt::ApplicationModal);
+    TSettingsForm *settingsForm = window.get();
+    QObject::connect(form.SettingsAction, &QAction::triggered, settingsForm,
+                     [settingsForm] { settingsForm->ShowSettings(); });
+    QObject::connect(settingsForm, &TSettingsForm::closed, &frame,
+                     [&frame] { emit frame.refreshOptionSummaryRequested(); });
+    // "Do not use trimming" turns the Trim item off at once; its owner turns it on.
+    QObject::connect(&settings, &TSettings::TrimChanged, &form, [&form](bool on) {
+        if (on)
+            form.TrimAction->setEnabled(false);
+    });
+    if (settings.trim)
+        form.TrimAction->setEnabled(false);
+    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("SettingsBtn")))
+        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
+                         [settingsForm] { settingsForm->ShowSettings(); });
+    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("DownloadSettingsBtn")))
+        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
+                         [settingsForm] { settingsForm->ShowSettings(DownloaderPage); });
+    form.SettingsAction->setEnabled(true);
+    GCurrent = settingsForm;
+    return window;
+}
+
+TSettingsForm *TSettingsForm::Current() {
+    return GCurrent;
+}
+
+QWidget *TSettingsForm::CreateGeneralPage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    CheckUpdatesChckBtn = CheckBox(QStringLiteral("CheckUpdatesChckBtn"),
+                                   QStringLiteral("Check updates on startup"), page);
+    layout->addWidget(CheckUpdatesChckBtn);
+    ClearTempFolderBtn = new QPushButton(QStringLiteral("Clear temporary files folder"), page);
+    ClearTempFolderBtn->setObjectName(QStringLiteral("ClearTempFolderBtn"));
+    auto *clearRow = new QHBoxLayout;
+    clearRow->addWidget(ClearTempFolderBtn);
+    clearRow->addStretch(1);
+    layout->addLayout(clearRow);
+    auto *form = new QFormLayout;
+    DefaultAudioLangEdit = LineEdit(QStringLiteral("DefaultAudioLangEdit"), page);
+    DefaultSubLangEdit = LineEdit(QStringLiteral("DefaultSubLangEdit"), page);
+    form->addRow(QStringLiteral("Default audio track language:"), DefaultAudioLangEdit);
+    form->addRow(QStringLiteral("Default subtitle track language:"), DefaultSubLangEdit);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TSettingsForm::CreateSubtitlePage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    LangIdList = ComboBox(QStringLiteral("LangIdList"), TSettings::LangIdItems(), page);
+    FontList = ComboBox(QStringLiteral("FontList"), {}, page);
+    for (const TFontInfoPair &font : FSettings.Fonts)
+        FontList->addItem(font.FontName, font.FontFilePath);
+    FontList->setMaxVisibleItems(20);
+    AutoScaleList = ComboBox(QStringLiteral("AutoScaleList"), TSettings::AutoScaleItems(), page);
+    DefScaleEdit = LineEdit(QStringLiteral("DefScaleEdit"), page);
+    // The scale goes into the subtitle options of MEncoder: a plain number only.
+    DefScaleEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{1,4}(\\.[0-9]{0,3})?")), DefScaleEdit));
+    DefScaleEdit->setMaximumWidth(80);
+    SubposBar = new QSlider(Qt::Horizontal, page);
+    SubposBar->setObjectName(QStringLiteral("SubposBar"));
+    SubposBar->setRange(0, 100);
+    SubPosEdit = LineEdit(QStringLiteral("SubPosEdit"), page);
+    form->addRow(QStringLiteral("Language:"), LangIdList);
+    form->addRow(QStringLiteral("Fonts:"), FontList);
+    form->addRow(QStringLiteral("Auto-scale method:"), AutoScaleList);
+    form->addRow(QStringLiteral("Default scale:"), DefScaleEdit);
+    form->addRow(QStringLiteral("Subtitle position:"), BarWithEdit(SubposBar, SubPosEdit, page));
+    layout->addLayout(form);
+    SubSSABtn = CheckBox(QStringLiteral("SubSSABtn"),
+                         QStringLiteral("Don't override SSA or ASS subtitle styles"), page);
+    layout->addWidget(SubSSABtn);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TSettingsForm::CreateEncodingPage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+
+    auto *threads = new QHBoxLayout;
+    NumberOfThreadsList =
+        ComboBox(QStringLiteral("NumberOfThreadsList"), TSettings::NumberOfThreadsItems(), page);
+    ResetThreadBtn = new QPushButton(QStringLiteral("Reset"), page);
+    ResetThreadBtn->setObjectName(QStringLiteral("ResetThreadBtn"));
+    threads->addWidget(NumberOfThreadsList);
+    threads->addWidget(ResetThreadBtn);
+    threads->addStretch(1);
+    form->addRow(QStringLiteral("Number of processes:"), threads);
+
+    PostEncodeActionList =
+        ComboBox(QStringLiteral("PostEncodeActionList"), TSettings::PostEncodeItems(), page);
+    form->addRow(QStringLiteral("Post-encode action:"), PostEncodeActionList);
+    OverwriteList = ComboBox(QStringLiteral("OverwriteList"), TSettings::OverwriteItems(), page);
+    form->addRow(QStringLiteral("If output file already exists:"), OverwriteList);
+    layout->addLayout(form);
+
+    auto *threadRow = new QHBoxLayout;
+    ThreadChkBtn =
+        CheckBox(QStringLiteral("ThreadChkBtn"), QStringLiteral("Use extra threads options"), page);
+    ThreadInfoLabel = new QLabel(QStringLiteral("<a href=\"#info\">?</a>"), page);
+    ThreadInfoLabel->setObjectName(QStringLiteral("ThreadInfoLabel"));
+    ThreadInfoLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
+                                             Qt::LinksAccessibleByKeyboard);
+    ThreadInfoLabel->setCursor(Qt::PointingHandCursor);
+    threadRow->addWidget(ThreadChkBtn);
+    threadRow->addWidget(ThreadInfoLabel);
+    threadRow->addStretch(1);
+    layout->addLayout(threadRow);
+
+    DeleteUnfinBtn =
+        CheckBox(QStringLiteral("DeleteUnfinBtn"), QStringLiteral("Delete unfinished files"), page);
+    x264Btn = CheckBox(QStringLiteral("x264Btn"),
+                       QStringLiteral("Use single process for x264 (recommended)"), page);
+    FolderStructBtn = CheckBox(QStringLiteral("FolderStructBtn"),
+                               QStringLiteral("Do not create folder structure in output"), page);
+    CopyDateBtn =
+        CheckBox(QStringLiteral("CopyDateBtn"), QStringLiteral("Copy date info from source"), page);
+    DontTrimBtn =
+        CheckBox(QStringLiteral("DontTrimBtn"), QStringLiteral("Do not use trimming"), page);
+    PlaySoundBtn = CheckBox(QStringLiteral("PlaySoundBtn"),
+                            QStringLiteral("Play a sound after encoding"), page);
+    for (QCheckBox *box :
+         {DeleteUnfinBtn, x264Btn, FolderStructBtn, CopyDateBtn, DontTrimBtn, PlaySoundBtn})
+        layout->addWidget(box);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TSettingsForm::CreateDownloaderPage() {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    PreferredFormatEdit = LineEdit(QStringLiteral("PreferredFormatEdit"), page);
+    form->addRow(QStringLiteral("Preferred format:"), PreferredFormatEdit);
+    ProcessCountBar = new QSlider(Qt::Horizontal, page);
+    ProcessCountBar->setObjectName(QStringLiteral("ProcessCountBar"));
+    ProcessCountBar->setRange(1, 8);
+    ProcessCountBar->setPageStep(1);
+    ProcessCountBar->setTickPosition(QSlider::TicksBelow);
+    ProcessCountEdit = LineEdit(QStringLiteral("ProcessCountEdit"), page);
+    form->addRow(QStringLiteral("Parallel download count:"),
+                 BarWithEdit(ProcessCountBar, ProcessCountEdit, page));
+    layout->addLayout(form);
+    DashVideoBtn =
+        CheckBox(QStringLiteral("DashVideoBtn"),
+                 QStringLiteral("When a \"DASH\" video is selected download audio too"), page);
+    DontDoubleDownloadBtn =
+        CheckBox(QStringLiteral("DontDoubleDownloadBtn"),
+                 QStringLiteral("Don't download again if local file contains audio"), page);
+    DontPreviewImgBtn =
+        CheckBox(QStringLiteral("DontPreviewImgBtn"), QStringLiteral("Don't load thumbs"), page);
+    for (QCheckBox *box : {DashVideoBtn, DontDoubleDownloadBtn, DontPreviewImgBtn})
+        layout->addWidget(box);
+    layout->addStretch(1);
+    return page;
+}
+
+void TSettingsForm::Edited() {
+    // Tell the readers of the model; the controls already show the value.
+    FUpdating = true;
+    FSettings.NotifyChanged();
+    FUpdating = false;
+}
+
+void TSettingsForm::UpdateControls() {
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    const TSettings &s = FSettings;
+    CheckUpdatesChckBtn->setChecked(s.Update);
+    DefaultAudioLangEdit->setText(s.defaud);
+    DefaultSubLangEdit->setText(s.defsub);
+    SetIndex(LangIdList, s.LangID);
+    SetIndex(FontList, s.FontIndex);
+    SetIndex(AutoScaleList, s.Autoscale);
+    DefScaleEdit->setText(s.DefScale);
+    SubposBar->setValue(s.SubPos);
+    SubPosEdit->setText(QString::number(SubposBar->value()));
+    SubSSABtn->setChecked(s.SubSSA);
+    SetIndex(NumberOfThreadsList, s.ProcessNumber);
+    ThreadChkBtn->setChecked(s.UseThreads);
+    SetIndex(PostEncodeActionList, s.PostEncodeAction);
+    DeleteUnfinBtn->setChecked(s.Unfinished);
+    x264Btn->setChecked(s.x264);
+    FolderStructBtn->setChecked(s.FolderStruct);
+    CopyDateBtn->setChecked(s.copydate);
+    DontTrimBtn->setChecked(s.trim);
+    PlaySoundBtn->setChecked(s.playsound);
+    SetIndex(OverwriteList, s.OverwriteAction);
+    PreferredFormatEdit->setText(s.downloadformat);
+    DashVideoBtn->setChecked(s.DashVideo);
+    ProcessCountBar->setValue(s.downloadcount);
+    ProcessCountEdit->setText(QString::number(ProcessCountBar->value()));
+    DontDoubleDownloadBtn->setChecked(s.doubledownload);
+    DontPreviewImgBtn->setChecked(s.noimg);
+    FUpdating = false;
+}
+
+void TSettingsForm::Connect() {
+    TSettings &s = FSettings;
+    // Each control writes its value into the model unless the model is being shown.
+    auto bindBox = [this](QCheckBox *box, bool &field) {
+        connect(box, &QCheckBox::toggled, this, [this, &field](bool on) {
+            if (!FUpdating) {
+                field = on;
+                Edited();
+            }
+        });
+    };
+    auto bindList = [this](QComboBox *list, int &field) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, &field](int index) {
+            if (!FUpdating && index >= 0) {
+                field = index;
+                Edited();
+            }
+        });
+    };
+    auto bindEdit = [this](QLineEdit *edit, QString &field) {
+        connect(edit, &QLineEdit::textChanged, this, [this, &field](const QString &text) {
+            if (!FUpdating) {
+                field = text;
+                Edited();
+            }
+        });
+    };
+    bindBox(CheckUpdatesChckBtn, s.Update);
+    bindEdit(DefaultAudioLangEdit, s.defaud);
+    bindEdit(DefaultSubLangEdit, s.defsub);
+    bindList(LangIdList, s.LangID);
+    bindList(FontList, s.FontIndex);
+    bindList(AutoScaleList, s.Autoscale);
+    connect(DefScaleEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!FUpdating && TSettings::IsValidScale(text)) {
+            FSettings.DefScale = text;
+            Edited();
+        }
+    });
+    connect(DefScaleEdit, &QLineEdit::editingFinished, this,
+            [this] { DefScaleEdit->setText(FSettings.DefScale); });
+    connect(SubposBar, &QSlider::valueChanged, this, [this](int value) {
+        SubPosEdit->setText(QString::number(value));
+        if (!FUpdating) {
+            FSettings.SubPos = value;
+            Edited();
+        }
+    });
+    bindBox(SubSSABtn, s.SubSSA);
+    bindList(NumberOfThreadsList, s.ProcessNumber);
+    connect(ResetThreadBtn, &QPushButton::clicked, this, [this] { FSettings.ResetThreads(); });
+    bindBox(ThreadChkBtn, s.UseThreads);
+    connect(ThreadInfoLabel, &QLabel::linkActivated, this, [this] { ThreadInfoClick(); });
+    connect(PostEncodeActionList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!FUpdating)
+            FSettings.SetPostEncodeAction(index);
+    });
+    bindBox(DeleteUnfinBtn, s.Unfinished);
+    bindBox(x264Btn, s.x264);
+    bindBox(FolderStructBtn, s.FolderStruct);
+    bindBox(CopyDateBtn, s.copydate);
+    connect(DontTrimBtn, &QCheckBox::toggled, this, [this](bool on) {
+        if (!FUpdating)
+            FSettings.SetTrim(on);
+    });
+    bindBox(PlaySoundBtn, s.playsound);
+    bindList(OverwriteList, s.OverwriteAction);
+    bindEdit(PreferredFormatEdit, s.downloadformat);
+    bindBox(DashVideoBtn, s.DashVideo);
+    connect(ProcessCountBar, &QSlider::valueChanged, this, [this](int value) {
+        ProcessCountEdit->setText(QString::number(value));
+        if (!FUpdating) {
+            FSettings.downloadcount = value;
+            Edited();
+        }
+    });
+    bindBox(DontDoubleDownloadBtn, s.doubledownload);
+    bindBox(DontPreviewImgBtn, s.noimg);
+
+    connect(ClearTempFolderBtn, &QPushButton::clicked, this,
+            [this] { FSettings.ClearTempFolder(); });
+    connect(ResetBtn, &QPushButton::clicked, this, [this] { ResetClick(); });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { close(); });
+
+    // Changes made elsewhere (the run's post-encode choice, a reset, a reload).
+    connect(&FSettings, &TSettings::Changed, this, [this] { UpdateControls(); });
+    connect(&FSettings, &TSettings::PostEncodeActionChanged, this, [this] { UpdateControls(); });
+    connect(&FSettings, &TSettings::TrimChanged, this, [this] { UpdateControls(); });
+}
+
+void TSettingsForm::ShowSettings(int page) {
+    if (page >= 0 && page < PageControl->count())
+        PageControl->setCurrentIndex(page);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TSettingsForm::ResetClick() {
+    if (Services::ui().ask(QStringLiteral("Reset"),
+                           QStringLiteral("Reset all settings to their default values?"),
+                           TButtons::YesNo) != TAnswer::Yes)
+        return false;
+    FSettings.Reset();
+    FSettings.SaveSettingsFile();
+    UpdateControls();
+    return true;
+}
+
+void TSettingsForm::ThreadInfoClick() {
+    Services::ui().showMessage(QStringLiteral("Info"),
+                               QStringLiteral("If you select this, ") + FTitle +
+                                   QStringLiteral(" will try to use your PC's all CPU power."),
+                               TMsgKind::Information);
+}
+
+void TSettingsForm::Closing() {
+    // An edit still being typed in counts.
+    if (TSettings::IsValidScale(DefScaleEdit->text()))
+        FSettings.DefScale = DefScaleEdit->text();
+    FSettings.SaveSettingsFile();
+    emit closed();
+}
+
+void TSettingsForm::done(int result) {
+    // Escape, the Close button and the window's close button all end up here.
+    const bool wasVisible = isVisible();
+    QDialog::done(result);
+    if (wasVisible)
+        Closing();
+}

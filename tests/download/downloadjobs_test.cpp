@@ -1,0 +1,222 @@
+// The jobs of one download row: kinds and order, names reserved per run, the
+// already-downloaded rule, and credentials kept out of every argument list.
+#include "app/outputreservation.h"
+#include "download/downloadjobs.h"
+#include "external/commandline.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDownloadItem Item(const QString &format, const QString &code, const QString &name = "NA - Clip") {
+    TDownloadItem item;
+    item.Link = "http://127.0.0.1:9/page.html";
+    item.Formats = {format};
+    item.FormatIntegers = {code};
+    item.FormatIndex = 0;
+    item.Subtitles = {"Do not download subtitles", "EN"};
+    item.SubIndex = 0;
+    item.OutputFileName = name;
+    return item;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    TOutputReservation names;
+    TRowJobsInput in;
+    Fixture() {
+        in.OutFolder = dir.path() + "/out/";
+        in.Tools.YoutubeDlPath = "/inst/youtube-dl/youtube-dl";
+        in.Tools.FFmpegPath = "/inst/ffmpeg";
+        in.Tools.RenamePath = "/inst/renametool";
+        in.Tools.Mp4BoxPath = "/inst/MP4Box";
+        in.Tools.TempFolder = dir.path() + "/";
+        in.AudioStreamCount = [](const QString &) { return 1; };
+    }
+    QString d() const { return dir.path() + "/out/Downloaded/"; }
+};
+
+QStringList Infos(const TRowJobs &r) {
+    QStringList out;
+    for (const TDownloadJob &j : r.Jobs)
+        out << j.Info;
+    return out;
+}
+
+} // namespace
+
+TEST(RowJobs, KindsAndOrderByFormat) {
+    struct Case {
+        const char *name;
+        QString format;
+        QString code;
+        bool dash;
+        bool convert;
+        QStringList infos;
+        int filesToCheck;
+    };
+    const QList<Case> cases{
+        {"plain format", "MP4, 640X360", "18", true, false, {"[Downloading]"}, 1},
+        {"DASH video, DASH on",
+         "MP4, 320X240, DASH, VIDEO, 175K",
+         "137",
+         true,
+         false,
+         {"[Downloading]", "[Downloading]", "[Muxing]", "[Renaming]"},
+         1},
+        {"DASH video with conversion",
+         "MP4, 320X240, DASH, VIDEO",
+         "137",
+         true,
+         true,
+         {"[Downloading]", "[Downloading]", "[Muxing]", "[Renaming]", "[Converting]"},
+         1},
+        {"DASH video, DASH off",
+         "MP4, 320X240, DASH, VIDEO",
+         "137",
+         false,
+         false,
+         {"[Downloading]"},
+         1},
+        {"M4A audio: conversion before the repair",
+         "M4A, AUDIO, ONLY, DASH, AUDIO, 129K",
+         "140",
+         true,
+         true,
+         {"[Downloading]", "[Converting]", "[Remuxing]"},
+         1},
+        {"WEBM audio: audio extraction",
+         "WEBM, AUDIO, ONLY, DASH, AUDIO",
+         "171",
+         true,
+         false,
+         {"[Downloading]", "[Extracting audio]"},
+         2},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.in.Item = Item(c.format, c.code);
+        f.in.DashVideo = c.dash;
+        f.in.Convert = c.convert;
+        const TRowJobs r = BuildRowJobs(f.in, f.names);
+        EXPECT_TRUE(r.Error.isEmpty()) << c.name << r.Error.toStdString();
+        EXPECT_EQ(Infos(r), c.infos) << c.name;
+        EXPECT_EQ(r.FilesToCheck.size(), c.filesToCheck) << c.name;
+        for (const TDownloadJob &j : r.Jobs) {
+            QStringList args;
+            EXPECT_TRUE(SplitCommandLine(j.CommandLine, &args))
+                << c.name << j.CommandLine.toStdString();
+        }
+    }
+}
+
+TEST(RowJobs, DashPairCommandsAndRenamingList) {
+    Fixture f;
+    f.in.Item = Item("MP4, 320X240, DASH, VIDEO", "137", "NA - 100% real");
+    f.in.Row = 3;
+    const TRowJobs r = BuildRowJobs(f.in, f.names);
+    ASSERT_EQ(r.Jobs.size(), 4);
+    const QString d = f.d();
+    QStringList args;
+    ASSERT_TRUE(SplitCommandLine(r.Jobs[0].CommandLine, &args));
+    // "%" of the title is literal text for the output template.
+    EXPECT_EQ(args, QStringList({"-o", d + "NA - 100%% real.%(ext)s", "-i", "--no-playlist", "-f",
+                                 "137", "-v", "-c", "-w", "http://127.0.0.1:9/page.html"}));
+    ASSERT_TRUE(SplitCommandLine(r.Jobs[1].CommandLine, &args));
+    EXPECT_EQ(args.mid(0, 6),
+              QStringList({"-o", d + "NA - 100%% real.m4a", "-i", "--no-playlist", "-f", "140"}));
+    EXPECT_EQ(r.Jobs[2].ProcessPath, "/inst/ffmpeg");
+    ASSERT_TRUE(SplitCommandLine(r.Jobs[2].CommandLine, &args));
+    EXPECT_EQ(args,
+              QStringList({"-y", "-i", d + "NA - 100% real.mp4", "-i", d + "NA - 100% real.m4a",
+                           "-c:a", "copy", "-c:v", "copy", d + "NA - 100% real_muxed.mp4"}));
+    // The renaming step: the tool leads the argument text, its list has three lines.
+    EXPECT_TRUE(r.Jobs[3].ProcessPath.isEmpty());
+    ASSERT_TRUE(SplitCommandLine(r.Jobs[3].CommandLine, &args));
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], "/inst/renametool");
+    QFile list(args[1]);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("\xEF\xBB\xBF") +
+                                  (d + "NA - 100% real.m4a\r\n" + d + "NA - 100% real.mp4\r\n" + d +
+                                   "NA - 100% real_muxed.mp4\r\n")
+                                      .toUtf8());
+    EXPECT_EQ(r.TempFiles, QStringList({args[1]}));
+    EXPECT_EQ(r.FilesToCheck, QStringList({d + "NA - 100% real.mp4"}));
+}
+
+TEST(RowJobs, SubtitleAndCredentials) {
+    Fixture f;
+    f.in.Item = Item("MP4, 640X360", "18");
+    f.in.Item.SubIndex = 1;
+    f.in.Pass = TUserPass{"bob", "hunter2"};
+    const TRowJobs r = BuildRowJobs(f.in, f.names);
+    ASSERT_EQ(r.Jobs.size(), 1);
+    const TDownloadJob &j = r.Jobs[0];
+    EXPECT_TRUE(j.CommandLine.contains(" --write-sub --sub-lang en -v -c -w "));
+    EXPECT_TRUE(j.CommandLine.startsWith("  --config-locations - -o "));
+    EXPECT_FALSE(j.CommandLine.contains("hunter2"));
+    EXPECT_FALSE(j.CommandLine.contains("bob"));
+    EXPECT_TRUE(j.DisplayCommandLine.contains(" -u bob -p ******** -o "));
+    EXPECT_FALSE(j.DisplayCommandLine.contains("hunter2"));
+    EXPECT_TRUE(j.StdinText.contains("hunter2"));
+}
+
+TEST(RowJobs, NamesAreReservedAcrossRowsAndDisk) {
+    Fixture f;
+    QDir().mkpath(f.d());
+    f.in.Item = Item("MP4, 640X360", "18");
+    const TRowJobs first = BuildRowJobs(f.in, f.names);
+    f.in.Row = 1;
+    const TRowJobs second = BuildRowJobs(f.in, f.names);
+    EXPECT_EQ(first.Expected, f.d() + "NA - Clip.mp4");
+    EXPECT_EQ(second.Expected, f.d() + "NA - Clip_1.mp4");
+    // A file without audio on disk: downloaded again under a free name.
+    Fixture g;
+    QDir().mkpath(g.d());
+    QFile file(g.d() + "NA - Clip.mp4");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    g.in.Item = Item("MP4, 640X360", "18");
+    g.in.AudioStreamCount = [](const QString &) { return 0; };
+    const TRowJobs again = BuildRowJobs(g.in, g.names);
+    EXPECT_FALSE(again.Skipped);
+    EXPECT_EQ(again.Expected, g.d() + "NA - Clip_1.mp4");
+    // With audio: skipped, unless the rule is off.
+    g.in.AudioStreamCount = [](const QString &) { return 2; };
+    EXPECT_TRUE(BuildRowJobs(g.in, g.names).Skipped);
+    g.in.DoubleDownload = false;
+    EXPECT_FALSE(BuildRowJobs(g.in, g.names).Skipped);
+}
+
+TEST(RowJobs, UnsafeInputIsRefused) {
+    struct Case {
+        const char *name;
+        QString link;
+        QString code;
+        QString sub;
+    };
+    const QList<Case> cases{
+        {"option as link", "--exec=touch /tmp/x", "18", ""},
+        {"format code with blank", "http://127.0.0.1/a", "18 --exec", ""},
+        {"subtitle with blank", "http://127.0.0.1/a", "18", "EN --EXEC X"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.in.Item = Item("MP4, 640X360", c.code);
+        f.in.Item.Link = c.link;
+        if (!c.sub.isEmpty()) {
+            f.in.Item.Subtitles = {"Do not download subtitles", c.sub};
+            f.in.Item.SubIndex = 1;
+        }
+        const TRowJobs r = BuildRowJobs(f.in, f.names);
+        EXPECT_FALSE(r.Error.isEmpty()) << c.name;
+        EXPECT_TRUE(r.Jobs.isEmpty()) << c.name;
+    }
+}

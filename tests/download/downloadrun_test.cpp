@@ -1,0 +1,233 @@
+// Download runs against the local site with the real tools: the DASH pair and its
+// mux, a failure halfway, credentials, the output folder, Stop, and conversion.
+#include "download/downloadprocess.h"
+#include "downloadsite.h"
+#include "logs/logfiles.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QTimer>
+
+namespace {
+
+TDownloadItem DirectItem(const QString &link, const QString &name) {
+    TDownloadItem item;
+    item.Link = link;
+    item.Formats = {"MP4, UNKNOWN"};
+    item.FormatIntegers = {"mp4"};
+    item.FormatIndex = 0;
+    item.Subtitles = {"Do not download subtitles"};
+    item.SubIndex = 0;
+    item.OutputFileName = name;
+    return item;
+}
+
+struct RunWatch {
+    bool done = false;
+    bool allFound = false;
+    bool stopped = false;
+    QMap<int, QStringList> rows;
+    explicit RunWatch(TDownloadRun &run) {
+        QObject::connect(&run, &TDownloadRun::completed, [this](bool ok) {
+            done = true;
+            allFound = ok;
+        });
+        QObject::connect(&run, &TDownloadRun::stopped, [this] { stopped = true; });
+        QObject::connect(&run, &TDownloadRun::rowReport,
+                         [this](int row, const QString &text, int) { rows[row] << text; });
+    }
+};
+
+} // namespace
+
+using DownloadRunTest = DownloadSiteTest;
+
+TEST_F(DownloadRunTest, DashVideoIsMuxedWithItsAudio) {
+    TDownloadList list;
+    prepare(list);
+    ASSERT_TRUE(list.AddLink(site().url("dash/manifest.mpd")));
+    ASSERT_TRUE(waitAdding(list));
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Item(0).FormatCode(), "137");
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    ASSERT_TRUE(run.Start(runSettings()));
+    EXPECT_EQ(run.TotalCommandCount(), 4);
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
+    EXPECT_TRUE(watch.allFound);
+    ASSERT_EQ(run.FilesToCheck().size(), 1);
+    const QString file = run.FilesToCheck()[0];
+    EXPECT_TRUE(file.startsWith(temp.path() + "/out/Downloaded/"));
+    const testutil::Probe p = testutil::probe(file);
+    EXPECT_EQ(p.videoStreams, 1);
+    EXPECT_EQ(p.audioStreams, 1);
+    EXPECT_EQ(run.Slot(0)->ExitCodes(), QList<int>({0, 0, 0, 0}));
+    EXPECT_EQ(watch.rows[0].last(), "Done");
+    EXPECT_TRUE(QFileInfo(temp.path() + "/out/Converted").isDir());
+    // cmd.txt and the log lines.
+    const QStringList cmd = LogFiles::ReadLines(temp.path() + "/logs/cmd.txt");
+    EXPECT_EQ(cmd.value(0), "Download process1: ");
+    EXPECT_TRUE(cmd.value(1).contains("-f 137"));
+    EXPECT_TRUE(logHas("Vantri could locate all output files."));
+    ASSERT_EQ(services.ui.notices.size(), 1);
+    EXPECT_EQ(services.ui.notices[0].text, "Vantri finished downloading.");
+    // Renaming lists are gone.
+    EXPECT_TRUE(QDir(temp.path() + "/tmp").entryList({"*.txt"}, QDir::Files).isEmpty());
+}
+
+TEST_F(DownloadRunTest, FailedRowSaysFailedAndTheRunGoesOn) {
+    TDownloadList list;
+    // Rows 0 and 2 on slot 0, row 1 on slot 1.
+    list.Append(DirectItem(site().url("broken/clip.mp4"), "Broken"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Good"));
+    list.Append(DirectItem(site().url("missing.mp4"), "Missing"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Good"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    ASSERT_TRUE(run.Start(runSettings()));
+    EXPECT_EQ(run.Slot(0)->CommandCount(), 2);
+    EXPECT_EQ(run.Slot(1)->CommandCount(), 2);
+    EXPECT_EQ(run.Slot(0)->Jobs()[1].FileIndex, 2);
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 240000));
+    EXPECT_FALSE(watch.allFound);
+    EXPECT_TRUE(watch.rows[0].last().startsWith("Failed")) << watch.rows[0].last().toStdString();
+    EXPECT_TRUE(watch.rows[2].last().startsWith("Failed: Error code: 1"));
+    EXPECT_EQ(watch.rows[1].last(), "Done");
+    EXPECT_EQ(watch.rows[3].last(), "Done");
+    EXPECT_EQ(run.FailedRows(), QList<int>({0, 2}));
+    EXPECT_NE(run.Slot(0)->ExitCodes().value(1), 0);
+    // The same link twice: two files, never one written twice.
+    EXPECT_TRUE(QFile::exists(temp.path() + "/out/Downloaded/Good.mp4"));
+    EXPECT_TRUE(QFile::exists(temp.path() + "/out/Downloaded/Good_1.mp4"));
+    ASSERT_EQ(services.ui.notices.size(), 1);
+    EXPECT_EQ(services.ui.notices[0].text, "Vantri failed to download 2 files. Please check logs.");
+}
+
+TEST_F(DownloadRunTest, PasswordNeverInAnArgumentListLogOrFile) {
+    const QString password = "Pw-5ecret-" + QString::number(QCoreApplication::applicationPid());
+    TDownloadList list;
+    prepare(list);
+    list.SetCredentialsSource([&] { return TUserPass{"someone", password}; });
+    QStringList seen;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        for (const QString &cmd : processCommandLines())
+            if (cmd.contains(site().host()))
+                seen << cmd;
+    });
+    sampler.start(20);
+    ASSERT_TRUE(list.AddLink(site().url("page.html")));
+    ASSERT_TRUE(waitAdding(list));
+    ASSERT_EQ(list.Count(), 1);
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    TDownloadRunSettings settings = runSettings();
+    settings.Pass = TUserPass{"someone", password};
+    ASSERT_TRUE(run.Start(settings));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
+    sampler.stop();
+    EXPECT_TRUE(watch.allFound);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString &cmd : seen)
+        EXPECT_FALSE(cmd.contains(password)) << cmd.toStdString();
+    EXPECT_TRUE(seen.join("\n").contains("--config-locations -"));
+    const QStringList texts{Services::logs().MainLog.join("\n"), run.CommandLinesText().join("\n"),
+                            LogFiles::ReadLines(temp.path() + "/logs/cmd.txt").join("\n"),
+                            LogFiles::ReadLines(temp.path() + "/logs/1log.txt").join("\n")};
+    for (const QString &text : texts)
+        EXPECT_FALSE(text.contains(password));
+    EXPECT_TRUE(texts[2].contains("-u someone -p ********"));
+}
+
+TEST_F(DownloadRunTest, OutputFolderThatCannotBeCreated) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("clip.mp4"), "Clip"));
+    QFile blocker(temp.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("x");
+    blocker.close();
+    TDownloadRun run(list);
+    TDownloadRunSettings settings = runSettings();
+    settings.OutputFolder = temp.path() + "/file/out";
+    EXPECT_FALSE(run.Start(settings));
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages[0].text, "Cannot create output folder.");
+    // No rows: its own message.
+    TDownloadList empty;
+    TDownloadRun none(empty);
+    EXPECT_FALSE(none.Start(runSettings()));
+    EXPECT_EQ(services.ui.messages.last().text, "Please add links first.");
+}
+
+TEST_F(DownloadRunTest, AlreadyDownloadedRowsAreSkipped) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("clip.mp4"), "Clip"));
+    QDir().mkpath(temp.path() + "/out/Downloaded");
+    QFile::copy(site().dir() + "/clip.mp4", temp.path() + "/out/Downloaded/Clip.mp4");
+    TDownloadRun run(list);
+    EXPECT_FALSE(run.Start(runSettings()));
+    EXPECT_EQ(run.SkippedCount(), 1);
+    EXPECT_TRUE(logHas("Ignoring \"Clip.mp4\" because it contains audio."));
+    EXPECT_TRUE(logHas("Ignoring 1 files."));
+    ASSERT_FALSE(services.ui.messages.isEmpty());
+    EXPECT_TRUE(services.ui.messages.last().text.startsWith("Did not create any commands."));
+}
+
+TEST_F(DownloadRunTest, StopEndsEveryRunnerAndLeavesNoProcess) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("slow/clip.mp4"), "Slow"));
+    list.Append(DirectItem(site().url("slow/clip.mp4"), "Slow"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    ASSERT_TRUE(run.Start(runSettings()));
+    const QString marker = site().url("slow/clip.mp4");
+    ASSERT_TRUE(testutil::waitFor([&] { return processesWith(marker) >= 2; }, 30000));
+    services.ui.answers = {TAnswer::No};
+    EXPECT_FALSE(run.StopBtnClick());
+    EXPECT_TRUE(run.IsRunning());
+    services.ui.answers = {TAnswer::Yes};
+    EXPECT_TRUE(run.StopBtnClick());
+    EXPECT_TRUE(watch.stopped);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_TRUE(testutil::waitFor([&] { return processesWith(marker) == 0; }, 5000));
+    EXPECT_TRUE(testutil::waitFor([&] { return !run.AnyProcessRunning(); }, 5000));
+    EXPECT_EQ(watch.rows[0].last(), "Stopped");
+    EXPECT_EQ(watch.rows[1].last(), "Stopped");
+    EXPECT_FALSE(watch.done); // no completion, no check, no post-run action
+    EXPECT_TRUE(services.ui.notices.isEmpty());
+}
+
+TEST_F(DownloadRunTest, ConvertAfterDownloadUsesTheConverterJobs) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("clip.mp4"), "Clip"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    TDownloadRunSettings settings = runSettings();
+    settings.Convert = true;
+    settings.Options.VideoCodec = OptionLists::vcMpeg4;
+    settings.Options.AudioCodec = OptionLists::acMp3;
+    settings.Options.Container = OptionLists::ctAVI;
+    ASSERT_TRUE(run.Start(settings));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
+    EXPECT_TRUE(watch.allFound);
+    const QString converted = temp.path() + "/out/Converted/Clip.avi";
+    EXPECT_TRUE(run.FilesToCheck().contains(converted))
+        << run.FilesToCheck().join("|").toStdString();
+    const testutil::Probe p = testutil::probe(converted);
+    EXPECT_EQ(p.videoStreams, 1);
+    EXPECT_EQ(p.audioStreams, 1);
+    EXPECT_TRUE(run.CommandLinesText().join("\n").contains("Converted/Clip.avi"));
+
+    // Codecs that make conversion pointless: no conversion job at all.
+    Services::logs().MainLog.clear();
+    TDownloadList again;
+    again.Append(DirectItem(site().url("clip.mp4"), "Second"));
+    TDownloadRun second(again);
+    RunWatch watch2(second);
+    settings.Options.VideoCodec = OptionLists::vcDirectCopy;
+    settings.Options.AudioCodec = OptionLists::acDirectCopy;
+    ASSERT_TRUE(second.Start(settings));
+    EXPECT_TRUE(logHas("Skipping downloaded video encoding."));
+    EXPECT_EQ(second.TotalCommandCount(), 1);
+    ASSERT_TRUE(testutil::waitFor([&] { return watch2.done; }, 300000));
+}

@@ -1,0 +1,206 @@
+// The "Video Downloader" tab over the local site: adding through the controls, the
+// wait window, rows and their choosers, the batch window, locking during a run, and
+// the tab rendered to a PNG.
+#include "app/toolpaths.h"
+#include "app/branding.h"
+#include "app/services.h"
+#include "convertertab.h"
+#include "download/batchaddform.h"
+#include "download/downloadlist.h"
+#include "download/downloadtab.h"
+#include "download/downloaduiitem.h"
+#include "download/videoaddingform.h"
+#include "localsite.h"
+#include "logs/logs.h"
+#include "mainform.h"
+#include "settings/settings.h"
+#include "testapp.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace testutil;
+
+namespace {
+
+TDownloadItem SampleItem(const QString &link, const QString &image) {
+    TDownloadItem item;
+    item.Link = link;
+    item.Formats = {"M4A, AUDIO, ONLY, DASH, AUDIO", "MP4, 320X240, DASH, VIDEO, 175K"};
+    item.FormatIntegers = {"140", "137"};
+    item.FormatIndex = 1;
+    item.Subtitles = {"Do not download subtitles", "EN", "FR"};
+    item.SubIndex = 0;
+    item.OutputFileName = "NA - Sample clip";
+    item.ImagePath = image;
+    return item;
+}
+
+class DownloadTabTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_site = std::make_unique<LocalSite>(); }
+    static void TearDownTestSuite() { s_site.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_site->ok());
+        TToolPaths::SetInstallDirOverride(installDir());
+        TMainForm::setTrayDisabled(true);
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
+        core->frame.Startup();
+        TBranding branding;
+        branding.Name = QStringLiteral("Vantri");
+        form = std::make_unique<TMainForm>(core->frame, core->converter, branding);
+        form->resize(1100, 700);
+        form->show();
+        tab = qobject_cast<TDownloadTab *>(form->DownloaderTab);
+        ASSERT_NE(tab, nullptr);
+        form->MainTabs->setCurrentWidget(tab);
+        TSettings::Instance().noimg = true;
+        TSettings::Instance().watchhost = s_site->host();
+        core->converter.Options().OutputFolder = folders.root() + "/out";
+        Services::logs().MainLog.clear();
+    }
+    void TearDown() override {
+        if (tab) {
+            tab->Run().StopRun();
+            tab->List().Abort();
+            waitFor([this] { return !tab->Run().AnyProcessRunning() && !tab->List().IsBusy(); },
+                    10000);
+        }
+        form.reset();
+        core.reset();
+        TSettings::Instance().noimg = false;
+        TMainForm::setTrayDisabled(false);
+        TToolPaths::SetInstallDirOverride(QString());
+    }
+
+    bool logHas(const QString &text) const {
+        return Services::logs().MainLog.join("\n").contains(text);
+    }
+
+    ScopedUserFolders folders;
+    ScopedServices services;
+    std::unique_ptr<TTestApp> core;
+    std::unique_ptr<TMainForm> form;
+    TDownloadTab *tab = nullptr;
+    static inline std::unique_ptr<LocalSite> s_site;
+};
+
+} // namespace
+
+TEST_F(DownloadTabTest, RowsRenderAndTheirChoosersActOnTheirOwnItem) {
+    const QString thumb =
+        makeMedia("tab_thumb.jpg", {"-f", "lavfi", "-i", "testsrc=size=200x113", "-frames:v", "1"});
+    for (int i = 0; i < 3; ++i)
+        tab->List().Append(SampleItem(s_site->url(QString("v%1.html").arg(i)), thumb));
+    ASSERT_EQ(tab->Rows().size(), 3);
+    TDownloadUIItem *row = tab->Rows()[0];
+    EXPECT_EQ(row->LinkLabel->text(), s_site->url("v0.html"));
+    EXPECT_EQ(row->FileNameLabel->text(), "NA - Sample clip");
+    EXPECT_EQ(row->FormatList->currentText(), "MP4, 320X240, DASH, VIDEO, 175K");
+    EXPECT_EQ(row->SubtitleList->currentText(), "Do not download subtitles");
+    EXPECT_EQ(row->ProgressLabel->text(), "Waiting...");
+    ASSERT_FALSE(row->PrevievImg->pixmap().isNull());
+
+    const QString shots = QString(VANTRI_TEST_MEDIA_DIR) + "/screens";
+    QDir().mkpath(shots);
+    tab->PassBtn->setChecked(true);
+    QCoreApplication::processEvents();
+    const QPixmap picture = form->grab();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(shots + "/downloadtab.png"));
+
+    // Remove the first row: the others move up and keep acting on their own items.
+    tab->Rows()[0]->DeleteButton->click();
+    ASSERT_EQ(tab->List().Count(), 2);
+    ASSERT_EQ(tab->Rows().size(), 2);
+    EXPECT_EQ(tab->Rows()[0]->Index(), 0);
+    EXPECT_EQ(tab->Rows()[1]->Index(), 1);
+    tab->Rows()[1]->FormatList->setCurrentIndex(0);
+    tab->Rows()[1]->SubtitleList->setCurrentIndex(2);
+    EXPECT_EQ(tab->List().Item(1).FormatIndex, 0);
+    EXPECT_EQ(tab->List().Item(1).SubIndex, 2);
+    EXPECT_EQ(tab->List().Item(0).FormatIndex, 1);
+    EXPECT_EQ(tab->List().Item(1).Link, s_site->url("v2.html"));
+    tab->ClearLinksBtn->click();
+    EXPECT_EQ(tab->List().Count(), 0);
+    EXPECT_TRUE(tab->Rows().isEmpty());
+}
+
+TEST_F(DownloadTabTest, AddingShowsTheWaitWindowAndAddsTheRow) {
+    tab->LinkEdit->setText("  " + s_site->url("page.html") + "  ");
+    tab->AddSingleLinkBtn->click();
+    EXPECT_TRUE(tab->VideoAddingForm->isVisible());
+    EXPECT_FALSE(form->FileMenu->menuAction()->isEnabled());
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 120000));
+    EXPECT_FALSE(tab->VideoAddingForm->isVisible());
+    EXPECT_TRUE(form->FileMenu->menuAction()->isEnabled());
+    ASSERT_EQ(tab->Rows().size(), 1);
+    EXPECT_EQ(tab->Rows()[0]->LinkLabel->text(), s_site->url("page.html"));
+    EXPECT_EQ(tab->Rows()[0]->SubtitleList->count(), 3);
+    // "Add a link" keeps a secure scheme as typed.
+    services.ui.textAnswers = {"HTTPS://127.0.0.1:1/secure.html"};
+    tab->AddLinkMenuClick();
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 120000));
+    EXPECT_TRUE(logHas("Unable to add HTTPS://127.0.0.1:1/secure.html."));
+    EXPECT_EQ(tab->Rows().size(), 1);
+}
+
+TEST_F(DownloadTabTest, AbortButtonStopsAddingAtOnce) {
+    tab->LinkEdit->setText(s_site->url("page.html"));
+    tab->AddSingleLinkBtn->click();
+    ASSERT_TRUE(tab->List().IsBusy());
+    tab->VideoAddingForm->AbortVideoAddBtn->click();
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 3000));
+    EXPECT_TRUE(tab->Rows().isEmpty());
+    EXPECT_FALSE(tab->VideoAddingForm->isVisible());
+}
+
+TEST_F(DownloadTabTest, BatchWindowRefusesAnEmptyBox) {
+    tab->BatchAddForm->ShowFor(TBatchAddForm::playlist);
+    tab->BatchAddForm->OkBtn->click();
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages[0].text, "You need to add links to proceed.");
+    EXPECT_TRUE(tab->BatchAddForm->isVisible());
+    tab->BatchAddForm->LinksList->setPlainText(s_site->url("feed.xml") + "\n\n");
+    tab->BatchAddForm->OkBtn->click();
+    EXPECT_FALSE(tab->BatchAddForm->isVisible());
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 240000));
+    ASSERT_EQ(tab->Rows().size(), 2);
+    EXPECT_EQ(tab->List().Item(0).Link, s_site->host() + "/watch?v=vidOne-1");
+}
+
+TEST_F(DownloadTabTest, RunLocksTheWindowUntilItEnds) {
+    TDownloadItem item = SampleItem(s_site->url("clip.mp4"), QString());
+    item.Formats = {"MP4, UNKNOWN"};
+    item.FormatIntegers = {"mp4"};
+    item.FormatIndex = 0;
+    tab->List().Append(item);
+    tab->ConvertDownloadedBtn->setChecked(false);
+    tab->StartDownloadBtn->click();
+    ASSERT_TRUE(tab->Run().IsRunning());
+    EXPECT_FALSE(tab->StartDownloadBtn->isEnabled());
+    EXPECT_TRUE(tab->StopDownloadBtn->isEnabled());
+    EXPECT_FALSE(tab->Rows()[0]->DeleteButton->isEnabled());
+    EXPECT_FALSE(form->ConverterTab->isEnabled());
+    EXPECT_FALSE(form->FileMenu->menuAction()->isEnabled());
+    ASSERT_TRUE(waitFor([this] { return !tab->Run().IsRunning(); }, 120000));
+    EXPECT_TRUE(tab->StartDownloadBtn->isEnabled());
+    EXPECT_FALSE(tab->StopDownloadBtn->isEnabled());
+    EXPECT_TRUE(form->ConverterTab->isEnabled());
+    EXPECT_TRUE(tab->Rows()[0]->DeleteButton->isEnabled());
+    EXPECT_EQ(tab->Rows()[0]->ProgressLabel->text(), "Done");
+    EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 1/1");
+    EXPECT_TRUE(QFileInfo(folders.root() + "/out/Downloaded/NA - Sample clip.mp4").size() > 0);
+}
