@@ -13,11 +13,16 @@ VANTRI_PACKAGES=(
     ffmpeg mplayer mencoder yt-dlp imagemagick dvdauthor
     xvfb xauth
 )
+# Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
+VANTRI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# Installs the given packages, or the program's list without arguments.
 vantri_install_packages() {
     local missing=()
     local pkg
-    for pkg in "${VANTRI_PACKAGES[@]}"; do
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${VANTRI_PACKAGES[@]}")
+    for pkg in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi
@@ -34,7 +39,8 @@ vantri_build() {
     local jobs
     jobs="$(nproc 2>/dev/null || echo 2)"
     if [ ! -f "$VANTRI_BUILD/CMakeCache.txt" ]; then
-        cmake -S "$VANTRI_ROOT" -B "$VANTRI_BUILD" -DCMAKE_BUILD_TYPE=Release
+        # shellcheck disable=SC2086 # VANTRI_CMAKE_ARGS holds several arguments
+        cmake -S "$VANTRI_ROOT" -B "$VANTRI_BUILD" -DCMAKE_BUILD_TYPE=Release ${VANTRI_CMAKE_ARGS:-}
     fi
     cmake --build "$VANTRI_BUILD" -j"$jobs" "$@"
 }

@@ -6,6 +6,7 @@
 #include "app/userinterface.h"
 #include "external/mediainfo.h"
 #include "logs/logs.h"
+#include "settings/damagedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,10 @@ bool TAppFrame::OpenLink(const QString &target) {
 bool TAppFrame::Startup() {
     // The log folder with all its parents (this also makes the data folder).
     QDir().mkpath(FFolders.Log);
+    // A damaged settings file is set aside before any window reads it.
+    const QString damage = SetAsideDamagedIni(FFolders.InfoDat(), QStringLiteral("Settings file"));
+    if (!damage.isEmpty())
+        AddToLog(0, damage);
     CheckTools();
     CreateFolders();
     if (!QDir(FFolders.Script()).exists() && !QDir().mkdir(FFolders.Script()))

@@ -22,7 +22,7 @@ int HexDigit(QChar c) {
 }
 
 QString DecodeBytes(const QByteArray &bytes) {
-    auto decoder = QStringDecoder(QStringConverter::Utf8);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         return QString::fromLatin1(bytes);
@@ -122,8 +122,7 @@ bool TBranding::Load(const QString &path, QString *error) {
     if (!ok) {
         if (error)
             *error = QStringLiteral("The branding file \"%1\" is damaged (line %2).")
-                         .arg(path)
-                         .arg(badLine);
+                         .arg(path, QString::number(badLine));
         return false;
     }
     LoadFromIni(TIniFile::FromText(plain));

@@ -3,6 +3,8 @@
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "encode/optionstore.h"
+#include "logs/logs.h"
+#include "settings/damagedfile.h"
 #include "settings/inifile.h"
 
 #include <QDir>
@@ -67,6 +69,9 @@ QString TProfiles::StripPal(QString text) {
 bool TProfiles::ReadProfile(const QString &path, TProfileValues &v) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
+    const QString damage = SetAsideDamagedIni(path, QStringLiteral("Profile file"));
+    if (!damage.isEmpty())
+        AddToLog(0, damage);
     const TIniFile ini(path);
     v.VCodec = ini.ReadInteger(kMain, "VCodec", 2);
     v.VBitrate = ini.ReadString(kMain, "VBitrate", "1024");

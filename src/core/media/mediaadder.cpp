@@ -5,6 +5,7 @@
 #include "batchprobe.h"
 #include "external/commandline.h"
 #include "fileinfoextractor.h"
+#include "filelistparse.h"
 #include "logs/logs.h"
 #include "mediaitemfactory.h"
 #include "medialist.h"
@@ -62,13 +63,25 @@ bool TMediaAdder::AddFileListFile(const QString &listFile) {
                                    TMsgKind::Error);
         return addFiles({});
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    // Every listed name is either added or reported: none drops out unseen.
     QStringList paths;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            paths.append(line);
+    for (const TFileListLine &line : ParseFileList(file.readAll())) {
+        QString reason;
+        if (!line.ValidText) {
+            reason = QStringLiteral("Cannot add line %1 of the list file %2: the file name is not "
+                                    "valid UTF-8 text. Rename the file and list it again.")
+                         .arg(QString::number(line.Line), listFile);
+            Services::ui().showMessage(QStringLiteral("Error"), reason, TMsgKind::Error);
+        } else if (!QFileInfo(line.Path).isFile()) {
+            reason = QStringLiteral("Cannot add \"%1\" (line %2 of the list file): no such file.")
+                         .arg(line.Path, QString::number(line.Line));
+        }
+        if (reason.isEmpty()) {
+            paths.append(line.Path);
+            continue;
+        }
+        AddFileProblemToLog(TLogs::FileProblem::NotAdded, line.Path, reason);
+        emit fileRejected(line.Path, reason);
     }
     return addFiles(paths);
 }

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
+
 bool IsStringNumeric(const QString &text) {
     if (text.isEmpty())
         return false;
@@ -21,12 +24,14 @@ int TimeToInt(const QString &text) {
     const QStringList pieces = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     if (pieces.size() != 3)
         return 0;
-    int value[3] = {0, 0, 0};
+    qint64 value[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (IsStringNumeric(pieces[i]))
-            value[i] = pieces[i].toInt();
+            value[i] = pieces[i].toLongLong();
     }
-    return value[0] * 3600 + value[1] * 60 + value[2];
+    // Eight characters hold at most six digits in one piece: "999999::" is more
+    // seconds than an int holds, and stays at the largest.
+    return static_cast<int>(std::min<qint64>(value[0] * 3600 + value[1] * 60 + value[2], INT_MAX));
 }
 
 namespace {

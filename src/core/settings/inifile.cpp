@@ -135,7 +135,7 @@ void TIniFile::Load() const {
         return;
     const QByteArray data = file.readAll();
     file.close();
-    auto decoder = QStringDecoder(QStringConverter::Utf8);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(data);
     if (decoder.hasError()) {
         // Not UTF-8: take the bytes as Latin-1 so nothing is lost on a rewrite.
@@ -274,7 +274,15 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const QString k = OneLine(key).trimmed();
     if (s.isEmpty() || k.isEmpty())
         return;
-    const QString v = OneLine(value);
+    // A name the reader would not find again is not written: a section name ends
+    // at its first "]", a key at its first "=", and a line that begins with "[" or
+    // ";" holds no key.
+    if (s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) ||
+        k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';')))
+        return;
+    // Blanks around a value do not survive a reading of the file, so the copy in
+    // memory does not keep them either.
+    const QString v = OneLine(value).trimmed();
     if (FUpdateLevel > 0) {
         Apply(s, k, v);
         FPending.push_back({s, k, v});

@@ -42,6 +42,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // The text a save writes: what is on disk after the next save.
+    QString Text() const { return Serialize(); }
+
     // True when the last save failed (the old file is left in place).
     bool LastWriteFailed() const { return FWriteFailed; }
 

@@ -14,11 +14,35 @@ int GProcessorCountOverride = 0;
 const QString KOptions = QStringLiteral("Options");
 const QString Koptions = QStringLiteral("options");
 
-// A stored list position outside the list falls back to the default.
+// A stored list position outside the list falls back to the default (and says so
+// in notes).
 int ReadIndex(const TIniFile &ini, const QString &section, const QString &key, int def, int low,
-              int high) {
+              int high, QStringList *notes) {
     const int v = ini.ReadInteger(section, key, def);
-    return (v < low || v > high) ? def : v;
+    if (v >= low && v <= high)
+        return v;
+    notes->append(QStringLiteral("Settings: %1 = %2 is out of range (%3 to %4); %5 is used.")
+                      .arg(key)
+                      .arg(v)
+                      .arg(low)
+                      .arg(high)
+                      .arg(def));
+    return def;
+}
+
+// A number outside its range is brought to the nearest end (and says so in notes).
+int ReadClamped(const TIniFile &ini, const QString &section, const QString &key, int def, int low,
+                int high, QStringList *notes) {
+    const int v = ini.ReadInteger(section, key, def);
+    const int c = std::clamp(v, low, high);
+    if (c != v)
+        notes->append(QStringLiteral("Settings: %1 = %2 is out of range (%3 to %4); %5 is used.")
+                          .arg(key)
+                          .arg(v)
+                          .arg(low)
+                          .arg(high)
+                          .arg(c));
+    return c;
 }
 
 QStringList SplitLanguages(const QString &text) {
@@ -145,24 +169,25 @@ bool TSettings::IsValidScale(const QString &text) {
 void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     FFileName = infoDatPath;
     const TIniFile ini(infoDatPath);
+    FLoadNotes.clear();
 
     Update = ini.ReadBool(KOptions, QStringLiteral("Update"), true);
     defaud = ini.ReadString(Koptions, QStringLiteral("defaud"), QStringLiteral("english;eng;en"));
     defsub = ini.ReadString(Koptions, QStringLiteral("defsub"), QStringLiteral("english;eng;en"));
 
-    LangID = ReadIndex(ini, KOptions, QStringLiteral("LangID"), 0, 0, 24);
+    LangID = ReadIndex(ini, KOptions, QStringLiteral("LangID"), 0, 0, 24, &FLoadNotes);
     FontIndex = ini.ReadInteger(KOptions, QStringLiteral("FontIndex"), 0);
     if (FontIndex < 0 || (!Fonts.isEmpty() && FontIndex >= Fonts.size()))
         FontIndex = 0;
-    Autoscale = ReadIndex(ini, KOptions, QStringLiteral("Autoscale"), 3, 0, 3);
+    Autoscale = ReadIndex(ini, KOptions, QStringLiteral("Autoscale"), 3, 0, 3, &FLoadNotes);
     DefScale = ini.ReadString(KOptions, QStringLiteral("DefScale"), QStringLiteral("15")).trimmed();
     if (!IsValidScale(DefScale))
         DefScale = QStringLiteral("15");
-    SubPos = std::clamp(ini.ReadInteger(KOptions, QStringLiteral("SubPos"), 100), 0, 100);
+    SubPos = ReadClamped(ini, KOptions, QStringLiteral("SubPos"), 100, 0, 100, &FLoadNotes);
     SubSSA = ini.ReadBool(KOptions, QStringLiteral("SubSSA"), true);
 
-    ProcessNumber =
-        ReadIndex(ini, KOptions, QStringLiteral("ProcessNumber"), DefaultProcessNumber(), 0, 15);
+    ProcessNumber = ReadIndex(ini, KOptions, QStringLiteral("ProcessNumber"),
+                              DefaultProcessNumber(), 0, 15, &FLoadNotes);
     UseThreads = ini.ReadBool(KOptions, QStringLiteral("UseThreads"), false);
     Unfinished = ini.ReadBool(KOptions, QStringLiteral("Unfinished"), true);
     x264 = ini.ReadBool(KOptions, QStringLiteral("x264"), true);
@@ -174,7 +199,8 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
 
     downloadformat = ini.ReadString(Koptions, QStringLiteral("downloadformat"),
                                     QStringLiteral("mp4, 1920x1080, DASH, video"));
-    downloadcount = std::clamp(ini.ReadInteger(Koptions, QStringLiteral("downloadcount"), 1), 1, 8);
+    downloadcount =
+        ReadClamped(ini, Koptions, QStringLiteral("downloadcount"), 1, 1, 8, &FLoadNotes);
     doubledownload = ini.ReadBool(Koptions, QStringLiteral("doubledownload"), true);
     noimg = ini.ReadBool(Koptions, QStringLiteral("noimg"), false);
     watchhost = ini.ReadString(Koptions, QStringLiteral("watchhost"),

@@ -94,6 +94,8 @@ public:
     // of the last load.
     void SaveSettingsFile(const QString &infoDatPath = QString()) const;
     QString FileName() const { return FFileName; }
+    // What the last load found out of range (one log line each).
+    const QStringList &LoadNotes() const { return FLoadNotes; }
 
     // Reset's values: processes = processor count, extra threads off, update check
     // on, LangID 0, FontIndex 0, DefScale "15", SubPos 100, post-encode "Nothing".
@@ -122,4 +124,5 @@ signals:
 
 private:
     QString FFileName;
+    QStringList FLoadNotes;
 };

@@ -1,6 +1,7 @@
 #include "settingsform.h"
 
 #include "app/appframe.h"
+#include "logs/logs.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "mainform.h"
@@ -73,6 +74,8 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
     // The font list first: FontIndex is a position in it.
     FSettings.LoadFontList();
     FSettings.LoadSettingsFile(infoDatPath);
+    for (const QString &note : FSettings.LoadNotes())
+        AddToLog(0, note);
 
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);

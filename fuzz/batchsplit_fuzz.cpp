@@ -1,0 +1,54 @@
+// The grouped probe splitter. The first input line names the files ("|" between
+// them), the rest is the tools' output.
+#include "fuzzsupport.h"
+
+#include "media/batchparse.h"
+
+namespace {
+
+// Each part is a run of consecutive output lines, the parts follow one another
+// without overlap, and a part holds the line that introduces its file.
+void CheckBlocks(const QList<std::optional<QStringList>> &blocks, const QStringList &lines,
+                 const QStringList &files, bool ffmpeg) {
+    FUZZ_CHECK(blocks.size() == files.size());
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < blocks.size(); ++k) {
+        if (!blocks[k])
+            continue;
+        const QStringList &part = *blocks[k];
+        bool placed = false;
+        for (qsizetype from = at; from + part.size() <= lines.size() && !placed; ++from) {
+            if (lines.mid(from, part.size()) == part) {
+                placed = true;
+                at = from + part.size();
+            }
+        }
+        FUZZ_CHECK(placed);
+        bool introduced = false;
+        for (const QString &line : part) {
+            if (ffmpeg)
+                introduced =
+                    introduced || (line.startsWith(QStringLiteral("Input #%1, ").arg(k)) &&
+                                   line.endsWith(QStringLiteral(" from '") + files[k] + "':"));
+            else
+                introduced =
+                    introduced || line.trimmed() == QStringLiteral("Playing ") + files[k] + '.';
+        }
+        FUZZ_CHECK(introduced);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    QStringList lines = FuzzLines(data, size);
+    if (lines.isEmpty())
+        return 0;
+    QStringList files = lines.takeFirst().split(QLatin1Char('|'));
+    if (files.size() > 16)
+        files = files.mid(0, 16);
+    CheckBlocks(SplitFFmpegInputs(lines, files), lines, files, true);
+    CheckBlocks(SplitMPlayerFiles(lines, files, true), lines, files, false);
+    CheckBlocks(SplitMPlayerFiles(lines, files, false), lines, files, false);
+    return 0;
+}
