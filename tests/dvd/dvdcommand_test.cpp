@@ -111,7 +111,7 @@ TEST_F(Fixture, ChapterRangeIsRippedExactlyInBothPasses) {
         o.TwoPass = true;
         const TCommandLine two = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
         EXPECT_EQ(two.FirstPassCMD.contains(k.piece), true);
-        EXPECT_EQ(two.SeconPassCMD.contains(k.piece), true);
+        EXPECT_EQ(two.SecondPassCMD.contains(k.piece), true);
         o.TwoPass = false;
         EXPECT_TRUE(CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD.contains(k.piece));
         if (*k.piece) {
@@ -141,10 +141,10 @@ TEST_F(Fixture, TwoPassTextsAndOwnPassLogPerJob) {
         o.VideoCodec = k.codec;
         const TCommandLine l = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
         EXPECT_TRUE(l.FirstPassCMD.contains(k.p1)) << l.FirstPassCMD.toStdString();
-        EXPECT_TRUE(l.SeconPassCMD.contains(k.p2)) << l.SeconPassCMD.toStdString();
+        EXPECT_TRUE(l.SecondPassCMD.contains(k.p2)) << l.SecondPassCMD.toStdString();
         EXPECT_TRUE(l.FirstPassCMD.contains(" -nosound -o /dev/null dvd://2"));
         EXPECT_FALSE(l.FirstPassCMD.contains("-aid"));
-        EXPECT_TRUE(l.SeconPassCMD.contains(" -passlogfile \"/d/dvd.log\" -o \"/o/x.avi\""));
+        EXPECT_TRUE(l.SecondPassCMD.contains(" -passlogfile \"/d/dvd.log\" -o \"/o/x.avi\""));
     }
     o.VideoCodec = vcXvid;
     TDVDJob a = Build(), b = Build();

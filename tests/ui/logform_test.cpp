@@ -2,6 +2,7 @@
 // from a real window.
 #include "app/branding.h"
 #include "app/services.h"
+#include "encode/encodejob.h"
 #include "logform.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logs.h"
@@ -277,7 +278,7 @@ TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
         EXPECT_GE(QFileInfo(zipPath).lastModified(), first);
 
         // Closing saves the encoder slot logs to the temporary folder.
-        emit core.saveEncoderLogsRequested();
+        emit core.frame.saveEncoderLogsRequested();
         for (int n = 1; n <= 16; ++n)
             EXPECT_TRUE(
                 QFileInfo::exists(QDir::tempPath() + QStringLiteral("/Encoder%1.txt").arg(n)));

@@ -40,8 +40,8 @@ protected:
         core = std::make_unique<TTestApp>("Vantri");
         QDir().mkpath(core->frame.Folders().AppData);
         panel = std::make_unique<TConversionPanel>(core->frame, core->converter, nullptr);
-        emit core->loadProfilesRequested();
-        emit core->loadMainChoicesRequested();
+        emit core->frame.loadProfilesRequested();
+        emit core->frame.loadMainChoicesRequested();
     }
     void TearDown() override {
         panel.reset();

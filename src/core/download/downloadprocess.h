@@ -1,7 +1,7 @@
 #pragma once
 
 #include "downloadjobs.h"
-#include "run/encodejob.h"
+#include "encode/encodejob.h"
 
 #include "external/processrunner.h"
 

@@ -368,7 +368,7 @@ TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
         result.FirstPassCMD = p + v + pass1 + s + format + chapter +
                               QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
                               QStringLiteral(" -nosound -o /dev/null") + source;
-        result.SeconPassCMD = p + aud + v + pass2 + s + format + a + sub + chapter +
+        result.SecondPassCMD = p + aud + v + pass2 + s + format + a + sub + chapter +
                               QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
                               QStringLiteral(" -o ") + Quoted(Out) + source;
     }
@@ -396,10 +396,10 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
         AddStep(job, Row, QStringLiteral("First pass"), Env.MencoderPath,
                 TDVDProcessType::dvdmencoder, cmd.FirstPassCMD, QString());
         AddStep(job, Row, QStringLiteral("Second pass"), Env.MencoderPath,
-                TDVDProcessType::dvdmencoder, cmd.SeconPassCMD, out);
+                TDVDProcessType::dvdmencoder, cmd.SecondPassCMD, out);
         job.FilePaths << c.Folder << c.Folder;
         AddToLog(TLogs::DVDCMDLogId, QStringLiteral("1st pass command: ") + cmd.FirstPassCMD);
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("2nd pass command: ") + cmd.SeconPassCMD);
+        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("2nd pass command: ") + cmd.SecondPassCMD);
     } else {
         AddStep(job, Row, QStringLiteral("Encoding"), Env.MencoderPath,
                 TDVDProcessType::dvdmencoder, cmd.SinglePassCMD, out);

@@ -13,7 +13,7 @@ enum class TDVDProcessType { dvdmencoder, dvdffmpeg, dvdmp4box, dvdrenametool };
 struct TCommandLine {
     QString SinglePassCMD;
     QString FirstPassCMD;
-    QString SeconPassCMD;
+    QString SecondPassCMD;
     QString OutputFile; // the path MEncoder writes
 };
 
