@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -224,6 +228,77 @@ TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
         found.append(QFileInfo(list.item(i).FilePath).fileName());
     found.sort();
     EXPECT_EQ(found, (QStringList{"B.MP3", "a.mp3", "c.mp3", "d.mp3"}));
+}
+
+// Names that are not valid UTF-8 text (Latin-1 bytes here) cannot be reached through
+// any path of the program; Qt's folder listing leaves them out. Adding a folder or a
+// folder tree names each such media file (and a folder the walk cannot enter) in the
+// main log and in one message, and adds everything else.
+TEST_F(MediaAdderTest, FolderNamesThatAreNotUtf8AreReportedNotDropped) {
+    const QString root = dir.path() + "/latin";
+    copyClip(testutil::clipAudioOnly(), root + "/a.mp3");
+    copyClip(testutil::clipAudioOnly(), root + "/z.mp3");
+    copyClip(testutil::clipAudioOnly(), root + "/sub/c.mp3");
+    QFile clip(testutil::clipAudioOnly());
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    const QByteArray rawRoot = QFile::encodeName(root);
+    const auto writeRaw = [&](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.toStdString();
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    writeRaw(rawRoot + "/caf\xe9.mp3");
+    writeRaw(rawRoot + "/notes \xff.txt"); // not media: not mentioned
+    ASSERT_EQ(::mkdir(rawRoot + "/d\xe9mos", 0755), 0);
+    writeRaw(rawRoot + "/d\xe9mos/inside.mp3");
+    const QString shownFile = QFile::decodeName(rawRoot + "/caf\xe9.mp3");
+    const QString shownFolder = QFile::decodeName(rawRoot + "/d\xe9mos");
+
+    QStringList undecodable;
+    EXPECT_EQ(TMediaAdder::FolderFiles(root, &undecodable),
+              (QStringList{root + "/a.mp3", root + "/z.mp3"}));
+    EXPECT_EQ(undecodable, QStringList{shownFile});
+
+    struct Case {
+        const char *what;
+        bool tree;
+        int added;
+        QStringList rejected;
+        QString message;
+    } cases[] = {
+        {"folder", false, 2, {shownFile}, "1 files were not added"},
+        {"folder tree", true, 3, {shownFile, shownFolder}, "1 folders were not added"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        services.ui.messages.clear();
+        Services::logs().MainLog.clear();
+        TMediaList list;
+        TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
+        QStringList rejected;
+        QObject::connect(&adder, &TMediaAdder::fileRejected,
+                         [&](const QString &path, const QString &) { rejected << path; });
+        EXPECT_EQ(testutil::addAndWait(adder,
+                                       [&] {
+                                           return c.tree ? adder.addFromSource(
+                                                               adder.folderTreeSource(root))
+                                                         : adder.AddFolder(root);
+                                       }),
+                  c.added);
+        EXPECT_EQ(list.count(), c.added);
+        EXPECT_EQ(rejected, c.rejected);
+        ASSERT_FALSE(services.ui.messages.isEmpty());
+        EXPECT_TRUE(services.ui.messages.last().text.contains(c.message))
+            << services.ui.messages.last().text.toStdString();
+        EXPECT_TRUE(services.ui.messages.first().text.contains(shownFile));
+        const QString log = Services::logs().MainLog.join('\n');
+        EXPECT_TRUE(
+            log.contains("Cannot add \"" + shownFile + "\": the file name is not valid UTF-8 text"))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("notes")) << log.toStdString();
+    }
 }
 
 TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {

@@ -6,6 +6,7 @@
 #include "external/commandline.h"
 #include "fileinfoextractor.h"
 #include "filelistparse.h"
+#include "folderlisting.h"
 #include "logs/logs.h"
 #include "mediaitemfactory.h"
 #include "medialist.h"
@@ -101,6 +102,40 @@ bool TMediaAdder::addFiles(const QStringList &paths) {
             return true;
         },
         [list] { return list->paths.size() - list->next; });
+}
+
+bool TMediaAdder::AddFolder(const QString &folder) {
+    if (m_adding)
+        return false;
+    QStringList undecodable;
+    const QStringList files = FolderFiles(folder, &undecodable);
+    reportUndecodable(undecodable, false);
+    return addFiles(files);
+}
+
+void TMediaAdder::reportUndecodable(const QStringList &paths, bool folders) {
+    if (paths.isEmpty())
+        return;
+    for (const QString &path : paths) {
+        const QString reason =
+            folders ? QStringLiteral("Cannot add the files in \"%1\": the folder name is not valid "
+                                     "UTF-8 text. Rename the folder and add it again.")
+                          .arg(path)
+                    : QStringLiteral("Cannot add \"%1\": the file name is not valid UTF-8 text. "
+                                     "Rename the file and add it again.")
+                          .arg(path);
+        AddFileProblemToLog(TLogs::FileProblem::NotAdded, path, reason);
+        emit fileRejected(path, reason);
+    }
+    const QString what = folders ? QStringLiteral("folders were") : QStringLiteral("files were");
+    Services::ui().showMessage(
+        QStringLiteral("Error"),
+        QStringLiteral("%1 %2 not added: their names are not valid UTF-8 text. Rename them and "
+                       "add them again.\n")
+                .arg(paths.size())
+                .arg(what) +
+            paths.join(QLatin1Char('\n')),
+        TMsgKind::Error);
 }
 
 TFileInfoExtractor *TMediaAdder::freeProbe() {
@@ -272,8 +307,21 @@ void TMediaAdder::pump() {
                 break;
             }
             const QFileInfo info(path);
-            if (!info.isFile())
-                continue; // a missing file is skipped
+            if (!info.isFile()) {
+                // A missing file is skipped. A name that is not valid UTF-8 text reaches
+                // here with its bad bytes replaced, so that no such file is found: it
+                // is reported instead of dropping out unseen.
+                if (info.fileName().contains(QChar::ReplacementCharacter) && info.dir().exists()) {
+                    Job job;
+                    job.path = info.absoluteFilePath();
+                    job.error = QStringLiteral("Cannot add \"%1\": the file name is not valid "
+                                               "UTF-8 text. Rename the file and add it again.")
+                                    .arg(job.path);
+                    job.ready = true;
+                    m_jobs.push_back(job);
+                }
+                continue;
+            }
             Job job;
             job.path = info.absoluteFilePath(); // never looks like an option
             const bool quotable = IsQuotablePath(job.path);
@@ -348,14 +396,18 @@ QStringList TMediaAdder::DroppedMediaFiles(const QStringList &paths) {
     return files;
 }
 
-QStringList TMediaAdder::FolderFiles(const QString &folder) {
+QStringList TMediaAdder::FolderFiles(const QString &folder, QStringList *undecodable) {
+    const TFolderEntries entries = ListFolder(folder);
     QStringList files;
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (HasMediaExtension(entry.fileName()))
-            files.append(entry.absoluteFilePath());
+    for (const QString &path : entries.Files) {
+        if (HasMediaExtension(path))
+            files.append(QFileInfo(path).absoluteFilePath());
+    }
+    if (undecodable) {
+        for (const QString &path : entries.UndecodableFiles) {
+            if (HasMediaExtension(path))
+                undecodable->append(path);
+        }
     }
     return files;
 }
@@ -367,7 +419,7 @@ TMediaAdder::Source TMediaAdder::folderTreeSource(const QString &folder) {
         QStringList files;
     };
     auto walk = std::make_shared<Walk>();
-    walk->folders.append(folder);
+    walk->folders.append(QFileInfo(folder).absoluteFilePath());
     return [this, walk](QString *path) {
         while (!m_abort) {
             if (!walk->files.isEmpty()) {
@@ -376,16 +428,20 @@ TMediaAdder::Source TMediaAdder::folderTreeSource(const QString &folder) {
             }
             if (walk->folders.isEmpty())
                 return false;
-            const QDir dir(walk->folders.takeFirst());
-            walk->files = FolderFiles(dir.absolutePath());
-            const QFileInfoList subs =
-                dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-            QStringList subPaths;
-            for (const QFileInfo &sub : subs) {
-                if (!sub.isSymLink()) // a link back up would never end
-                    subPaths.append(sub.absoluteFilePath());
+            const TFolderEntries entries = ListFolder(walk->folders.takeFirst());
+            QStringList badFiles;
+            for (const QString &entry : entries.UndecodableFiles) {
+                if (HasMediaExtension(entry))
+                    badFiles.append(entry);
             }
-            walk->folders = subPaths + walk->folders;
+            walk->files.clear();
+            for (const QString &file : entries.Files) {
+                if (HasMediaExtension(file))
+                    walk->files.append(file);
+            }
+            reportUndecodable(badFiles, false);
+            reportUndecodable(entries.UndecodableFolders, true);
+            walk->folders = entries.Folders + walk->folders;
         }
         return false;
     };

@@ -53,6 +53,10 @@ public:
     bool AddFileListFile(const QString &listFile);
     // Adds the files in order.
     bool addFiles(const QStringList &paths);
+    // Adds the media files directly in a folder (FolderFiles). A media file whose name
+    // is not valid UTF-8 text is reported up front (main log, fileRejected, one
+    // message for the folder) and not added.
+    bool AddFolder(const QString &folder);
     // remaining, when given, tells how many paths the source still holds.
     bool addFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
 
@@ -68,9 +72,13 @@ public:
     // The dropped paths that are files with a media extension, in order; folders and
     // other files are skipped.
     static QStringList DroppedMediaFiles(const QStringList &paths);
-    // The entries directly in a folder with a media extension, in listing order.
-    static QStringList FolderFiles(const QString &folder);
+    // The files directly in a folder with a media extension, by name. Media files
+    // whose names are not valid UTF-8 text (no path can reach them) go to
+    // undecodable, as names for display.
+    static QStringList FolderFiles(const QString &folder, QStringList *undecodable = nullptr);
     // Walks a folder and all its sub-folders lazily; stops when the adder is aborted.
+    // Media files and sub-folders whose names are not valid UTF-8 text are reported
+    // as the walk meets them (as AddFolder does).
     Source folderTreeSource(const QString &folder);
 
 signals:
@@ -99,6 +107,8 @@ private:
     void startGroup(const QList<Job *> &group);
     static qsizetype position(const std::deque<Job> &jobs, const Job *job);
     bool commit(Job &job);
+    // Logs and signals each name as not added, and shows one message for them all.
+    void reportUndecodable(const QStringList &paths, bool folders);
     void schedulePump();
     void pump();
     void finish();

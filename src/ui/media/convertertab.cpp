@@ -402,8 +402,7 @@ void TConverterTab::AddFolderClick() {
     if (folder.isEmpty())
         return;
     FConverter.Choices().LastDir = folder;
-    RunAdding(
-        [folder](TMediaAdder &adder) { return adder.addFiles(TMediaAdder::FolderFiles(folder)); });
+    RunAdding([folder](TMediaAdder &adder) { return adder.AddFolder(folder); });
 }
 
 void TConverterTab::AddFolderTreeClick() {
