@@ -1,8 +1,10 @@
 // The options' info.dat keys: file contents, defaults, bad values, and a
 // round trip through a restart of the headless program.
+#include "app/services.h"
 #include "encode/mainstate.h"
 #include "encode/optionscontroller.h"
 #include "encode/optionstore.h"
+#include "logs/logs.h"
 #include "settings/inifile.h"
 #include "testapp.h"
 #include "testutil.h"
@@ -145,6 +147,60 @@ TEST(OptionStore, BadStoredValuesFallBackInsteadOfReachingACommand) {
     EXPECT_EQ(o.FlacLevel, "12");
     EXPECT_EQ(o.X264CRF, "23");
     EXPECT_EQ(o.X264LevelIndex, 0);
+}
+
+// Every stored value that cannot be used starts with its default and leaves one main-log
+// line naming the key, the stored value and the value used; usable ones leave none.
+TEST(OptionStore, ValuesOutOfRangeAreLoggedWithTheDefaultUsed) {
+    testutil::ScopedServices services;
+    Services::logs().MainLog.clear();
+    QTemporaryDir dir;
+    const QString path = WriteFile(
+        dir.filePath("info.dat"),
+        "[Options]\nVSize=77\nVFPS=3\nVAR=-2\nASR=5\nAChan=9\nWidth=6x\nHeight=480\n"
+        "FlacComp=99\nVEncoder=1000\nContainer=1\nEncoder=-1\n[x264]\nLevel=17\ncrf2=fast\n"
+        "Preset=2\n[prores]\nQuality=-4\nProfile=3\n");
+    const TIniFile ini(path);
+    ConversionOptions o;
+    TMainWindowChoices c;
+    OptionStore::LoadCodecOptions(ini, o);
+    MainState::LoadMainWindowState(ini, o, c, "/docs/Vantri/", "/docs");
+    EXPECT_EQ(o.SizeIndex, 6);
+    EXPECT_EQ(o.FpsIndex, 3);
+    EXPECT_EQ(o.AspectIndex, 1);
+    EXPECT_EQ(o.ChannelsIndex, 1);
+    EXPECT_EQ(o.Width, "352");
+    EXPECT_EQ(o.FlacLevel, "12");
+    EXPECT_EQ(o.X264LevelIndex, 0);
+    EXPECT_EQ(o.X264CRF, "23");
+    EXPECT_EQ(o.X264PresetIndex, 2);
+    EXPECT_EQ(o.ProResQuality, "0");
+    EXPECT_EQ(o.ProResProfileIndex, 3);
+    EXPECT_EQ(o.VideoCodec, vcXvid);
+    EXPECT_EQ(o.Container, 1);
+    EXPECT_EQ(o.Encoder, enMEncoder);
+
+    QStringList logged;
+    for (const QString &line : Services::logs().MainLog)
+        logged << line.mid(line.indexOf("] ") + 2);
+    const auto last = [](const QStringList &list) { return QString::number(list.size() - 1); };
+    EXPECT_EQ(
+        logged,
+        (QStringList{
+            "Codec Options: VSize = 77 is out of range (-1 to " + last(VideoSizes) +
+                "); 6 is used.",
+            "Codec Options: VAR = -2 is out of range (0 to " + last(Aspects) + "); 1 is used.",
+            "Codec Options: Width = 6x is not a whole number; 352 is used.",
+            "Codec Options: AChan = 9 is out of range (0 to " + last(Channels) + "); 1 is used.",
+            "Codec Options: FlacComp = 99 is out of range (0 to 12); 12 is used.",
+            "Codec Options: Level = 17 is out of range (0 to " + last(X264Levels) + "); 0 is used.",
+            "Codec Options: crf2 = fast is not a number from 0 to 51; 23 is used.",
+            "Codec Options: Quality = -4 is out of range (0 to 32); 0 is used.",
+            "Main window: VEncoder = 1000 is out of range (0 to " + last(VideoCodecs) + "); " +
+                QString::number(vcXvid) + " is used.",
+            "Main window: Encoder = -1 is out of range (0 to " + last(Encoders) + "); " +
+                QString::number(enMEncoder) + " is used.",
+        }));
 }
 
 TEST(OptionStore, MainWindowKeysAndDefaults) {

@@ -1,8 +1,10 @@
 // Profiles: reading and applying .pdo files, the lists, names, search and
 // deletion.
+#include "app/services.h"
 #include "encode/optionscontroller.h"
 #include "encode/profiles.h"
 #include "encode/resolveencoder.h"
+#include "logs/logs.h"
 #include "testapp.h"
 #include "testutil.h"
 
@@ -68,6 +70,48 @@ TEST(Profiles, MissingKeysTakeTheirDefaults) {
     EXPECT_TRUE(o.TwoPass);
     EXPECT_EQ(o.RotateIndex, 3);
     EXPECT_TRUE(o.X264Advanced);
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+}
+
+// A list position outside its list starts with the key's default, as a missing key
+// does, and the main log names the profile, the key and both values.
+TEST(Profiles, ValuesOutOfRangeTakeTheirDefaultsAndAreLogged) {
+    ProfileDirs d;
+    d.builtIn("Broken", "[Main]\nVCodec=99\nVAR=2\nACodec=-1\nASR=40\nAChan=0\n"
+                        "Encoder=7\nContainer=1000\n");
+    testutil::ScopedServices services;
+    Services::logs().MainLog.clear();
+    TProfileValues v;
+    ASSERT_TRUE(TProfiles::ReadProfile(d.profiles().PathOf("Broken"), v));
+    EXPECT_EQ(v.VCodec, 2);
+    EXPECT_EQ(v.VAR, 2);
+    EXPECT_EQ(v.ACodec, 1);
+    EXPECT_EQ(v.ASR, 5);
+    EXPECT_EQ(v.AChan, 0);
+    EXPECT_EQ(v.Encoder, 1);
+    EXPECT_EQ(v.Container, 2);
+    ConversionOptions o;
+    ASSERT_TRUE(d.profiles().ApplyProfile("Broken", o));
+    EXPECT_EQ(o.VideoCodec, vcXvid);
+    EXPECT_EQ(o.AudioCodec, acMp3);
+    EXPECT_EQ(o.Encoder, enFFmpeg);
+    EXPECT_EQ(o.Container, ctMP4);
+    EXPECT_EQ(o.AspectIndex, 2);
+
+    QStringList logged;
+    for (const QString &line : Services::logs().MainLog)
+        logged << line.mid(line.indexOf("] ") + 2);
+    const auto range = [](const QStringList &list) {
+        return "is out of range (0 to " + QString::number(list.size() - 1) + ")";
+    };
+    const QStringList once{
+        "Profile \"Broken\": VCodec = 99 " + range(VideoCodecs) + "; 2 is used.",
+        "Profile \"Broken\": ACodec = -1 " + range(AudioCodecs) + "; 1 is used.",
+        "Profile \"Broken\": ASR = 40 " + range(SampleRates) + "; 5 is used.",
+        "Profile \"Broken\": Encoder = 7 " + range(Encoders) + "; 1 is used.",
+        "Profile \"Broken\": Container = 1000 " + range(Containers) + "; 2 is used.",
+    };
+    EXPECT_EQ(logged, once + once) << "read twice, logged twice";
     EXPECT_TRUE(services.ui.messages.isEmpty());
 }
 

@@ -4,23 +4,29 @@
 #include "settings/inifile.h"
 
 using namespace OptionLists;
-using OptionStore::IndexInRange;
+using OptionStore::ReadCheckedIndex;
+
+namespace {
+int ReadIndex(const TIniFile &ini, const QString &key, int def, qsizetype count) {
+    return ReadCheckedIndex(ini, QStringLiteral("Main window"), QStringLiteral("Options"), key, def,
+                            0, int(count) - 1);
+}
+} // namespace
 
 namespace MainState {
 
 void LoadMainWindowState(const TIniFile &ini, ConversionOptions &o, TMainWindowChoices &c,
                          const QString &documentsFolder, const QString &userDocuments) {
     const QString S = "Options";
-    o.VideoCodec = IndexInRange(ini.ReadInteger(S, "VEncoder", vcXvid), VideoCodecs.size(), vcXvid);
-    o.Container = IndexInRange(ini.ReadInteger(S, "Container", ctAVI), Containers.size(), ctAVI);
-    o.AudioCodec = IndexInRange(ini.ReadInteger(S, "AEncoder", acMp3), AudioCodecs.size(), acMp3);
+    o.VideoCodec = ReadIndex(ini, "VEncoder", vcXvid, VideoCodecs.size());
+    o.Container = ReadIndex(ini, "Container", ctAVI, Containers.size());
+    o.AudioCodec = ReadIndex(ini, "AEncoder", acMp3, AudioCodecs.size());
     o.BurnSubtitles = ini.ReadBool(S, "Sub", false);
     o.ExportScript = ini.ReadBool(S, "Script", false);
     o.TwoPass = ini.ReadBool(S, "TwoPass", false);
     o.OutputFolder = ini.ReadString(S, "Out", documentsFolder);
     c.LastDir = ini.ReadString(S, "LastDir", userDocuments);
-    o.Encoder =
-        IndexInRange(ini.ReadInteger(S, "Encoder", enMEncoder), Encoders.size(), enMEncoder);
+    o.Encoder = ReadIndex(ini, "Encoder", enMEncoder, Encoders.size());
     c.ProfileIndex = ini.ReadInteger(S, "Profile", 866);
     o.UseSourceFolder = ini.ReadBool(S, "Source", false);
     c.NoTrim = ini.ReadBool("options", "trim", false);

@@ -1,5 +1,6 @@
 #include "encode/optionstore.h"
 
+#include "logs/logs.h"
 #include "settings/inifile.h"
 
 using namespace OptionLists;
@@ -20,14 +21,52 @@ bool IsPlainNumber(const QString &text) {
     return true;
 }
 
+void LogValueReplaced(const QString &source, const QString &key, const QString &value,
+                      const QString &why, const QString &def) {
+    AddToLog(0, QStringLiteral("%1: %2 = %3 %4; %5 is used.").arg(source, key, value, why, def));
+}
+
+int ReadCheckedIndex(const TIniFile &ini, const QString &source, const QString &section,
+                     const QString &key, int def, int low, int high) {
+    const int v = ini.ReadInteger(section, key, def);
+    if (v >= low && v <= high)
+        return v;
+    LogValueReplaced(source, key, QString::number(v),
+                     QStringLiteral("is out of range (%1 to %2)").arg(low).arg(high),
+                     QString::number(def));
+    return def;
+}
+
 namespace {
+
+const QString kSource = QStringLiteral("Codec Options");
+
+int ReadIndex(const TIniFile &ini, const QString &section, const QString &key, int def,
+              qsizetype count, int low = 0) {
+    return ReadCheckedIndex(ini, kSource, section, key, def, low, int(count) - 1);
+}
 
 // A number kept as text; anything but digits gives def, so that no stored
 // text can carry extra tool options into a command line.
 QString NumberText(const TIniFile &ini, const QString &section, const QString &key,
                    const QString &def) {
     const QString v = ini.ReadString(section, key, def).trimmed();
-    return IsPlainNumber(v) ? v : def;
+    if (IsPlainNumber(v))
+        return v;
+    LogValueReplaced(kSource, key, v, QStringLiteral("is not a whole number"), def);
+    return def;
+}
+
+// A number brought into low..high; a value outside is logged with the end used.
+int ReadClamped(const TIniFile &ini, const QString &section, const QString &key, int def, int low,
+                int high) {
+    const int v = ini.ReadInteger(section, key, def);
+    const int c = qBound(low, v, high);
+    if (c != v)
+        LogValueReplaced(kSource, key, QString::number(v),
+                         QStringLiteral("is out of range (%1 to %2)").arg(low).arg(high),
+                         QString::number(c));
+    return c;
 }
 
 } // namespace
@@ -37,18 +76,16 @@ void LoadCodecOptions(const TIniFile &ini, ConversionOptions &o) {
     // Bitrates keep whatever was typed: the start-of-run rules refuse a
     // non-numeric one with a message.
     o.VideoBitrate = ini.ReadString(S, "VBitrateStr", "512");
-    o.SizeIndex = ini.ReadInteger(S, "VSize", 6);
-    if (o.SizeIndex < -1 || o.SizeIndex >= VideoSizes.size())
-        o.SizeIndex = 6;
-    o.SetFpsIndex(IndexInRange(ini.ReadInteger(S, "VFPS", 0), FrameRates.size(), 0));
-    o.AspectIndex = IndexInRange(ini.ReadInteger(S, "VAR", 1), Aspects.size(), 1);
+    o.SizeIndex = ReadIndex(ini, S, "VSize", 6, VideoSizes.size(), -1);
+    o.SetFpsIndex(ReadIndex(ini, S, "VFPS", 0, FrameRates.size()));
+    o.AspectIndex = ReadIndex(ini, S, "VAR", 1, Aspects.size());
     o.Width = NumberText(ini, S, "Width", "352");
     o.Height = NumberText(ini, S, "Height", "288");
     o.ForceAspect = ini.ReadBool(S, "ForceASR", false);
     o.VideoCBR = ini.ReadBool(S, "CBRVideo", false);
     o.AudioBitrate = ini.ReadString(S, "ABitrateStr", "128");
-    o.SetSampleRateIndex(IndexInRange(ini.ReadInteger(S, "ASR", 5), SampleRates.size(), 5));
-    o.ChannelsIndex = IndexInRange(ini.ReadInteger(S, "AChan", 1), Channels.size(), 1);
+    o.SetSampleRateIndex(ReadIndex(ini, S, "ASR", 5, SampleRates.size()));
+    o.ChannelsIndex = ReadIndex(ini, S, "AChan", 1, Channels.size());
 
     o.FFmpegCustomVideoOn = ini.ReadBool(S, "FCustom", false);
     o.FFmpegCustomVideoText = ini.ReadString(S, "FCustom2", "");
@@ -61,14 +98,13 @@ void LoadCodecOptions(const TIniFile &ini, ConversionOptions &o) {
     o.SyncCustomArgs();
     o.MEncoderExtraArgs = ini.ReadString(S, "Men", "");
     o.FFmpegExtraArgs = ini.ReadString(S, "FF", "");
-    o.FlacLevel = QString::number(qBound(0, ini.ReadInteger(S, "FlacComp", 12), 12));
+    o.FlacLevel = QString::number(ReadClamped(ini, S, "FlacComp", 12, 0, 12));
 
     o.X264Advanced = ini.ReadBool("x264", "Enabled", false);
-    o.X264ProfileIndex =
-        IndexInRange(ini.ReadInteger("x264", "Profile", 0), X264Profiles.size(), 0);
-    o.X264PresetIndex = IndexInRange(ini.ReadInteger("x264", "Preset", 0), X264Presets.size(), 0);
-    o.SetX264LevelIndex(IndexInRange(ini.ReadInteger("x264", "Level", 0), X264Levels.size(), 0));
-    o.X264TuneIndex = IndexInRange(ini.ReadInteger("x264", "Tune", 0), X264Tunes.size(), 0);
+    o.X264ProfileIndex = ReadIndex(ini, "x264", "Profile", 0, X264Profiles.size());
+    o.X264PresetIndex = ReadIndex(ini, "x264", "Preset", 0, X264Presets.size());
+    o.SetX264LevelIndex(ReadIndex(ini, "x264", "Level", 0, X264Levels.size()));
+    o.X264TuneIndex = ReadIndex(ini, "x264", "Tune", 0, X264Tunes.size());
     o.X264UseCRF = ini.ReadBool("x264", "crf", false);
     o.X264CRF = ini.ReadString("x264", "crf2", "23").trimmed();
     {
@@ -77,16 +113,18 @@ void LoadCodecOptions(const TIniFile &ini, ConversionOptions &o) {
         t.replace(',', '.');
         bool ok = false;
         const double v = t.toDouble(&ok);
-        if (!ok || v < 0 || v > 51 || t.contains('e', Qt::CaseInsensitive))
+        if (!ok || v < 0 || v > 51 || t.contains('e', Qt::CaseInsensitive)) {
+            LogValueReplaced(kSource, "crf2", o.X264CRF,
+                             QStringLiteral("is not a number from 0 to 51"), "23");
             o.X264CRF = "23";
+        }
     }
 
     o.X265Advanced = ini.ReadBool("x265", "Enabled", false);
-    o.X265PresetIndex = IndexInRange(ini.ReadInteger("x265", "Preset", 0), X264Presets.size(), 0);
+    o.X265PresetIndex = ReadIndex(ini, "x265", "Preset", 0, X264Presets.size());
 
-    o.ProResProfileIndex =
-        IndexInRange(ini.ReadInteger("prores", "Profile", 0), ProResProfiles.size(), 0);
-    o.ProResQuality = QString::number(qBound(0, ini.ReadInteger("prores", "Quality", 13), 32));
+    o.ProResProfileIndex = ReadIndex(ini, "prores", "Profile", 0, ProResProfiles.size());
+    o.ProResQuality = QString::number(ReadClamped(ini, "prores", "Quality", 13, 0, 32));
 
     o.NoMpegAudioId = ini.ReadBool("mpeg", "audioid2", true);
 }

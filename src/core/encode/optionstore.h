@@ -16,6 +16,15 @@ void SaveCodecOptions(TIniFile &ini, const ConversionOptions &o);
 // outside gives def.
 int IndexInRange(int value, int count, int def);
 
+// Reads a list position stored under section/key. A value outside low..high
+// gives def, and the main log says so ("<source>: <key> = <value> is out of
+// range (<low> to <high>); <def> is used.").
+int ReadCheckedIndex(const TIniFile &ini, const QString &source, const QString &section,
+                     const QString &key, int def, int low, int high);
+// Logs that a stored value could not be used and def stands in for it.
+void LogValueReplaced(const QString &source, const QString &key, const QString &value,
+                      const QString &why, const QString &def);
+
 // True for a non-empty text of digits only.
 bool IsPlainNumber(const QString &text);
 

@@ -73,19 +73,26 @@ bool TProfiles::ReadProfile(const QString &path, TProfileValues &v) {
     if (!damage.isEmpty())
         AddToLog(0, damage);
     const TIniFile ini(path);
-    v.VCodec = ini.ReadInteger(kMain, "VCodec", 2);
+    // A list position outside its list starts with the key's default, and says so.
+    const QString source =
+        QStringLiteral("Profile \"") + QFileInfo(path).completeBaseName() + QLatin1Char('"');
+    const auto index = [&](const char *key, int def, qsizetype count) {
+        return OptionStore::ReadCheckedIndex(ini, source, kMain, QLatin1String(key), def, 0,
+                                             int(count) - 1);
+    };
+    v.VCodec = index("VCodec", 2, VideoCodecs.size());
     v.VBitrate = ini.ReadString(kMain, "VBitrate", "1024");
     v.VideoSize = StripPal(ini.ReadString(kMain, "VideoSize", "512x384"));
     v.Width = StripPal(ini.ReadString(kMain, "Width", "512"));
     v.Height = StripPal(ini.ReadString(kMain, "Height", "320"));
     v.FPS = ini.ReadString(kMain, "FPS", "25");
-    v.VAR = ini.ReadInteger(kMain, "VAR", 1);
-    v.ACodec = ini.ReadInteger(kMain, "ACodec", 1);
+    v.VAR = index("VAR", 1, Aspects.size());
+    v.ACodec = index("ACodec", 1, AudioCodecs.size());
     v.ABitrate = ini.ReadString(kMain, "ABitrate", "128");
-    v.ASR = ini.ReadInteger(kMain, "ASR", 5);
-    v.AChan = ini.ReadInteger(kMain, "AChan", 1);
-    v.Encoder = ini.ReadInteger(kMain, "Encoder", 1);
-    v.Container = ini.ReadInteger(kMain, "Container", 2);
+    v.ASR = index("ASR", 5, SampleRates.size());
+    v.AChan = index("AChan", 1, Channels.size());
+    v.Encoder = index("Encoder", 1, Encoders.size());
+    v.Container = index("Container", 2, Containers.size());
     v.CustomAudio = ini.ReadString(kMain, "CustomAudio", "");
     v.CustomVideo = ini.ReadString(kMain, "CustomVideo", "");
     return true;

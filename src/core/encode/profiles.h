@@ -46,7 +46,8 @@ public:
     // could leave those folders (a separator, "." or "..").
     QString PathOf(const QString &name) const;
 
-    // Reads a profile file; keys that are missing take their defaults, and
+    // Reads a profile file; keys that are missing take their defaults, a list
+    // position outside its list takes the default with a main-log line, and
     // "(PAL)" is removed from the size texts. False when the file is missing.
     static bool ReadProfile(const QString &path, TProfileValues &values);
     // Writes all fifteen keys (creating the file). False when writing failed.
