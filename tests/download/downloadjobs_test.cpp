@@ -220,3 +220,37 @@ TEST(RowJobs, UnsafeInputIsRefused) {
         EXPECT_TRUE(r.Jobs.isEmpty()) << c.name;
     }
 }
+
+// Names from the tool's output become one path component that youtube-dl takes as it
+// is: no separator, no "$" (it expands variables in its output path), no control
+// character, and short enough for "_N", the extension and ".part".
+TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
+    const QString longTitle = "NA - " + QString(250, QChar(0x0436));
+    const struct Case {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {"NA - ../../etc/passwd", "NA - .._.._etc_passwd"},
+        {"NA - ${HOME}x $PATH", "NA - _{HOME}x _PATH"},
+        {"NA - new\nline\ttab", "NA - new_line_tab"},
+        {"NA - say \"hi\"", "NA - say _hi_"},
+        {"..", "Video 1"},
+        {" / ", "_"},
+        {longTitle, "NA - " + QString(97, QChar(0x0436))},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.in.Item = Item("MP4, 640X360", "18", c.name);
+        const TRowJobs r = BuildRowJobs(f.in, f.names);
+        EXPECT_EQ(r.Expected, f.d() + c.expected + ".mp4") << c.name.toStdString();
+        ASSERT_FALSE(r.Jobs.isEmpty());
+        EXPECT_LE((c.expected + "_1.mp4.part").toUtf8().size(), 255);
+    }
+    // An output folder with "$" in it is refused rather than written elsewhere.
+    Fixture f;
+    f.in.OutFolder = f.dir.path() + "/$HOME/";
+    f.in.Item = Item("MP4, 640X360", "18");
+    const TRowJobs r = BuildRowJobs(f.in, f.names);
+    EXPECT_EQ(r.Error, "the output folder holds a \"$\"");
+    EXPECT_TRUE(r.Jobs.isEmpty());
+}

@@ -120,6 +120,18 @@ TEST(DVDParse, ProposedOutputName) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(BuildDVDOutputName(c.folder, c.title, c.start, c.end), c.name) << c.folder;
+    // A folder name too long for the whole is cut, never inside a character.
+    const QString longAscii = "/media/" + QString(250, 'L');
+    const QString twoByte = "/media/" + QString(150, QChar(0x0436));
+    const QString fourByte = "/media/" + QString::fromUtf8("🎬").repeated(60);
+    for (const QString &folder : {longAscii, twoByte, fourByte}) {
+        const QString name = BuildDVDOutputName(folder, 1, 1, 12);
+        EXPECT_TRUE(name.endsWith("_title1_chapters1-12"));
+        EXPECT_LE(name.toUtf8().size(), kMaxDVDOutputNameBytes);
+        EXPECT_GT(name.toUtf8().size(), kMaxDVDOutputNameBytes - 4);
+        EXPECT_TRUE(folder.startsWith("/media/" + name.chopped(20)));
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "no character cut in half";
+    }
 }
 
 } // namespace

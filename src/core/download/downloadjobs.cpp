@@ -17,16 +17,27 @@ bool IsPlainWord(const QString &text) {
     return pattern.match(text).hasMatch();
 }
 
-// A file name taken from the tool's output, made safe as one path component.
+// A file name taken from the tool's output, made safe as one path component. youtube-dl
+// expands environment variables in its output path, so a "$" of a title ("${HOME}")
+// would change where the file goes: it becomes "_" like a separator.
 QString SafeName(const QString &name, int row) {
     QString out;
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('"') || c == QLatin1Char('$') ||
+            c.category() == QChar::Other_Control)
             out += QLatin1Char('_');
         else
             out += c;
     }
     out = out.trimmed();
+    // A long title is cut (never inside a character) so that "_N", the longest
+    // extension, "_muxed" and the tool's ".part" still fit the file system's 255 bytes.
+    constexpr qsizetype kMaxNameBytes = 200;
+    if (out.toUtf8().size() > kMaxNameBytes) {
+        while (out.toUtf8().size() > kMaxNameBytes)
+            out.chop(out.size() > 1 && out.back().isLowSurrogate() ? 2 : 1);
+        out = out.trimmed();
+    }
     if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
         out = QStringLiteral("Video %1").arg(row + 1);
     return out;
@@ -80,6 +91,11 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
     }
     if (!IsQuotablePath(d)) {
         out.Error = QStringLiteral("the output folder holds a double quote");
+        return out;
+    }
+    if (d.contains(QLatin1Char('$'))) {
+        // youtube-dl would read it as an environment variable and write elsewhere.
+        out.Error = QStringLiteral("the output folder holds a \"$\"");
         return out;
     }
     QString subtitle;

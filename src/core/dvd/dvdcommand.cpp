@@ -172,6 +172,12 @@ bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message) {
     if (c.OutputName.contains(QLatin1Char('/')) || c.OutputName == QLatin1String(".") ||
         c.OutputName == QLatin1String(".."))
         return Refuse(QStringLiteral("The output file name cannot contain \"/\"."), Message);
+    if (const qsizetype bytes = c.OutputName.toUtf8().size(); bytes > kMaxDVDOutputNameBytes)
+        return Refuse(QStringLiteral("The output file name is too long (%1 bytes; at most %2). "
+                                     "Please enter a shorter name.")
+                          .arg(bytes)
+                          .arg(kMaxDVDOutputNameBytes),
+                      Message);
     for (const QString &path : {c.Folder, o.OutputFolder, c.OutputName})
         if (!IsQuotablePath(path))
             return Refuse(QStringLiteral("A path holding a double quote cannot be given to the "
@@ -369,8 +375,8 @@ TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
                               QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
                               QStringLiteral(" -nosound -o /dev/null") + source;
         result.SecondPassCMD = p + aud + v + pass2 + s + format + a + sub + chapter +
-                              QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
-                              QStringLiteral(" -o ") + Quoted(Out) + source;
+                               QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
+                               QStringLiteral(" -o ") + Quoted(Out) + source;
     }
     return result;
 }

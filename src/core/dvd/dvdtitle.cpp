@@ -115,7 +115,11 @@ QString BuildDVDOutputName(const QString &Folder, int TitleNumber, int StartChap
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
-    return name + QStringLiteral("_title") + QString::number(TitleNumber) +
-           QStringLiteral("_chapters") + QString::number(StartChapter) + QLatin1Char('-') +
-           QString::number(EndChapter);
+    const QString tail = QStringLiteral("_title") + QString::number(TitleNumber) +
+                         QStringLiteral("_chapters") + QString::number(StartChapter) +
+                         QLatin1Char('-') + QString::number(EndChapter);
+    const qsizetype room = kMaxDVDOutputNameBytes - tail.toUtf8().size();
+    while (!name.isEmpty() && name.toUtf8().size() > room)
+        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
+    return name + tail;
 }

@@ -47,7 +47,13 @@ int ParseTitleCount(const QStringList &Lines);
 // The length, streams and chapters of title TitleIndex (1-based).
 TTitle ParseTitleInfo(const QStringList &Lines, int TitleIndex);
 
+// The longest output base name, in UTF-8 bytes, a rip takes: the file system's 255
+// bytes leave room for "_N", "_temp" and the longest extension.
+constexpr int kMaxDVDOutputNameBytes = 200;
+
 // The proposed output base name: the last component of Folder without its
-// extension, then "_title" T "_chapters" S "-" E (all numbers as given).
+// extension, then "_title" T "_chapters" S "-" E (all numbers as given). A folder
+// name too long for the whole to stay within kMaxDVDOutputNameBytes is cut (never
+// inside a character).
 QString BuildDVDOutputName(const QString &Folder, int TitleNumber, int StartChapter,
                            int EndChapter);

@@ -2,13 +2,15 @@
 // FFmpeg and with MEncoder, its exported script runs in bash, or it is refused up
 // front with a message. No name becomes an option or a command, no file is written
 // outside the output folder, and no other file is touched.
-#include "app/appcore.h"
 #include "app/services.h"
+#include "awkwardnames.h"
 #include "encode/optionlists.h"
+#include "logs/logs.h"
 #include "media/mediaadder.h"
 #include "run/conversionrun.h"
 #include "run/myprocess.h"
 #include "settings/settings.h"
+#include "testapp.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -21,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace testutil;
@@ -37,48 +38,27 @@ QString SmallClip() {
                       "-shortest"});
 }
 
-// The names (as file names in one source folder) the program must convert.
-QStringList ConvertibleNames() {
-    return {
-        QStringLiteral("two  blanks.mp4"),
-        QStringLiteral("it's here.mp4"),
-        QStringLiteral("-i.mp4"),
-        QStringLiteral("--help.mp4"),
-        QStringLiteral("$(touch PWNED).mp4"),
-        QStringLiteral("`touch PWNED`.mp4"),
-        QStringLiteral("${HOME}x.mp4"),
-        QStringLiteral("new\nline.mp4"),
-        QStringLiteral("tab\there.mp4"),
-        QStringLiteral("semi;colon & pipe|gt>lt<.mp4"),
-        QStringLiteral("back\\slash.mp4"),
-        QStringLiteral("percent %d %s %1.mp4"),
-        QStringLiteral("star*question?[x].mp4"),
-        QStringLiteral("#hash ~tilde a=b.mp4"),
-        QString::fromUtf8("видео ролик.mp4"),
-        QString::fromUtf8("映画のクリップ.mp4"),
-        QString::fromUtf8("فيلم قصير.mp4"),
-        QString::fromUtf8("emoji 🎬 clip.mp4"),
-        QStringLiteral("trailing dot.mp4."),
-        QStringLiteral("trailing blank.mp4 "),
-        QStringLiteral(" leading blank.mp4"),
-        QStringLiteral("-"),
-        QStringLiteral("existing.mp4"), // its output name is taken already
-        QString(240 - 4, QLatin1Char('L')) + QStringLiteral(".mp4"),
-    };
+QByteArray ReadAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+constexpr int kParts = 4;
 
 class AwkwardNames : public ::testing::Test {
 protected:
+    // The names this test converts (all of them unless a part is chosen).
+    virtual QStringList Names() const { return awkward::HandledNames(); }
+
     void SetUp() override {
-        TAppCore::setInstallDirOverride(installDir());
-        core = std::make_unique<TAppCore>(QStringLiteral("Vantri"));
-        core->Startup();
-        ASSERT_NE(core->FConversionRun, nullptr);
+        TToolPaths::SetInstallDirOverride(installDir());
+        core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
+        core->frame.Startup();
         src = folders.root() + QStringLiteral("/src");
         QDir().mkpath(src);
         const QString clip = SmallClip();
-        for (const QString &name : ConvertibleNames()) {
-            ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << name.toStdString();
+        for (const QString &name : Names()) {
+            ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << awkward::Label(name);
             sources << src + '/' + name;
         }
         // Same name in another folder: both outputs must be kept.
@@ -96,11 +76,16 @@ protected:
         s.SetPostEncodeAction(0);
     }
     void TearDown() override {
-        if (core && core->FConversionRun)
-            core->FConversionRun->StopRun();
-        for (TMyProcess *slot : core->FEncoders)
+        if (core)
+            core->converter.Run().StopRun();
+        for (TMyProcess *slot : core->converter.Encoders())
             waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
-        TAppCore::setInstallDirOverride(QString());
+        TToolPaths::SetInstallDirOverride(QString());
+    }
+
+    int Add(const QStringList &files) {
+        TMediaAdder &adder = core->converter.Adder();
+        return addAndWait(adder, [&] { return adder.addFiles(files); });
     }
 
     // Converts every source into out with the current options; returns the outputs
@@ -114,7 +99,7 @@ protected:
         keep.write("the user's own file");
         keep.close();
 
-        ConversionOptions &o = core->FOptions;
+        ConversionOptions &o = core->converter.Options();
         o.Encoder = mencoder ? enMEncoder : enFFmpeg;
         o.VideoCodec = vcMpeg4;
         o.AudioCodec = mencoder ? acMp3 : acMp2;
@@ -123,12 +108,14 @@ protected:
         o.OutputFolder = out;
         o.UseSourceFolder = false;
         o.ExportScript = !mencoder;
-        TConversionRun &run = *core->FConversionRun;
+        TConversionRun &run = core->converter.Run();
         QSignalSpy completed(&run, &TConversionRun::completed);
         EXPECT_TRUE(run.Start());
         EXPECT_TRUE(waitFor([&] { return completed.count() == 1; }, 300000));
-        EXPECT_TRUE(completed.value(0).value(0).toBool()) << "not every output was found";
-        return core->FFilesToCheck;
+        EXPECT_TRUE(completed.value(0).value(0).toBool())
+            << "not every output was found:\n"
+            << Services::logs().MainLog.join('\n').right(3000).toStdString();
+        return core->converter.FilesToCheck();
     }
 
     // Every file below dir.
@@ -147,7 +134,7 @@ protected:
         for (int i = 0; i < sources.size(); ++i) {
             const QFileInfo source(sources[i]);
             const QFileInfo output(outputs[i]);
-            SCOPED_TRACE(source.fileName().toStdString());
+            SCOPED_TRACE(awkward::Label(source.fileName()));
             EXPECT_EQ(output.absolutePath(), out);
             EXPECT_TRUE(output.fileName().startsWith(source.completeBaseName()))
                 << output.fileName().toStdString();
@@ -159,12 +146,10 @@ protected:
         expectedFiles.sort();
         // Nothing else was written there, and the user's file is untouched.
         EXPECT_EQ(FilesBelow(out), expectedFiles);
-        QFile keep(precious);
-        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
-        EXPECT_EQ(keep.readAll(), QByteArray("the user's own file"));
+        EXPECT_EQ(ReadAll(precious), QByteArray("the user's own file"));
         EXPECT_EQ(outputs.count(out + "/existing" + ext), 0);
         EXPECT_TRUE(outputs.contains(out + "/existing_1" + ext));
-        EXPECT_TRUE(outputs.contains(out + "/existing_2" + ext));
+        EXPECT_EQ(outputs.contains(out + "/existing_2" + ext), Names().contains("existing.mp4"));
     }
 
     void CheckNothingExecuted() {
@@ -176,14 +161,22 @@ protected:
 
     ScopedUserFolders folders;
     ScopedServices services;
-    std::unique_ptr<TAppCore> core;
+    std::unique_ptr<TTestApp> core;
     QString src;
     QStringList sources;
     QString precious;
 };
 
-TEST_F(AwkwardNames, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
-    ASSERT_EQ(core->MediaAdder().addFiles(sources), sources.size())
+// The table split in parts that ctest runs side by side.
+class AwkwardNamesPart : public AwkwardNames, public ::testing::WithParamInterface<int> {
+protected:
+    QStringList Names() const override {
+        return awkward::Part(awkward::HandledNames(), GetParam(), kParts);
+    }
+};
+
+TEST_P(AwkwardNamesPart, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
+    ASSERT_EQ(Add(sources), sources.size())
         << (services.ui.messages.isEmpty() ? std::string()
                                            : services.ui.messages.first().text.toStdString());
     EXPECT_TRUE(services.ui.messages.isEmpty());
@@ -198,13 +191,12 @@ TEST_F(AwkwardNames, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
 
     // The exported FFmpeg script, run by bash in an empty folder, writes the same
     // files again and nothing else.
+    const QString scriptFolder = core->frame.Folders().Script();
     const QStringList scripts =
-        QDir(core->ScriptFolder()).entryList({QStringLiteral("(FFMpeg)*.sh")}, QDir::Files);
+        QDir(scriptFolder).entryList({QStringLiteral("(FFMpeg)*.sh")}, QDir::Files);
     ASSERT_EQ(scripts.size(), 1);
-    const QString script = core->ScriptFolder() + scripts[0];
-    QFile text(script);
-    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(text.readAll().contains("# not exportable"));
+    const QString script = scriptFolder + scripts[0];
+    EXPECT_FALSE(ReadAll(script).contains("# not exportable"));
     for (const QString &o : ffmpegOutputs)
         ASSERT_TRUE(QFile::remove(o));
     const QString cwd = folders.root() + QStringLiteral("/cwd");
@@ -222,31 +214,47 @@ TEST_F(AwkwardNames, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
     CheckNothingExecuted();
 }
 
+INSTANTIATE_TEST_SUITE_P(Part, AwkwardNamesPart, ::testing::Range(0, kParts));
+
 TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     // A double quote cannot be written into a command text; a name that is not
     // UTF-8 reaches the program only with its bad bytes replaced.
-    const QString quoted = src + QStringLiteral("/say \"hi\".mp4");
+    const QString quoted = src + '/' + awkward::QuotedName();
     ASSERT_TRUE(QFile::copy(SmallClip(), quoted));
     const QString latin1Dir = folders.root() + QStringLiteral("/latin1");
     QDir().mkpath(latin1Dir);
-    const QByteArray raw = QFile::encodeName(latin1Dir) + "/caf\xe9.mp4";
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    const QByteArray raw = QFile::encodeName(latin1Dir) + '/' + awkward::NotUtf8Name();
+    ASSERT_TRUE(awkward::WriteRawFile(raw, ReadAll(SmallClip())));
     // The name as the program sees it (Qt's folder listing leaves such names out).
-    const QStringList listed{QFile::decodeName(raw)};
-    struct Unlink {
-        QByteArray path;
-        ~Unlink() { ::unlink(path.constData()); }
-    } unlink{raw};
+    const QString listed = QFile::decodeName(raw);
+    ASSERT_FALSE(QFileInfo::exists(listed));
 
-    const QStringList files{sources[0], quoted, listed[0], sources[1]};
-    QSignalSpy rejected(&core->MediaAdder(), &TMediaAdder::fileRejected);
-    EXPECT_EQ(core->MediaAdder().addFiles(files), 2);
-    EXPECT_EQ(core->FMasterFileInfoList.count(), 2);
+    // Given one by one (as a drop or the open dialog would), and as a list file.
+    const QStringList files{sources[0], quoted, listed, sources[1]};
+    QSignalSpy rejected(&core->converter.Adder(), &TMediaAdder::fileRejected);
+    EXPECT_EQ(Add(files), 2);
+    EXPECT_EQ(core->converter.MediaList().count(), 2);
     ASSERT_EQ(services.ui.messages.size(), 2);
     EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
     EXPECT_TRUE(services.ui.messages[1].text.contains("not valid UTF-8"));
+    EXPECT_EQ(rejected.count(), 2);
+
+    services.ui.messages.clear();
+    rejected.clear();
+    const QString list = folders.root() + QStringLiteral("/list.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QFile::encodeName(sources[0]) + '\n' + QFile::encodeName(quoted) + '\n' + raw +
+                '\n' + QFile::encodeName(sources[1]) + '\n');
+    }
+    TMediaAdder &adder = core->converter.Adder();
+    EXPECT_EQ(addAndWait(adder, [&] { return adder.AddFileListFile(list); }), 2);
+    EXPECT_EQ(core->converter.MediaList().count(), 4);
+    ASSERT_EQ(services.ui.messages.size(), 2);
+    EXPECT_TRUE(services.ui.messages[0].text.contains("line 3 of the list file"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("not valid UTF-8"));
+    EXPECT_TRUE(services.ui.messages[1].text.contains("holding a double quote"));
     EXPECT_EQ(rejected.count(), 2);
 }
 
@@ -264,20 +272,8 @@ TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
                           << "\nContainer=" << ctMKV << "\nOut=" << out
                           << "\nProcessNumber=1\nUnfinished=1\nplaysound=0\nFolderStruct=1\n";
     }
-    const QByteArray badName = QFile::encodeName(src) + "/caf\xe9.mp4";
-    {
-        QFile clip(SmallClip());
-        ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
-        const QByteArray bytes = clip.readAll();
-        const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
-        ::close(fd);
-    }
-    struct Unlink {
-        QByteArray path;
-        ~Unlink() { ::unlink(path.constData()); }
-    } unlink{badName};
+    const QByteArray badName = QFile::encodeName(src) + '/' + awkward::NotUtf8Name();
+    ASSERT_TRUE(awkward::WriteRawFile(badName, ReadAll(SmallClip())));
     const QString list = folders.root() + QStringLiteral("/list.txt");
     {
         QFile f(list);
