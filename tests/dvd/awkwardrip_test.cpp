@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace OptionLists;
 
 namespace {
@@ -195,6 +197,22 @@ TEST_F(AwkwardRip, FolderWithADoubleQuoteIsRefusedWhenRead) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(titles.isEmpty());
     EXPECT_EQ(error, "The DVD folder path cannot hold a double quote: " + folder);
+}
+
+// A folder whose name is not valid UTF-8 text reaches the program only with its bad
+// bytes replaced: reading says why it cannot go on.
+TEST_F(AwkwardRip, FolderNameThatIsNotUtf8IsRefusedWhenRead) {
+    const QByteArray raw = QFile::encodeName(dvds) + '/' + awkward::NotUtf8Name();
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(dvdfixture::Folder("no-audio")).constData(), raw.constData()),
+        0);
+    const QString folder = QFile::decodeName(raw);
+    bool ok = true;
+    QString error;
+    EXPECT_TRUE(ReadTitles(folder, &ok, &error).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "The DVD folder name is not valid UTF-8 text: " + folder +
+                         ". Rename the folder and choose it again.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, AwkwardRipPart, ::testing::Range(0, kParts));

@@ -107,7 +107,7 @@ protected:
         o.TwoPass = false;
         o.OutputFolder = out;
         o.UseSourceFolder = false;
-        o.ExportScript = !mencoder;
+        o.ExportScript = true;
         TConversionRun &run = core->converter.Run();
         QSignalSpy completed(&run, &TConversionRun::completed);
         EXPECT_TRUE(run.Start());
@@ -189,28 +189,38 @@ TEST_P(AwkwardNamesPart, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
     CheckOutputs(mencoderOutputs, outM, ".avi");
     CheckNothingExecuted();
 
-    // The exported FFmpeg script, run by bash in an empty folder, writes the same
-    // files again and nothing else.
+    // Each exported script, run by bash in an empty folder, writes the same files
+    // again and nothing else.
+    const struct {
+        const char *pattern;
+        const QStringList &outputs;
+        QString out;
+        const char *ext;
+    } scripts[] = {{"(FFMpeg)*.sh", ffmpegOutputs, outF, ".mkv"},
+                   {"(Mencoder)*.sh", mencoderOutputs, outM, ".avi"}};
     const QString scriptFolder = core->frame.Folders().Script();
-    const QStringList scripts =
-        QDir(scriptFolder).entryList({QStringLiteral("(FFMpeg)*.sh")}, QDir::Files);
-    ASSERT_EQ(scripts.size(), 1);
-    const QString script = scriptFolder + scripts[0];
-    EXPECT_FALSE(ReadAll(script).contains("# not exportable"));
-    for (const QString &o : ffmpegOutputs)
-        ASSERT_TRUE(QFile::remove(o));
     const QString cwd = folders.root() + QStringLiteral("/cwd");
     QDir().mkpath(cwd);
-    QProcess bash;
-    bash.setWorkingDirectory(cwd);
-    bash.setProcessChannelMode(QProcess::MergedChannels);
-    bash.setStandardInputFile(QProcess::nullDevice());
-    bash.start(QStringLiteral("/bin/bash"), {script});
-    ASSERT_TRUE(bash.waitForFinished(300000));
-    EXPECT_EQ(bash.exitCode(), 0) << bash.readAll().right(3000).toStdString();
-    precious = outF + QStringLiteral("/existing.mkv");
-    CheckOutputs(ffmpegOutputs, outF, ".mkv");
-    EXPECT_TRUE(FilesBelow(cwd).isEmpty()) << FilesBelow(cwd).join('\n').toStdString();
+    for (const auto &k : scripts) {
+        SCOPED_TRACE(k.pattern);
+        const QStringList found =
+            QDir(scriptFolder).entryList({QLatin1String(k.pattern)}, QDir::Files);
+        ASSERT_EQ(found.size(), 1);
+        const QString script = scriptFolder + found[0];
+        EXPECT_FALSE(ReadAll(script).contains("# not exportable"));
+        for (const QString &o : k.outputs)
+            ASSERT_TRUE(QFile::remove(o));
+        QProcess bash;
+        bash.setWorkingDirectory(cwd);
+        bash.setProcessChannelMode(QProcess::MergedChannels);
+        bash.setStandardInputFile(QProcess::nullDevice());
+        bash.start(QStringLiteral("/bin/bash"), {script});
+        ASSERT_TRUE(bash.waitForFinished(300000));
+        EXPECT_EQ(bash.exitCode(), 0) << bash.readAll().right(3000).toStdString();
+        precious = k.out + QStringLiteral("/existing") + QLatin1String(k.ext);
+        CheckOutputs(k.outputs, k.out, QLatin1String(k.ext));
+        EXPECT_TRUE(FilesBelow(cwd).isEmpty()) << FilesBelow(cwd).join('\n').toStdString();
+    }
     CheckNothingExecuted();
 }
 

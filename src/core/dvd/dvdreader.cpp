@@ -52,6 +52,13 @@ bool TDVDReader::Start(const QString &Folder) {
         Finish(QStringLiteral("The DVD folder path cannot hold a double quote: ") + Folder);
         return true;
     }
+    // A folder whose name is not valid UTF-8 text reaches here with its bad bytes
+    // replaced, so that no such folder is found.
+    if (Folder.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(Folder)) {
+        Finish(QStringLiteral("The DVD folder name is not valid UTF-8 text: ") + Folder +
+               QStringLiteral(". Rename the folder and choose it again."));
+        return true;
+    }
     FCountProcess = std::make_unique<TProcessRunner>();
     FCountProcess->setProgram(FMPlayerPath);
     FCountProcess->setArguments(TitleCountArguments(Folder));
