@@ -41,6 +41,9 @@ for name in "${names[@]}"; do
     artifacts="$build/artifacts/$name"
     log="$build/logs/$name.log"
     mkdir -p "$work" "$artifacts" "$(dirname "$log")" "$seeds"
+    # Only what this run finds counts: earlier findings may still lie in artifacts/.
+    stamp="$build/logs/$name.start"
+    touch "$stamp"
     set +e
     (cd "$build" && nice -n 15 "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" \
@@ -48,7 +51,7 @@ for name in "${names[@]}"; do
     set -e
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"
     [ -z "$runs" ] && runs="$(grep -o "^#[0-9]*" "$log" | tr -d "#" | tail -1)"
-    crashes="$(find "$artifacts" -type f | wc -l)"
+    crashes="$(find "$artifacts" -type f -newer "$stamp" | wc -l)"
     [ "$crashes" -gt 0 ] && found=1
     printf '%-14s %12s %8s  %s\n' "$name" "${runs:-?}" "$crashes" "${log#"$root"/}"
 done

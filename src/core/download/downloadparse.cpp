@@ -130,7 +130,8 @@ int GetDownloadPercent(const QString &line) {
     const double value = line.mid(a + 10, b - a - 10).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return 0;
-    return std::clamp(int(std::floor(value)), 0, 100);
+    // Bounded before the conversion: a number beyond int's range has no int value.
+    return int(std::clamp(std::floor(value), 0.0, 100.0));
 }
 
 QString ImageTypeOfBytes(const QByteArray &head) {
@@ -161,7 +162,10 @@ bool JpegSize(const QString &path, int *width, int *height) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = file.read(4 * 1024 * 1024);
+    return JpegSizeOfBytes(file.read(4 * 1024 * 1024), width, height);
+}
+
+bool JpegSizeOfBytes(const QByteArray &data, int *width, int *height) {
     const auto at = [&data](qsizetype i) { return static_cast<unsigned char>(data.at(i)); };
     if (data.size() < 4 || at(0) != 0xFF || at(1) != 0xD8)
         return false;

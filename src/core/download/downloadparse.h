@@ -52,6 +52,8 @@ QString ImageTypeOf(const QString &path);
 
 // Width and height from a JPEG's frame header; false when none is found.
 bool JpegSize(const QString &path, int *width, int *height);
+// The same over the picture's first bytes.
+bool JpegSizeOfBytes(const QByteArray &data, int *width, int *height);
 
 // A link the downloader accepts: begins with "http://" or "https://" (any case),
 // has something after it, and holds no blank, quote or control character.

@@ -48,7 +48,7 @@ int ParseTitleCount(const QStringList &Lines) {
         const int value = line.remove(key).trimmed().toInt(&ok);
         count = ok ? value : 0;
     }
-    return count;
+    return qBound(0, count, MaxDVDTitles);
 }
 
 TTitle ParseTitleInfo(const QStringList &Lines, int TitleIndex) {

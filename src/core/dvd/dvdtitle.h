@@ -41,7 +41,12 @@ struct TTitle {
 
 // Parsers of MPlayer's identify output (each line trimmed before it is tested).
 
-// The number after the last "ID_DVD_TITLES=" line; 0 when absent or not a number.
+// A DVD-Video holds at most this many titles.
+constexpr int MaxDVDTitles = 99;
+
+// The number after the last "ID_DVD_TITLES=" line; 0 when absent, not a number or
+// negative. A larger count than a DVD-Video can hold (a damaged disc) gives
+// MaxDVDTitles: the reader starts a run and keeps a title for each.
 int ParseTitleCount(const QStringList &Lines);
 
 // The length, streams and chapters of title TitleIndex (1-based).
