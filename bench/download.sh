@@ -1,7 +1,11 @@
 #!/bin/bash
 # Downloader benchmark, both sides measured in one run against a local site:
 #   download ratio  Vantri's download run of 8 links (~20 MB each, 2 parallel slots)
-#                   / xargs -P 2 of plain yt-dlp on the same links (goal <= 1.05)
+#                   / xargs -P 2 of plain yt-dlp on the same links (goal <= 1.05). The
+#                   plain runs get nice 19, as the program gives its download slots:
+#                   on a machine busy with other work the priority alone decides
+#                   (a 20 MB download took 4.5 s at nice 0 and 40 s at nice 19 beside
+#                   builds at nice 10), and this ratio is about the program's cost.
 #   inspect ratio   adding one link (all its queries, as the program runs them)
 #                   / one plain "yt-dlp -J" of the same link (goal <= 2.5)
 # Each ratio is the median of RUNS (default 3) alternating runs of both sides,
@@ -15,8 +19,11 @@ build="$root/build"
 runs="${1:-3}"
 work=$(mktemp -d /tmp/vantri-bench-download.XXXXXX)
 server_pid=""
+sleeper_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    # The server's standard input: ends with the script, or it holds our output open.
+    [ -n "$sleeper_pid" ] && kill "$sleeper_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,6 +45,7 @@ cat >"$site/page.html" <<'EOF'
 </body></html>
 EOF
 exec 3< <(sleep 100000)
+sleeper_pid=$!
 fifo="$work/port"
 mkfifo "$fifo"
 /usr/bin/python3 "$root/tests/common/localsite.py" "$site" <&3 >"$fifo" &
@@ -78,7 +86,7 @@ for r in $(seq 1 "$runs"); do
     vt=$(vantri "$links" | sed -n 's/^Downloading took \([0-9.]*\) s\.$/\1/p')
     mkdir -p "$work/plain"
     s=$(now)
-    xargs -P 2 -I{} /usr/bin/python3 /usr/bin/yt-dlp -q -o "$work/plain/%(title)s.%(ext)s" {} <"$links"
+    xargs -P 2 -I{} nice -n 19 /usr/bin/python3 /usr/bin/yt-dlp -q -o "$work/plain/%(title)s.%(ext)s" {} <"$links"
     pt=$(awk -v s="$s" -v e="$(now)" 'BEGIN { print e - s }')
     dl_ratio+=("$(awk -v a="$vt" -v b="$pt" 'BEGIN { printf "%.3f", a / b }')")
     echo "run $r: download vantri ${vt}s, xargs yt-dlp ${pt}s" >&2

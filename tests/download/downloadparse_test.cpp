@@ -96,6 +96,51 @@ TEST(FileName, LinesAndExtensions) {
         EXPECT_EQ(ParseFileName(c.lines), c.name) << c.lines.join("|").toStdString();
 }
 
+TEST(FileName, NamePrintedByARunThatWritesTheThumbnail) {
+    // The run goes on after the name (the thumbnail's messages); the name is read as
+    // the file-name query alone would print it.
+    struct Case {
+        QStringList lines;
+        QString name;
+    };
+    const QList<Case> cases{
+        {{"WARNING: [generic] Falling back on generic information extractor",
+          "NA - Test Clip (1).mp4", "WARNING: There's no thumbnail"},
+         "NA - Test Clip (1)"},
+        {{"Someone - Title.webm", "WARNING: Unable to download thumbnail: HTTP Error 404"},
+         "Someone - Title"},
+        {{"[info] Writing video thumbnail 0 to: x.jpg", "Someone - Title.webm", "more"},
+         "Someone - Title"},
+        {{"ERROR: [generic] Unable to download webpage"},
+         "ERROR: [generic] Unable to download webpage"},
+        {{}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseFileName(FileNameQueryLines(c.lines)), c.name)
+            << c.lines.join("|").toStdString();
+}
+
+TEST(FormatsAndSubtitles, OneListingAnswersBoth) {
+    // What "-F --list-subs" prints through the stand-in: the subtitle line, then the
+    // format table; each reader takes its own lines.
+    const QStringList both{"[generic] Extracting URL: http://127.0.0.1:9/page.html",
+                           "[generic] page: Downloading webpage",
+                           "WARNING: [generic] Falling back on generic information extractor",
+                           "[info] Available subtitles for video: en, fr",
+                           "[info] Available formats for page-1:",
+                           "format code  extension  resolution note",
+                           "0            mp4        unknown",
+                           "[info] page-1: Downloading 1 format(s): 0"};
+    const TFormatTable t = ParseFormatTable(both);
+    EXPECT_EQ(t.FormatInts, QStringList({"0"}));
+    EXPECT_EQ(t.FormatList, QStringList({"MP4, UNKNOWN"}));
+    EXPECT_EQ(ParseSubtitles(both), QStringList({"Do not download subtitles", "EN", "FR"}));
+    QStringList none = both;
+    none[3] = "page-1 has no subtitles";
+    EXPECT_EQ(ParseFormatTable(none).FormatInts, QStringList({"0"}));
+    EXPECT_EQ(ParseSubtitles(none), QStringList({"Do not download subtitles"}));
+}
+
 TEST(Subtitles, MarkerLineAndFallback) {
     EXPECT_EQ(ParseSubtitles({"[info] Available subtitles for video: en, fr"}),
               QStringList({"Do not download subtitles", "EN", "FR"}));
@@ -193,6 +238,9 @@ TEST(Links, OnlyPlainWebLinksAreAccepted) {
     EXPECT_FALSE(IsVideoId("a b"));
     EXPECT_FALSE(IsVideoId("a&list=x"));
     EXPECT_EQ(WatchPageLink("http://127.0.0.1:9/", "abc"), "http://127.0.0.1:9/watch?v=abc");
+    // The host as typed in the Settings window.
+    EXPECT_EQ(WatchPageLink("  http://127.0.0.1:9  ", "abc"), "http://127.0.0.1:9/watch?v=abc");
+    EXPECT_EQ(WatchPageLink(" ", "abc"), "https://www.youtube.com/watch?v=abc");
 }
 
 TEST(PreferredFormat, FirstMatchOrLast) {

@@ -3,6 +3,7 @@
 // user can point the reader at.
 #include "dvd/dvdreader.h"
 #include "dvdfixture.h"
+#include "external/processrunner.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -73,6 +74,95 @@ TEST(DVDRead, TitlesInOrderWhateverTheParallelism) {
         EXPECT_EQ(four.titles[i].DurationStr, one.titles[i].DurationStr);
         EXPECT_EQ(four.titles[i].AudioStreams, one.titles[i].AudioStreams);
         EXPECT_EQ(four.titles[i].DurationStr, "2.000") << i;
+    }
+}
+
+// The lines of one MPlayer run, as the reader's runner collects them.
+QStringList RunLines(const QString &program, const QString &arguments) {
+    TProcessRunner runner;
+    runner.setProgram(program);
+    runner.setArguments(arguments);
+    bool done = false;
+    QObject::connect(&runner, &TProcessRunner::finished, [&](int) { done = true; });
+    EXPECT_TRUE(runner.start());
+    EXPECT_TRUE(testutil::waitFor([&] { return done; }, 120000));
+    return runner.lines();
+}
+
+TEST(DVDRead, ARunOverSeveralTitlesReadsEachAsItsOwnRunWould) {
+    // Two titles that differ in length, streams and chapters, read by one run.
+    const QString folder = dvdfixture::Folder("two-titles");
+    const QString mplayer = testutil::installedMPlayer();
+    const QMap<int, QStringList> sections = TDVDReader::SplitTitleOutput(
+        RunLines(mplayer, TDVDReader::TitlesInfoArguments(folder, {1, 2})));
+    ASSERT_EQ(sections.keys(), QList<int>({1, 2}));
+    for (int title : {1, 2}) {
+        const TTitle alone =
+            ParseTitleInfo(RunLines(mplayer, TDVDReader::TitleInfoArguments(folder, title)), title);
+        const TTitle shared = ParseTitleInfo(sections.value(title), title);
+        EXPECT_EQ(shared.DurationStr, alone.DurationStr) << title;
+        EXPECT_EQ(shared.AudioStreams, alone.AudioStreams) << title;
+        EXPECT_EQ(shared.SubtitleStreams, alone.SubtitleStreams) << title;
+        EXPECT_EQ(shared.Chapters, alone.Chapters) << title;
+    }
+    EXPECT_EQ(ParseTitleInfo(sections.value(2), 2).AudioStreams.value(0).Name, "AC3 (STEREO), DE");
+    EXPECT_EQ(ParseTitleInfo(sections.value(1), 1).Chapters.size(), 2);
+}
+
+TEST(DVDRead, SplittingARunsOutput) {
+    const QStringList lines{"MPlayer UNKNOWN-12 (C) 2000-2023 MPlayer Team",
+                            "Playing dvd://3.",
+                            "ID_DVD_TITLE_3_LENGTH=2.000",
+                            "  Playing dvd://5.  ",
+                            "Playing dvd://x.",
+                            "audio stream: 0 format: ac3 (stereo) language: en aid: 128.",
+                            "Exiting... (End of file)"};
+    const QMap<int, QStringList> sections = TDVDReader::SplitTitleOutput(lines);
+    ASSERT_EQ(sections.keys(), QList<int>({3, 5}));
+    EXPECT_EQ(sections.value(3), QStringList({"ID_DVD_TITLE_3_LENGTH=2.000"}));
+    // A "Playing" line that names no title ends the section before it; its lines
+    // belong to no title.
+    EXPECT_TRUE(sections.value(5).isEmpty());
+    EXPECT_TRUE(TDVDReader::SplitTitleOutput({"Playing dvd://4."}).contains(4));
+    EXPECT_TRUE(TDVDReader::SplitTitleOutput({"no title here"}).isEmpty());
+}
+
+TEST(DVDRead, TitlesARunDidNotReachAreReadAgain) {
+    // An MPlayer that ends after the first title of a list (as a crash would).
+    QTemporaryDir tmp;
+    const QString fake = tmp.filePath("mplayer");
+    // It runs the real MPlayer with the options and the first "dvd://N" only.
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/bash\n"
+                               "out=(); seen=0\n"
+                               "for a in \"$@\"; do\n"
+                               "  if [[ $a == dvd://?* ]]; then seen=$((seen+1)); "
+                               "[ $seen -gt 1 ] && continue; fi\n"
+                               "  out+=(\"$a\")\n"
+                               "done\n"
+                               "exec %1 \"${out[@]}\"\n")
+                    .arg(testutil::installedMPlayer())
+                    .toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString folder = dvdfixture::Folder("eight-titles");
+    TDVDReader reader(fake);
+    reader.SetMaxParallel(2);
+    bool done = false, ok = false;
+    QObject::connect(&reader, &TDVDReader::finished, [&](bool o) {
+        ok = o;
+        done = true;
+    });
+    ASSERT_TRUE(reader.Start(folder));
+    ASSERT_TRUE(testutil::waitFor([&] { return done; }, 180000));
+    ASSERT_TRUE(ok) << reader.Error().toStdString();
+    ASSERT_EQ(reader.Titles().size(), 8);
+    for (const TTitle &t : reader.Titles()) {
+        EXPECT_EQ(t.DurationStr, "2.000");
+        EXPECT_EQ(t.AudioStreams.size(), 1);
     }
 }
 

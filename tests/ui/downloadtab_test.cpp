@@ -1,9 +1,9 @@
 // The "Video Downloader" tab over the local site: adding through the controls, the
 // wait window, rows and their choosers, the batch window, locking during a run, and
-// the tab rendered to a PNG.
-#include "app/toolpaths.h"
+// the tab rendered to a PNG, and the log window following a run's command lines.
 #include "app/branding.h"
 #include "app/services.h"
+#include "app/toolpaths.h"
 #include "convertertab.h"
 #include "download/batchaddform.h"
 #include "download/downloadlist.h"
@@ -11,6 +11,8 @@
 #include "download/downloaduiitem.h"
 #include "download/videoaddingform.h"
 #include "localsite.h"
+#include "logform.h"
+#include "logs/logfiles.h"
 #include "logs/logs.h"
 #include "mainform.h"
 #include "settings/settings.h"
@@ -20,10 +22,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -203,4 +205,58 @@ TEST_F(DownloadTabTest, RunLocksTheWindowUntilItEnds) {
     EXPECT_EQ(tab->Rows()[0]->ProgressLabel->text(), "Done");
     EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 1/1");
     EXPECT_TRUE(QFileInfo(folders.root() + "/out/Downloaded/NA - Sample clip.mp4").size() > 0);
+}
+
+TEST_F(DownloadTabTest, LogWindowShowsTheRunsCommandLinesLive) {
+    std::unique_ptr<TLogForm> logs = TLogForm::CreateFor(*form);
+    logs->ShowLogs();
+    logs->PageControl->setCurrentIndex(TLogForm::DownloaderPage);
+    logs->DownloadList->setCurrentIndex(2); // a slot's log is chosen
+    EXPECT_TRUE(logs->DownloadMemo->toPlainText().isEmpty());
+
+    TDownloadItem item = SampleItem(s_site->url("clip.mp4"), QString());
+    item.Formats = {"MP4, UNKNOWN"};
+    item.FormatIntegers = {"mp4"};
+    item.FormatIndex = 0;
+    tab->List().Append(item);
+    tab->UserEdit->setText("someone");
+    tab->PassEdit->setText("s3cret-Pass");
+    tab->ConvertDownloadedBtn->setChecked(true);
+    tab->StartDownloadBtn->click();
+    ASSERT_TRUE(tab->Run().IsRunning());
+
+    // At the start: every slot's heading and the download, password hidden.
+    EXPECT_EQ(logs->DownloadList->currentText(), "Command lines");
+    QString shown = logs->DownloadMemo->toPlainText();
+    EXPECT_TRUE(shown.startsWith("Command lines1:\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Command lines8:")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(" -u someone -p ******** -o ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("-v -c -w " + s_site->url("clip.mp4"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("s3cret-Pass"));
+
+    // The conversion made when the download ends shows up while the window is open.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return logs->DownloadMemo->toPlainText().contains("[Converting]") ||
+                   logs->DownloadMemo->toPlainText().contains("Converted/");
+        },
+        120000))
+        << logs->DownloadMemo->toPlainText().toStdString();
+    ASSERT_TRUE(waitFor([this] { return !tab->Run().IsRunning(); }, 180000));
+    shown = logs->DownloadMemo->toPlainText();
+    EXPECT_FALSE(shown.contains("s3cret-Pass"));
+    // The window shows what cmd.txt holds, line for line after each heading.
+    const QStringList cmd = LogFiles::ReadLines(core->frame.Folders().Log + "cmd.txt");
+    ASSERT_FALSE(cmd.isEmpty());
+    EXPECT_FALSE(cmd.join("\n").contains("s3cret-Pass"));
+    QStringList cmdCommands, shownCommands;
+    for (const QString &line : cmd)
+        if (!line.startsWith("Download process"))
+            cmdCommands << line;
+    for (const QString &line : shown.split('\n'))
+        if (!line.startsWith("Command lines"))
+            shownCommands << line;
+    EXPECT_EQ(shownCommands, cmdCommands);
+    for (const QString &line : Services::logs().MainLog)
+        EXPECT_FALSE(line.contains("s3cret-Pass"));
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,38 @@ TEST(SettingsForm, ControlsFeedTheModelAndClosingSaves) {
     EXPECT_TRUE(again.DontTrimBtn->isChecked());
     EXPECT_EQ(again.PostEncodeActionList->currentIndex(), 0); // never stored
     EXPECT_EQ(again.FontList->currentIndex(), again.FontList->count() - 1);
+}
+
+TEST(SettingsForm, WatchHostIsEditedSavedAndLoaded) {
+    Fixture f;
+    {
+        TSettings settings;
+        TSettingsForm form(settings, f.infoDat, "Vantri");
+        EXPECT_EQ(Label(&form, form.WatchHostEdit), "Playlist video host:");
+        EXPECT_EQ(form.WatchHostEdit->text(), "https://www.youtube.com");
+        // On the downloader page, beside the other downloader settings.
+        EXPECT_TRUE(form.PageControl->widget(TSettingsForm::DownloaderPage)
+                        ->isAncestorOf(form.WatchHostEdit));
+        form.ShowSettings(TSettingsForm::DownloaderPage);
+        form.WatchHostEdit->setText("http://127.0.0.1:8080");
+        EXPECT_EQ(settings.watchhost, "http://127.0.0.1:8080");
+        form.close();
+        const TIniFile ini(f.infoDat);
+        EXPECT_EQ(ini.ReadString("options", "watchhost", ""), "http://127.0.0.1:8080");
+    }
+    {
+        // A restart shows the saved host; a key written in capitals counts too.
+        TSettings settings;
+        TSettingsForm form(settings, f.infoDat, "Vantri");
+        EXPECT_EQ(form.WatchHostEdit->text(), "http://127.0.0.1:8080");
+        const QString other = f.dir.filePath("other.dat");
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[OPTIONS]\r\nWATCHHOST=http://example.org\r\n");
+        file.close();
+        settings.LoadSettingsFile(other);
+        EXPECT_EQ(form.WatchHostEdit->text(), "http://example.org");
+    }
 }
 
 TEST(SettingsForm, ResetAsksThenRestoresAndWrites) {

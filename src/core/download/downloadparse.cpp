@@ -61,6 +61,17 @@ TFormatTable ParseFormatTable(const QStringList &lines) {
     return table;
 }
 
+QStringList FileNameQueryLines(const QStringList &lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString t = lines.at(i).trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char('[')) ||
+            t.startsWith(QLatin1String("WARNING:")) || t.startsWith(QLatin1String("ERROR:")))
+            continue;
+        return lines.mid(0, i + 1);
+    }
+    return lines;
+}
+
 QString ParseFileName(const QStringList &input) {
     QStringList lines = input;
     for (int i = lines.size() - 1; i >= 1; --i)
@@ -223,7 +234,11 @@ bool IsVideoId(const QString &id) {
 }
 
 QString WatchPageLink(const QString &host, const QString &id) {
-    QString base = host;
+    // The host as typed in the Settings window: blanks around it do not count, and
+    // an empty one means the default site.
+    QString base = host.trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("https://www.youtube.com");
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QStringLiteral("/watch?v=") + id;

@@ -30,6 +30,11 @@ TFormatTable ParseFormatTable(const QStringList &lines);
 
 // The file name of "--get-filename" output, without its extension.
 QString ParseFileName(const QStringList &lines);
+// The lines a "--get-filename" query prints, out of a run that went on after
+// printing the name (writing a thumbnail): everything up to and including the first
+// line that is not one of the tool's own messages ("WARNING:", "ERROR:", "[...").
+// All lines when there is no such line.
+QStringList FileNameQueryLines(const QStringList &lines);
 
 // The subtitle choices: "Do not download subtitles" first, then the languages in
 // upper case.
@@ -60,7 +65,8 @@ bool JpegSizeOfBytes(const QByteArray &data, int *width, int *height);
 bool IsAcceptableLink(const QString &link);
 // A video id: letters, digits, "-" and "_" only.
 bool IsVideoId(const QString &id);
-// The watch-page link of a video id on the given host ("https://host" form).
+// The watch-page link of a video id on the given host ("https://host" form; an
+// empty host is https://www.youtube.com).
 QString WatchPageLink(const QString &host, const QString &id);
 
 // The index of the first description holding preferred (case-insensitive); the

@@ -16,29 +16,37 @@ const QString kOneItem = QStringLiteral(" --no-playlist --playlist-start 1 --pla
 QString Q(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
+
+// A path inside an output template: "%" would start a field.
+QString TemplateText(const QString &path) {
+    QString out = path;
+    return out.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
 } // namespace
 
 QString TYouTubeVideoInfoExtractor::FormatArguments(const QString &c, const QString &url) {
-    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i -F") + kOneItem +
-           QLatin1Char(' ') + Q(url);
+    // The subtitle listing comes before the format table, so each reader finds its
+    // own lines: the format table is read from its header on, the subtitle line
+    // wherever it stands.
+    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i -F --list-subs") +
+           kOneItem + QLatin1Char(' ') + Q(url);
 }
 
 QString TYouTubeVideoInfoExtractor::ThumbArguments(const QString &c, const QString &url,
                                                    const QString &image) {
-    // --skip-download: the query wants the picture only, never the video.
+    // --skip-download: the query wants the picture only, never the video. The name is
+    // printed from the file-name template; the picture goes where the thumbnail
+    // template says (--no-simulate, or printing the name would skip writing it).
     return QStringLiteral(" ") + c + QStringLiteral(" -i ") + Q(url) +
-           QStringLiteral(" --skip-download --write-thumbnail -o ") + Q(image) + QLatin1Char(' ') +
-           kOneItem;
+           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o "
+                          "\"%(uploader)s - %(title)s.%(ext)s\" -o ") +
+           Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
+           QStringLiteral(" --get-filename") + kOneItem;
 }
 
 QString TYouTubeVideoInfoExtractor::TitleArguments(const QString &c, const QString &url) {
     return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i") + kOneItem +
            QStringLiteral(" --get-filename -o \"%(uploader)s - %(title)s.%(ext)s\" ") + Q(url);
-}
-
-QString TYouTubeVideoInfoExtractor::SubtitleArguments(const QString &c, const QString &url) {
-    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i --list-subs") +
-           kOneItem + QLatin1Char(' ') + Q(url);
 }
 
 QString TYouTubeVideoInfoExtractor::PlaylistArguments(const QString &c, const QString &url) {
@@ -54,7 +62,6 @@ TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
     FThumbProcess = NewProcess();
     FTitleExtractProcess = NewProcess();
     FPlayListProcess = NewProcess();
-    FSubtitleProcess = NewProcess();
     FSubtitles = {DownloadParse::NoSubtitlesText()};
     connect(FFormatProcess, &TProcessRunner::finished, this,
             &TYouTubeVideoInfoExtractor::FormatProcessTerminate);
@@ -62,8 +69,6 @@ TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
             &TYouTubeVideoInfoExtractor::ThumbProcessTerminate);
     connect(FTitleExtractProcess, &TProcessRunner::finished, this,
             &TYouTubeVideoInfoExtractor::TitleProcessTerminate);
-    connect(FSubtitleProcess, &TProcessRunner::finished, this,
-            &TYouTubeVideoInfoExtractor::SubtitleProcessTerminate);
     connect(FPlayListProcess, &TProcessRunner::finished, this,
             &TYouTubeVideoInfoExtractor::PlayListProcessTerminate);
 }
@@ -71,7 +76,7 @@ TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
 TYouTubeVideoInfoExtractor::~TYouTubeVideoInfoExtractor() {
     // The runners kill what still runs as they go.
     for (TProcessRunner *p :
-         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess, FSubtitleProcess})
+         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess})
         p->disconnect(this);
 }
 
@@ -108,17 +113,16 @@ void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const QString &arg
 void TYouTubeVideoInfoExtractor::Start() {
     const QString c = Credentials::RunFragment(FPass);
     Run(FFormatProcess, FormatArguments(c, FURL));
-    // Thumbnail.
     if (FDownloadImg) {
+        // Thumbnail and file name.
         FImageName = FTools.TempFolder + QUuid::createUuid().toString(QUuid::WithBraces) +
                      QStringLiteral(".jpg");
         Run(FThumbProcess, ThumbArguments(c, FURL, FImageName));
     } else {
         FImageName.clear();
         FThumbStatus = stDone;
+        Run(FTitleExtractProcess, TitleArguments(c, FURL));
     }
-    Run(FTitleExtractProcess, TitleArguments(c, FURL));
-    Run(FSubtitleProcess, SubtitleArguments(c, FURL));
 }
 
 void TYouTubeVideoInfoExtractor::GetPlayListInfo() {
@@ -128,24 +132,35 @@ void TYouTubeVideoInfoExtractor::GetPlayListInfo() {
 void TYouTubeVideoInfoExtractor::StopAll() {
     FStopped = true;
     for (TProcessRunner *p :
-         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess, FSubtitleProcess})
+         {FFormatProcess, FThumbProcess, FTitleExtractProcess, FPlayListProcess})
         if (p->isRunning())
             p->kill();
 }
 
 void TYouTubeVideoInfoExtractor::FormatProcessTerminate() {
+    // One listing answers both: the format table and the subtitle line.
+    const QStringList lines = FFormatProcess->lines();
     FFormatStatus = stReading;
-    const TFormatTable table = DownloadParse::ParseFormatTable(FFormatProcess->lines());
+    FSubtitleStatus = stReading;
+    const TFormatTable table = DownloadParse::ParseFormatTable(lines);
     if (table.HeaderFound)
         FURLType = TLinkType::general;
     FFormatList = table.FormatList;
     FFormatInts = table.FormatInts;
     FOutExt = table.OutExt;
     FFormatStatus = stDone;
+    FSubtitles = DownloadParse::ParseSubtitles(lines);
+    FSubtitleStatus = stDone;
     CheckInfoDone();
 }
 
 void TYouTubeVideoInfoExtractor::ThumbProcessTerminate() {
+    // The run printed the file name too.
+    ReadFileName(DownloadParse::FileNameQueryLines(FThumbProcess->lines()));
+    ReadThumbnail();
+}
+
+void TYouTubeVideoInfoExtractor::ReadThumbnail() {
     FThumbStatus = stReading;
     // yt-dlp adds the picture's own extension to the name it is given
     // ("{IMG}.jpg" for "{IMG}"): take it from where it was written.
@@ -199,17 +214,14 @@ void TYouTubeVideoInfoExtractor::ThumbResized(int exitCode) {
 }
 
 void TYouTubeVideoInfoExtractor::TitleProcessTerminate() {
-    FTitleStatus = stReading;
-    FFileName = DownloadParse::ParseFileName(FTitleExtractProcess->lines());
-    FTitleStatus = stDone;
+    ReadFileName(FTitleExtractProcess->lines());
     CheckInfoDone();
 }
 
-void TYouTubeVideoInfoExtractor::SubtitleProcessTerminate() {
-    FSubtitleStatus = stReading;
-    FSubtitles = DownloadParse::ParseSubtitles(FSubtitleProcess->lines());
-    FSubtitleStatus = stDone;
-    CheckInfoDone();
+void TYouTubeVideoInfoExtractor::ReadFileName(const QStringList &lines) {
+    FTitleStatus = stReading;
+    FFileName = DownloadParse::ParseFileName(lines);
+    FTitleStatus = stDone;
 }
 
 void TYouTubeVideoInfoExtractor::PlayListProcessTerminate() {

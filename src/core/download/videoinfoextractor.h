@@ -21,9 +21,13 @@ enum class TLinkType { general, soundcloud };
 
 // Asks youtube-dl what one link offers: its formats, a thumbnail, the file name
 // and the subtitles (Start), or the video ids of a playlist or user page
-// (GetPlayListInfo). The queries run at the same time as idle child processes; each
-// one's output is read when it ends. infoDone() comes once when the four queries of
-// Start have ended (also when they failed), playlistDone() when the id query has.
+// (GetPlayListInfo). Each youtube-dl run costs the tool's start (most of a query's
+// time), so Start answers its four questions with two runs side by side: one lists
+// the formats and the subtitles (its output holds exactly the lines each of the two
+// listings prints), the other writes the thumbnail and prints the file name (the
+// file-name query alone when no thumbnail is wanted). Each run's output is read when
+// it ends. infoDone() comes once when all four answers are in (also when the runs
+// failed), playlistDone() when the id query has ended.
 //
 // Credentials go to the tool on its standard input, never in its argument list.
 // Inspecting never downloads the video itself (the thumbnail query skips it).
@@ -63,12 +67,14 @@ public:
     TLinkType LinkType() const { return FURLType; }
     QString URL() const { return FURL; }
 
-    // The argument texts of the queries, as shown (password as asterisks).
+    // The argument texts of the runs; credentials is the fragment that goes in front.
+    // Formats and subtitles in one listing.
     static QString FormatArguments(const QString &credentials, const QString &url);
+    // The thumbnail written to image, and the file name printed, by one run.
     static QString ThumbArguments(const QString &credentials, const QString &url,
                                   const QString &image);
+    // The file name alone.
     static QString TitleArguments(const QString &credentials, const QString &url);
-    static QString SubtitleArguments(const QString &credentials, const QString &url);
     static QString PlaylistArguments(const QString &credentials, const QString &url);
 
 signals:
@@ -80,9 +86,10 @@ private:
     void Run(TProcessRunner *process, const QString &arguments);
     void FormatProcessTerminate();
     void ThumbProcessTerminate();
+    void ReadThumbnail();
     void ThumbResized(int exitCode);
     void TitleProcessTerminate();
-    void SubtitleProcessTerminate();
+    void ReadFileName(const QStringList &lines);
     void PlayListProcessTerminate();
     void CheckInfoDone();
 
@@ -90,7 +97,6 @@ private:
     TProcessRunner *FThumbProcess;
     TProcessRunner *FTitleExtractProcess;
     TProcessRunner *FPlayListProcess;
-    TProcessRunner *FSubtitleProcess;
     TStatus FThumbStatus = stReading;
     TStatus FFormatStatus = stReading;
     TStatus FTitleStatus = stReading;

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 TDVDReader::TDVDReader(const QString &MPlayerPath, QObject *parent)
-    : QObject(parent), FMPlayerPath(MPlayerPath) {}
+    : QObject(parent), FMPlayerPath(MPlayerPath),
+      // The runs use the processor: more of them at once than processors only share it.
+      FMaxParallel(qMax(1, QThread::idealThreadCount())) {}
 
 TDVDReader::~TDVDReader() {
     FReading = false;
@@ -28,6 +31,37 @@ QString TDVDReader::TitleInfoArguments(const QString &Folder, int TitleIndex) {
            QString::number(TitleIndex) + QStringLiteral(" -dvd-device ") + Quoted(Folder);
 }
 
+QString TDVDReader::TitlesInfoArguments(const QString &Folder, const QList<int> &TitleIndexes) {
+    if (TitleIndexes.size() == 1)
+        return TitleInfoArguments(Folder, TitleIndexes.first());
+    // The device comes before the list so that it holds for every title of it.
+    QString args = QStringLiteral(" -msglevel identify=6 -frames 0 -vo null -quiet -dvd-device ") +
+                   Quoted(Folder);
+    for (int title : TitleIndexes)
+        args += QStringLiteral(" dvd://") + QString::number(title);
+    return args;
+}
+
+QMap<int, QStringList> TDVDReader::SplitTitleOutput(const QStringList &Lines) {
+    static const QString playing = QStringLiteral("Playing dvd://");
+    QMap<int, QStringList> sections;
+    int current = 0;
+    for (const QString &line : Lines) {
+        const QString t = line.trimmed();
+        if (t.startsWith(playing) && t.endsWith(QLatin1Char('.'))) {
+            bool ok = false;
+            const int title = t.mid(playing.size(), t.size() - playing.size() - 1).toInt(&ok);
+            current = ok && title > 0 ? title : 0;
+            if (current > 0)
+                sections[current]; // a title that printed nothing more is still there
+            continue;
+        }
+        if (current > 0)
+            sections[current].append(line);
+    }
+    return sections;
+}
+
 bool TDVDReader::Start(const QString &Folder) {
     if (FReading)
         return false;
@@ -37,8 +71,9 @@ bool TDVDReader::Start(const QString &Folder) {
     FTitles.clear();
     FError.clear();
     FTitleCount = 0;
-    FNextTitle = 1;
     FTitlesDone = 0;
+    FTitlesStarted = 0;
+    FPending.clear();
     // The previous reading's runners may be inside their own signal: let them go later.
     if (FCountProcess)
         FCountProcess.release()->deleteLater();
@@ -46,7 +81,7 @@ bool TDVDReader::Start(const QString &Folder) {
         if (slot)
             slot.release()->deleteLater();
     FSlots.clear();
-    FSlotTitle.clear();
+    FSlotTitles.clear();
 
     if (!IsQuotablePath(Folder)) {
         Finish(QStringLiteral("The DVD folder path cannot hold a double quote: ") + Folder);
@@ -111,61 +146,89 @@ void TDVDReader::CountEnded(int ExitCode) {
     FTitles = QList<TTitle>(FTitleCount);
     // The count run has opened title 1 and printed its streams and chapters: that
     // title needs no run of its own.
+    int first = 1;
     if (lines.contains(QStringLiteral("ID_DVD_CURRENT_TITLE=1"))) {
         FTitles[0] = ParseTitleInfo(lines, 1);
-        FNextTitle = 2;
+        first = 2;
         FTitlesDone = 1;
+        FTitlesStarted = 1;
         if (FTitleCount == 1) {
             Finish(QString());
             return;
         }
     }
-    const int parallel = qMin(FMaxParallel, FTitleCount - FTitlesDone);
+    // The other titles, dealt out in turn to one run per side-by-side slot.
+    const int parallel = qMin(FMaxParallel, FTitleCount - first + 1);
+    FPending = QList<QList<int>>(parallel);
+    for (int title = first; title <= FTitleCount; ++title)
+        FPending[(title - first) % parallel].append(title);
     FSlots.resize(parallel);
-    FSlotTitle.assign(parallel, 0);
+    FSlotTitles.assign(parallel, {});
     StartMoreTitles();
 }
 
 void TDVDReader::StartMoreTitles() {
-    for (int slot = 0; slot < int(FSlots.size()) && FReading; ++slot) {
-        if (FSlotTitle[slot] != 0 || FNextTitle > FTitleCount)
+    for (int slot = 0; slot < int(FSlots.size()) && FReading && !FPending.isEmpty(); ++slot) {
+        if (!FSlotTitles[slot].isEmpty())
             continue;
         auto &runner = FSlots[slot];
         if (!runner) {
             runner = std::make_unique<TProcessRunner>();
             runner->setProgram(FMPlayerPath);
             runner->setIdlePriority(false);
+            connect(runner.get(), &TProcessRunner::lineRead, this, &TDVDReader::TitleLine);
             connect(runner.get(), &TProcessRunner::finished, this,
                     [this, slot](int code) { TitleEnded(slot, code); });
         }
-        const int title = FNextTitle++;
-        FSlotTitle[slot] = title;
+        const QList<int> titles = FPending.takeFirst();
+        FSlotTitles[slot] = titles;
         runner->clearLines();
-        runner->setArguments(TitleInfoArguments(FFolder, title));
+        runner->setArguments(TitlesInfoArguments(FFolder, titles));
         if (!runner->start()) {
             Finish(QStringLiteral("Cannot start MPlayer: ") + runner->errorString());
             return;
         }
     }
-    emit progress(QStringLiteral("Reading title ") + QString::number(FTitlesDone + 1) +
+}
+
+void TDVDReader::TitleLine(const QString &Line) {
+    // Each title a run opens tells the user how far the reading is.
+    if (!FReading || FCancelled || !Line.trimmed().startsWith(QLatin1String("Playing dvd://")))
+        return;
+    FTitlesStarted = qMin(FTitlesStarted + 1, FTitleCount);
+    emit progress(QStringLiteral("Reading title ") + QString::number(FTitlesStarted) +
                   QLatin1Char('/') + QString::number(FTitleCount));
 }
 
 void TDVDReader::TitleEnded(int Slot, int) {
     if (!FReading)
         return;
-    const int title = FSlotTitle[Slot];
-    FSlotTitle[Slot] = 0;
+    const QList<int> titles = FSlotTitles[Slot];
+    FSlotTitles[Slot].clear();
     if (FCancelled) {
-        for (int t : FSlotTitle)
-            if (t != 0)
+        for (const QList<int> &t : FSlotTitles)
+            if (!t.isEmpty())
                 return; // wait for the others to end
         Finish(QStringLiteral("Reading was cancelled."));
         return;
     }
-    // A title whose reading found nothing is kept as it came (length "0").
-    FTitles[title - 1] = ParseTitleInfo(FSlots[Slot]->lines(), title);
-    ++FTitlesDone;
+    const QStringList lines = FSlots[Slot]->lines();
+    if (titles.size() == 1) {
+        // A title whose reading found nothing is kept as it came (length "0").
+        FTitles[titles.first() - 1] = ParseTitleInfo(lines, titles.first());
+        ++FTitlesDone;
+    } else {
+        const QMap<int, QStringList> sections = SplitTitleOutput(lines);
+        for (int title : titles) {
+            // A title the run never reached (it ended early) gets a run of its own.
+            if (!sections.contains(title)) {
+                FPending.append(QList<int>{title});
+                continue;
+            }
+            FTitles[title - 1] = ParseTitleInfo(sections.value(title), title);
+            ++FTitlesDone;
+        }
+    }
     if (FTitlesDone == FTitleCount) {
         Finish(QString());
         return;

@@ -4,6 +4,8 @@
 #include "app/diagnosticreport.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "download/downloadrun.h"
+#include "download/downloadtab.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -72,8 +75,16 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
                                                 converter.Encoders().end());
         return SlotLogSourceFor(workers)(slotNumber);
     };
-    window->SetSources(sources);
     TLogForm *logForm = window.get();
+    // The downloader page: the slots' console lines when shown, the command lines
+    // live while a run makes them.
+    if (auto *downloader = qobject_cast<TDownloadTab *>(form.DownloaderTab)) {
+        TDownloadRun *run = &downloader->Run();
+        sources.DownloadSlotLines = [run] { return run->SlotLines(); };
+        QObject::connect(run, &TDownloadRun::commandLinesChanged, logForm,
+                         &TLogForm::DownloadCommandLinesChanged);
+    }
+    window->SetSources(sources);
     QObject::connect(form.LogsAction, &QAction::triggered, logForm, &TLogForm::ShowLogs);
     QObject::connect(form.GenerateLogsAction, &QAction::triggered, logForm,
                      [logForm, &form] { logForm->MakeDiagnosticBundle(&form); });
@@ -198,6 +209,14 @@ void TLogForm::DownloadListChange() {
         LogFiles::DownloadLogPath(FSources.LogFolder, DownloadList->currentIndex());
     if (QFileInfo::exists(path))
         showLines(DownloadMemo, LogFiles::ReadLines(path));
+}
+
+void TLogForm::DownloadCommandLinesChanged(const QStringList &lines) {
+    {
+        const QSignalBlocker blocker(DownloadList);
+        DownloadList->setCurrentIndex(LogFiles::DownloadSlotCount); // "Command lines"
+    }
+    showLines(DownloadMemo, lines);
 }
 
 void TLogForm::LogChanged(int logId) {

@@ -61,6 +61,10 @@ public:
 
     void EncoderListChange();
     void DownloadListChange();
+    // The download run's command lines as it makes them (its start, and each
+    // conversion added when a download ends): the downloader page shows them at
+    // once, under "Command lines", passwords as asterisks as the run gives them.
+    void DownloadCommandLinesChanged(const QStringList &lines);
     void ClearSelectedClick();
     void ClearAllClick();
     // Save: asks for a file and writes the log of the page shown; true when written.

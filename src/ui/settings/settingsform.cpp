@@ -1,9 +1,9 @@
 #include "settingsform.h"
 
 #include "app/appframe.h"
-#include "logs/logs.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "logs/logs.h"
 #include "mainform.h"
 #include "run/converter.h"
 #include "settings/settings.h"
@@ -267,6 +267,10 @@ QWidget *TSettingsForm::CreateDownloaderPage() {
     ProcessCountEdit = LineEdit(QStringLiteral("ProcessCountEdit"), page);
     form->addRow(QStringLiteral("Parallel download count:"),
                  BarWithEdit(ProcessCountBar, ProcessCountEdit, page));
+    // The site whose watch pages the ids of a playlist or user page are added as.
+    WatchHostEdit = LineEdit(QStringLiteral("WatchHostEdit"), page);
+    WatchHostEdit->setPlaceholderText(QStringLiteral("https://www.youtube.com"));
+    form->addRow(QStringLiteral("Playlist video host:"), WatchHostEdit);
     layout->addLayout(form);
     DashVideoBtn =
         CheckBox(QStringLiteral("DashVideoBtn"),
@@ -320,6 +324,7 @@ void TSettingsForm::UpdateControls() {
     ProcessCountEdit->setText(QString::number(ProcessCountBar->value()));
     DontDoubleDownloadBtn->setChecked(s.doubledownload);
     DontPreviewImgBtn->setChecked(s.noimg);
+    WatchHostEdit->setText(s.watchhost);
     FUpdating = false;
 }
 
@@ -401,6 +406,7 @@ void TSettingsForm::Connect() {
     });
     bindBox(DontDoubleDownloadBtn, s.doubledownload);
     bindBox(DontPreviewImgBtn, s.noimg);
+    bindEdit(WatchHostEdit, s.watchhost);
 
     connect(ClearTempFolderBtn, &QPushButton::clicked, this,
             [this] { FSettings.ClearTempFolder(); });

@@ -84,6 +84,7 @@ public:
     QLineEdit *ProcessCountEdit = nullptr;
     QCheckBox *DontDoubleDownloadBtn = nullptr;
     QCheckBox *DontPreviewImgBtn = nullptr;
+    QLineEdit *WatchHostEdit = nullptr; // watchhost
     // Bottom
     QPushButton *ResetBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
