@@ -1,9 +1,9 @@
 #include "settingsform.h"
 
 #include "app/appframe.h"
-#include "logs/logs.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "logs/logs.h"
 #include "mainform.h"
 #include "run/converter.h"
 #include "settings/settings.h"
@@ -421,15 +421,16 @@ void TSettingsForm::ShowSettings(int page) {
     activateWindow();
 }
 
-bool TSettingsForm::ResetClick() {
-    if (Services::ui().ask(QStringLiteral("Reset"),
-                           QStringLiteral("Reset all settings to their default values?"),
-                           TButtons::YesNo) != TAnswer::Yes)
-        return false;
-    FSettings.Reset();
-    FSettings.SaveSettingsFile();
-    UpdateControls();
-    return true;
+void TSettingsForm::ResetClick() {
+    Services::ui().ask(this, QStringLiteral("Reset"),
+                       QStringLiteral("Reset all settings to their default values?"),
+                       TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer != TAnswer::Yes)
+                               return;
+                           FSettings.Reset();
+                           FSettings.SaveSettingsFile();
+                           UpdateControls();
+                       });
 }
 
 void TSettingsForm::ThreadInfoClick() {
