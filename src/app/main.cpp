@@ -65,6 +65,15 @@ int EndAfterMessages(QApplication &app, int code) {
     }
     return code;
 }
+
+// Without a display the windows live offscreen, whose platform plugin remarks on
+// every raise() and size hint: those remarks mean nothing on a terminal.
+void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext &context,
+                           const QString &message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    qt_message_output(type, context, message);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -78,6 +87,8 @@ int main(int argc, char **argv) {
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qInstallMessageHandler(QuietOffscreenHandler);
     // Players embed MPlayer's picture into native child windows of their own.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);

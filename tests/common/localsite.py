@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """A small web site on 127.0.0.1 for the downloader's tests and benchmarks.
 
 Usage: localsite.py DIR  -- serves DIR on a free port of 127.0.0.1 and prints

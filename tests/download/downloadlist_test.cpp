@@ -119,10 +119,17 @@ TEST_F(DownloadListTest, BatchLinesBlankAndDuplicates) {
     EXPECT_EQ(list.Count(), 2); // the same link twice gives two rows
     EXPECT_TRUE(texts.contains("Adding videos to the list...(1/4)"));
     EXPECT_TRUE(texts.contains("Adding videos to the list...(4/4)"));
+    // A text ending with a line break ("link\n") holds one line, not two.
+    texts.clear();
+    ASSERT_TRUE(list.AddLinks(QString(link + "\n").split('\n')));
+    ASSERT_TRUE(waitAdding(list));
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(texts.filter("Adding videos to the list").join("|"),
+              "Adding videos to the list...(1/1)");
     // Removing the first row leaves the second in its place.
     list.SetFormatIndex(1, 0);
     list.Remove(0);
-    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Item(0).FormatIndex, 0);
 }
 

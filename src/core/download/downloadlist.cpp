@@ -86,7 +86,8 @@ bool TDownloadList::AddLinks(const QStringList &lines) {
     if (lines.isEmpty())
         return false;
     QList<Task> tasks;
-    const int n = int(lines.size());
+    // A text that ends with a line break has no further line after it.
+    const int n = int(lines.size()) - (lines.size() > 1 && lines.last().isEmpty() ? 1 : 0);
     for (int k = 0; k < n; ++k) {
         const QString t = lines.at(k).trimmed();
         if (!t.isEmpty())

@@ -31,12 +31,6 @@ QString FileNameOf(const QString &Path) {
     return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString ExtensionOf(const QString &Path) {
-    const QString name = FileNameOf(Path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.mid(dot) : QString();
-}
-
 bool AudioChosen(const TDVDChoices &c) {
     return !c.DisableAudio && c.HasTitle && c.AudioIndex >= 0 &&
            c.AudioIndex < c.Title.AudioStreams.size() &&
@@ -291,25 +285,11 @@ QString DVDContainerExtension(int Container) {
 
 namespace {
 
+// MEncoder's container options; WMV (and anything unknown) keeps MEncoder's default.
 QString FormatCMD(int Container) {
-    switch (Container) {
-    case ctAVI:
-    case ctMP4:
-    case ctWEBM:
-        return QStringLiteral(" -of avi ");
-    case ctMPEG:
-        return QStringLiteral(" -of mpeg ");
-    case ctMOV:
-        return QStringLiteral(" -of lavf -lavfopts format=mov  ");
-    case ctMKV:
-        return QStringLiteral(" -of lavf -lavfopts format=matroska  ");
-    case ctFLV:
-        return QStringLiteral(" -of lavf -lavfopts format=flv  ");
-    case ct3GP:
-        return QStringLiteral(" -of lavf -lavfopts format=3gp  ");
-    default:
-        return QString(); // WMV
-    }
+    if (Container < ctAVI || Container > ct3GP || Container == ctWMV)
+        return QString();
+    return MencoderTables::ContainerPart(Container);
 }
 
 } // namespace
@@ -450,8 +430,7 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
     // 2. Audio this MEncoder cannot encode: FFmpeg encodes the PCM track, the renaming
     //    tool puts the result in place of the MEncoder file.
     if (MencoderTables::AudioReencodedByFFmpeg(o.AudioCodec)) {
-        const QString tmp =
-            Reservation.Reserve(ChangeFileExt(out, QStringLiteral("_temp") + ExtensionOf(out)));
+        const QString tmp = Reservation.Reserve(TempNameBeside(out));
         job.Reserved << tmp;
         const QString ffmpeg =
             QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c:v copy ") +

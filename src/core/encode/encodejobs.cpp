@@ -75,12 +75,6 @@ QString FileNameOf(const QString &Path) {
     return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString ExtensionOf(const QString &Path) {
-    const QString name = FileNameOf(Path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.mid(dot) : QString();
-}
-
 // The single-pass job, or the two pass jobs, of one tool; returns the file the
 // last one writes. MakeLines builds that tool's command lines and output name once:
 // both passes write the same, reserved, file. A pass that writes to the null device
@@ -188,9 +182,7 @@ QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
 bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
                           const TEncodeEnvironment &Environment, const QString &Final,
                           TEncodeJob &Job, TItemEncodeJobs &Result) {
-    const QString temp =
-        ReservedName(ChangeFileExt(Final, QStringLiteral("_temp") + ExtensionOf(Final)),
-                     Environment.Reservation);
+    const QString temp = ReservedName(TempNameBeside(Final), Environment.Reservation);
     const QString listFile = TEncodeEnvironment::InFolder(
         Environment.TempFolder, QString::number(Index) + QStringLiteral(".txt"));
     if (!WriteRenameListFile(listFile, Final, temp)) {

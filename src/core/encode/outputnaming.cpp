@@ -29,6 +29,12 @@ QString ChangeFileExt(const QString &Path, const QString &NewExtension) {
     return Path.left(dot) + NewExtension;
 }
 
+QString TempNameBeside(const QString &Path) {
+    const qsizetype dot = Path.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= NameStart(Path) ? Path.mid(dot) : QString();
+    return ChangeFileExt(Path, QStringLiteral("_temp") + extension);
+}
+
 QString GetSourceFolderName(const QString &Path, bool NoFolderStructure) {
     if (NoFolderStructure)
         return QString();

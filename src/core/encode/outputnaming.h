@@ -37,6 +37,10 @@ QString ReservedName(const QString &Path, TOutputReservation *Reservation);
 // (appended when the name has no ".").
 QString ChangeFileExt(const QString &Path, const QString &NewExtension);
 
+// Path with "_temp" put before the extension of its file name: the intermediate
+// file written beside a final output ("a/b.mp4" -> "a/b_temp.mp4").
+QString TempNameBeside(const QString &Path);
+
 // The form of an output path written into a command line: doubled separators,
 // which a folder text ending in "/" leaves behind, are collapsed to one.
 QString CommandLinePath(const QString &Path);

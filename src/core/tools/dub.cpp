@@ -37,39 +37,11 @@ bool TDubTool::Start(const TDubRequest &request) {
         return false;
     const QString audio = ToolMessages::AbsolutePath(request.Audio);
     const QString video = ToolMessages::AbsolutePath(request.Video);
-    if (audio.isEmpty() || !QFileInfo(audio).isFile()) {
-        show(QStringLiteral("Error"), QStringLiteral("Cannot find the audio file."),
-             TMsgKind::Error);
-        return false;
-    }
-    if (video.isEmpty() || !QFileInfo(video).isFile()) {
-        show(QStringLiteral("Error"), QStringLiteral("Cannot find the video file."),
-             TMsgKind::Error);
-        return false;
-    }
-    if (request.OutputName.trimmed().isEmpty()) {
-        show(QStringLiteral("Error"), QStringLiteral("Enter a valid output name."),
-             TMsgKind::Error);
-        return false;
-    }
     const ConversionOptions options = FEnv.MainOptions ? FEnv.MainOptions() : ConversionOptions();
-    if (options.VideoCodec > OptionLists::vcProRes || options.VideoCodec < 0) {
-        show(QStringLiteral("Warning"), QStringLiteral("Select an video encoder."),
-             TMsgKind::Warning);
+    if (!ToolMessages::CheckStart({{audio, QStringLiteral("Cannot find the audio file.")},
+                                   {video, QStringLiteral("Cannot find the video file.")}},
+                                  request.OutputName, options))
         return false;
-    }
-    if (options.AudioCodec == OptionLists::acNone) {
-        show(QStringLiteral("Warning"), QStringLiteral("Select an audio encoder."),
-             TMsgKind::Warning);
-        return false;
-    }
-    for (const QString &path : {audio, video}) {
-        const QString message = ToolMessages::UnusablePathMessage(path);
-        if (!message.isEmpty()) {
-            show(QStringLiteral("Error"), message, TMsgKind::Error);
-            return false;
-        }
-    }
     const QString folder = ToolMessages::AbsolutePath(options.OutputFolder);
     if (!ToolMessages::PrepareOutputFolder(folder))
         return false;
@@ -84,20 +56,11 @@ bool TDubTool::Start(const TDubRequest &request) {
     }
     intermediate->close();
 
-    TOutputReservation &names = ToolMessages::ToolOutputNames();
-    if (!FOutputFile.isEmpty())
-        names.Release(FOutputFile);
     const int container = request.Container;
-    FOutputFile = WatermarkCommands::CreateFileName(
-        request.OutputName.trimmed(), DubCommands::Extension(container), folder,
-        [&names](const QString &path) { return !names.IsFree(path); });
-    const QString unusable = ToolMessages::UnusablePathMessage(FOutputFile);
-    if (!unusable.isEmpty()) {
-        FOutputFile.clear();
-        show(QStringLiteral("Error"), unusable, TMsgKind::Error);
+    FOutputFile = ToolMessages::ReserveOutputFile(FOutputFile, request.OutputName,
+                                                  DubCommands::Extension(container), folder);
+    if (FOutputFile.isEmpty())
         return false;
-    }
-    names.ReserveExact(FOutputFile);
     FIntermediate = std::move(intermediate);
 
     TEncodeJob copy;
@@ -121,17 +84,7 @@ void TDubTool::Stop() {
 
 void TDubTool::RunEnded() {
     FIntermediate.reset(); // removes the intermediate file
-    QStringList lines{QStringLiteral("Dubbing:")};
-    lines += FRun.ConsoleLines();
-    ToolMessages::AppendToToolsLog(lines);
-    ToolMessages::ToolOutputNames().Release(FOutputFile);
-    const TToolResult result = FRun.Result();
-    const bool ok = result.Kind == TToolResult::Done;
+    const bool ok = ToolMessages::CloseRun(FRun, {QStringLiteral("Dubbing:")}, FOutputFile);
     emit finished(ok);
-    if (ok)
-        show(QStringLiteral("Info"), QStringLiteral("Finished dubbing."), TMsgKind::Information);
-    else if (result.Kind == TToolResult::Failed)
-        show(QStringLiteral("Error"),
-             ToolMessages::FailureText(QStringLiteral("Dubbing"), result, FRun.Jobs()),
-             TMsgKind::Error);
+    ToolMessages::ShowRunEnd(FRun, QStringLiteral("Finished dubbing."), QStringLiteral("Dubbing"));
 }

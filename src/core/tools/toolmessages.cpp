@@ -1,8 +1,12 @@
 #include "toolmessages.h"
 
+#include "watermarkcommands.h"
+
 #include "app/outputreservation.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "encode/conversionoptions.h"
+#include "encode/optionlists.h"
 #include "external/commandline.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
@@ -59,6 +63,68 @@ bool PrepareOutputFolder(const QString &folder) {
                                QStringLiteral("Cannot create the output folder:\n") + folder,
                                TMsgKind::Error);
     return false;
+}
+
+namespace {
+bool refuse(const QString &caption, const QString &text, TMsgKind kind) {
+    Services::ui().showMessage(caption, text, kind);
+    return false;
+}
+} // namespace
+
+bool CheckStart(const QList<TToolInput> &inputs, const QString &outputName,
+                const ConversionOptions &options) {
+    const QString error = QStringLiteral("Error");
+    for (const TToolInput &input : inputs)
+        if (input.Path.isEmpty() || !QFileInfo(input.Path).isFile())
+            return refuse(error, input.MissingText, TMsgKind::Error);
+    if (outputName.trimmed().isEmpty())
+        return refuse(error, QStringLiteral("Enter a valid output name."), TMsgKind::Error);
+    if (options.VideoCodec > OptionLists::vcProRes || options.VideoCodec < 0)
+        return refuse(QStringLiteral("Warning"), QStringLiteral("Select an video encoder."),
+                      TMsgKind::Warning);
+    if (options.AudioCodec == OptionLists::acNone)
+        return refuse(QStringLiteral("Warning"), QStringLiteral("Select an audio encoder."),
+                      TMsgKind::Warning);
+    for (const TToolInput &input : inputs) {
+        const QString message = UnusablePathMessage(input.Path);
+        if (!message.isEmpty())
+            return refuse(error, message, TMsgKind::Error);
+    }
+    return true;
+}
+
+QString ReserveOutputFile(const QString &previous, const QString &name, const QString &extension,
+                          const QString &folder) {
+    TOutputReservation &names = ToolOutputNames();
+    if (!previous.isEmpty())
+        names.Release(previous);
+    const QString file = WatermarkCommands::CreateFileName(
+        name.trimmed(), extension, folder,
+        [&names](const QString &path) { return !names.IsFree(path); });
+    const QString unusable = UnusablePathMessage(file);
+    if (!unusable.isEmpty()) {
+        refuse(QStringLiteral("Error"), unusable, TMsgKind::Error);
+        return QString();
+    }
+    names.ReserveExact(file);
+    return file;
+}
+
+bool CloseRun(const TToolRun &run, QStringList logLines, const QString &outputFile) {
+    logLines += run.ConsoleLines();
+    AppendToToolsLog(logLines);
+    ToolOutputNames().Release(outputFile);
+    return run.Result().Kind == TToolResult::Done;
+}
+
+void ShowRunEnd(const TToolRun &run, const QString &doneText, const QString &what) {
+    const TToolResult result = run.Result();
+    if (result.Kind == TToolResult::Done)
+        Services::ui().showMessage(QStringLiteral("Info"), doneText, TMsgKind::Information);
+    else if (result.Kind == TToolResult::Failed)
+        Services::ui().showMessage(QStringLiteral("Error"), FailureText(what, result, run.Jobs()),
+                                   TMsgKind::Error);
 }
 
 bool IsWholeNumber(const QString &text, qint64 min) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "external/processrunner.h"
 #include "encode/encodejob.h"
+#include "external/processrunner.h"
 
 #include <QObject>
 #include <QStringList>

@@ -61,39 +61,11 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
         return false;
     const QString video = ToolMessages::AbsolutePath(request.Video);
     const QString image = ToolMessages::AbsolutePath(request.Image);
-    if (video.isEmpty() || !QFileInfo(video).isFile()) {
-        show(QStringLiteral("Error"), QStringLiteral("Cannot find the video file."),
-             TMsgKind::Error);
-        return false;
-    }
-    if (image.isEmpty() || !QFileInfo(image).isFile()) {
-        show(QStringLiteral("Error"), QStringLiteral("Cannot find the image file."),
-             TMsgKind::Error);
-        return false;
-    }
-    if (request.OutputName.trimmed().isEmpty()) {
-        show(QStringLiteral("Error"), QStringLiteral("Enter a valid output name."),
-             TMsgKind::Error);
-        return false;
-    }
     const ConversionOptions options = FEnv.MainOptions ? FEnv.MainOptions() : ConversionOptions();
-    if (options.VideoCodec > OptionLists::vcProRes || options.VideoCodec < 0) {
-        show(QStringLiteral("Warning"), QStringLiteral("Select an video encoder."),
-             TMsgKind::Warning);
+    if (!ToolMessages::CheckStart({{video, QStringLiteral("Cannot find the video file.")},
+                                   {image, QStringLiteral("Cannot find the image file.")}},
+                                  request.OutputName, options))
         return false;
-    }
-    if (options.AudioCodec == OptionLists::acNone) {
-        show(QStringLiteral("Warning"), QStringLiteral("Select an audio encoder."),
-             TMsgKind::Warning);
-        return false;
-    }
-    for (const QString &path : {video, image}) {
-        const QString message = ToolMessages::UnusablePathMessage(path);
-        if (!message.isEmpty()) {
-            show(QStringLiteral("Error"), message, TMsgKind::Error);
-            return false;
-        }
-    }
     if (request.Position == WatermarkCommands::CustomPosition &&
         (!isPixelPosition(request.X.trimmed()) || !isPixelPosition(request.Y.trimmed()))) {
         show(QStringLiteral("Error"), QStringLiteral("Enter whole numbers for X and Y."),
@@ -105,20 +77,11 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
         return false;
 
     FDuration = ReadDurationText(video);
-    TOutputReservation &names = ToolMessages::ToolOutputNames();
-    if (!FOutputFile.isEmpty())
-        names.Release(FOutputFile);
-    const QString extension = FFmpegTables::ContainerExtension(options.Container, false);
-    FOutputFile = WatermarkCommands::CreateFileName(
-        request.OutputName.trimmed(), extension, folder,
-        [&names](const QString &path) { return !names.IsFree(path); });
-    const QString unusable = ToolMessages::UnusablePathMessage(FOutputFile);
-    if (!unusable.isEmpty()) {
-        FOutputFile.clear();
-        show(QStringLiteral("Error"), unusable, TMsgKind::Error);
+    FOutputFile = ToolMessages::ReserveOutputFile(
+        FOutputFile, request.OutputName, FFmpegTables::ContainerExtension(options.Container, false),
+        folder);
+    if (FOutputFile.isEmpty())
         return false;
-    }
-    names.ReserveExact(FOutputFile);
 
     TEncodeJob job;
     job.ProcessType = TProcessType::ffmpeg;
@@ -143,18 +106,9 @@ void TWatermarkTool::RunEnded() {
     QStringList lines{QStringLiteral("Watermark")};
     for (const TEncodeJob &job : FRun.Jobs())
         lines += job.CommandLine;
-    lines += FRun.ConsoleLines();
-    ToolMessages::AppendToToolsLog(lines);
-    ToolMessages::ToolOutputNames().Release(FOutputFile);
+    const bool ok = ToolMessages::CloseRun(FRun, lines, FOutputFile);
     FDuration = QStringLiteral("0");
-    const TToolResult result = FRun.Result();
-    const bool ok = result.Kind == TToolResult::Done;
     emit finished(ok);
-    if (ok)
-        show(QStringLiteral("Info"), QStringLiteral("Finished adding watermark."),
-             TMsgKind::Information);
-    else if (result.Kind == TToolResult::Failed)
-        show(QStringLiteral("Error"),
-             ToolMessages::FailureText(QStringLiteral("Adding watermark"), result, FRun.Jobs()),
-             TMsgKind::Error);
+    ToolMessages::ShowRunEnd(FRun, QStringLiteral("Finished adding watermark."),
+                             QStringLiteral("Adding watermark"));
 }
