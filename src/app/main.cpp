@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,6 +45,27 @@ struct UiGuard {
         TBusyCursor::setHandler({});
     }
 };
+
+// The program's one event loop.
+int RunMainLoop(QApplication &app) {
+    return app.exec();
+}
+
+// A start that cannot go on: the messages shown so far (they do not wait) stay
+// until the user has closed them, the main loop running meanwhile; then the program
+// ends with code. A termination signal ends it at once.
+int EndAfterMessages(QApplication &app, int code) {
+    bool open = false;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<QMessageBox *>(window))
+            open = true;
+    if (open) {
+        QApplication::setQuitOnLastWindowClosed(true);
+        RunMainLoop(app);
+    }
+    return code;
+}
+
 // Without a display the windows live offscreen, whose platform plugin remarks on
 // every raise() and size hint: those remarks mean nothing on a terminal.
 void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext &context,
@@ -106,7 +128,7 @@ int main(int argc, char **argv) {
     QString error;
     if (!branding.Load(installDir + QLatin1Char('/') + TBranding::FileName(), &error)) {
         Services::ui().showMessage(QStringLiteral("Error"), error, TMsgKind::Error);
-        return 1;
+        return EndAfterMessages(app, 1);
     }
     QCoreApplication::setApplicationName(branding.Name);
     QCoreApplication::setApplicationVersion(branding.Version);
@@ -118,7 +140,7 @@ int main(int argc, char **argv) {
     if (icon.isNull() || icon.availableSizes().isEmpty()) {
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("Cannot load ") + iconPath, TMsgKind::Error);
-        return 1;
+        return EndAfterMessages(app, 1);
     }
     QApplication::setWindowIcon(icon);
 
@@ -127,8 +149,7 @@ int main(int argc, char **argv) {
     //    Filters, Trim, Preview, Codec Options, Dub, Video to GIF, Batch add,
     //    Watermark, video adding. Each is created here with one line.
     // A termination signal closes the main window (its closing sequence) once it
-    // exists. The end is also forced on every event loop, a message box's among them
-    // (the start-up's too), and the main loop is not entered after it.
+    // exists and ends the main loop; the main loop is not entered after it.
     bool terminated = false;
     QPointer<TMainForm> mainForm;
     QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested,
@@ -157,7 +178,7 @@ int main(int argc, char **argv) {
     windows.push_back(TSettingsForm::CreateFor(form));        // Settings
     const auto tools = TToolWindows::Install(form, branding); // Dub, Video to GIF, Watermark
 
-    TProgressView::Install(form); // the conversion progress view
+    TProgressView::Install(form);             // the conversion progress view
     TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
     TPlayerWindows::Install(form);            // small player, Preview, Trim
 
@@ -197,15 +218,14 @@ int main(int argc, char **argv) {
         request.Subtitle = options.DvdSubtitle;
         request.Chapters = options.DvdChapters;
         request.Output = options.DvdOutput;
-        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(), converter.Options(),
-                                                     request, stdout);
+        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(),
+                                                     converter.Options(), request, stdout);
         QObject::connect(dvdHeadless.get(), &THeadlessDVD::finished, &form, [&](int code) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
         });
-        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(), [&] {
-            QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start);
-        });
+        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(),
+                         [&] { QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start); });
     }
 
     // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
@@ -233,7 +253,7 @@ int main(int argc, char **argv) {
 
     // A fatal start-up failure has been shown; the program ends here.
     if (frame.QuitRequested())
-        return 1;
+        return EndAfterMessages(app, 1);
 
     // 4. Run.
     int result = 0;
@@ -250,7 +270,7 @@ int main(int argc, char **argv) {
     }
     if (terminated)
         return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;
-    const int loop = app.exec();
+    const int loop = RunMainLoop(app);
     if (headlessResult >= 0 && loop == 0)
         return headlessResult;
     return loop != 0 ? loop : result;

@@ -4,12 +4,16 @@
 #include "app/services.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
+#include "encode/optionlists.h"
 #include "filtersform.h"
 #include "logform.h"
 #include "mainform.h"
 #include "media/mediaadder.h"
 #include "qtuserinterface.h"
+#include "run/conversionrun.h"
+#include "run/myprocess.h"
 #include "screenshots.h"
+#include "settings/settings.h"
 #include "testapp.h"
 #include "testutil.h"
 
@@ -17,6 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -31,6 +37,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
 
 using testutil::ScopedServices;
 using testutil::ScopedUserFolders;
@@ -379,17 +388,41 @@ TEST(QtUserInterfaceTest, MessageBoxesAnswerWithTheButtonPressed) {
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.press));
         QString title, text;
+        std::optional<TAnswer> answer;
+        // The question is open when ask returns; the answer comes with the click.
+        ui.ask(nullptr, "Confirm", "Go on?", c.buttons, TMsgKind::Question,
+               [&](TAnswer a) { answer = a; });
+        EXPECT_FALSE(answer.has_value());
         clickLater(c.press, &title, &text);
-        EXPECT_EQ(ui.ask("Confirm", "Go on?", c.buttons, TMsgKind::Question), c.expected);
+        ASSERT_TRUE(testutil::waitFor([&] { return answer.has_value(); }, 15000));
+        EXPECT_EQ(*answer, c.expected);
         EXPECT_EQ(title, "Confirm");
         EXPECT_EQ(text, "Go on?");
     }
-    // A plain message returns once it is acknowledged.
+    // An asker that is gone by the time of the answer gets none.
+    {
+        bool called = false;
+        auto *asker = new QObject;
+        ui.ask(asker, "Confirm", "Go on?", TButtons::YesNo, TMsgKind::Question,
+               [&](TAnswer) { called = true; });
+        delete asker;
+        QString title, text;
+        clickLater(QMessageBox::Yes, &title, &text);
+        ASSERT_TRUE(testutil::waitFor([&] { return title == "Confirm"; }, 15000));
+        QTest::qWait(50);
+        EXPECT_FALSE(called);
+    }
+    // A plain message returns at once and stays until it is acknowledged.
     QString title, text;
-    clickLater(QMessageBox::Ok, &title, &text);
     ui.showMessage("Fatal Error", "Cannot find FFMpeg!", TMsgKind::Error);
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    clickLater(QMessageBox::Ok, &title, &text);
+    ASSERT_TRUE(testutil::waitFor([&] { return !title.isEmpty(); }, 15000));
     EXPECT_EQ(title, "Fatal Error");
     EXPECT_EQ(text, "Cannot find FFMpeg!");
+    EXPECT_TRUE(
+        testutil::waitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
 }
 
 TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
@@ -412,4 +445,94 @@ TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
     QSignalSpy requested(&core->frame, &TAppFrame::startConversionRequested);
     start->click();
     EXPECT_EQ(requested.count(), 1);
+}
+
+// Closing the main window while a run converts: the closing sequence stops the
+// tools, none outlives the window by more than a moment, the unfinished outputs are
+// deleted ("Delete unfinished files" is on) and the settings file is whole.
+TEST_F(MainFormTest, ClosingDuringARunEndsTheToolsAndDeletesUnfinishedOutputs) {
+    TToolPaths::SetInstallDirOverride(testutil::installDir());
+    auto app = std::make_unique<TTestApp>(kTitle);
+    app->frame.Startup();
+    const QString clip = testutil::makeMedia(
+        QStringLiteral("long_640x480_60s.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=frequency=300:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+         "yuv420p", "-c:a", "aac", "-shortest"});
+    const QString media = folders.root() + QStringLiteral("/media");
+    QDir().mkpath(media);
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files << media + QStringLiteral("/long%1.mp4").arg(i);
+        ASSERT_TRUE(QFile::link(clip, files.last()));
+    }
+    const QString out = folders.root() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    ConversionOptions &o = app->converter.Options();
+    o.Encoder = OptionLists::enFFmpeg;
+    o.VideoCodec = OptionLists::vcMpeg4;
+    o.AudioCodec = OptionLists::acMp2;
+    o.Container = OptionLists::ctMKV;
+    o.OutputFolder = out;
+    o.UseSourceFolder = false;
+    TSettings &s = TSettings::Instance();
+    s.ProcessNumber = 1; // two processes
+    s.Unfinished = true;
+    ASSERT_EQ(testutil::addAndWait(app->converter.Adder(),
+                                   [&] { return app->converter.Adder().addFiles(files); }),
+              2);
+
+    auto form = std::make_unique<TMainForm>(app->frame, app->converter, brandingWithTabs());
+    form->show();
+    ASSERT_TRUE(app->converter.Run().Start());
+    QList<qint64> pids;
+    ASSERT_TRUE(testutil::waitFor(
+        [&] {
+            pids.clear();
+            for (TMyProcess *slot : app->converter.Encoders())
+                if (slot->ProcessID() != 0)
+                    pids << slot->ProcessID();
+            QDirIterator written(out, QDir::Files, QDirIterator::Subdirectories);
+            return !pids.isEmpty() && written.hasNext();
+        },
+        120000))
+        << app->converter.Run().IsRunning() << " "
+        << (services.ui.messages.isEmpty() ? std::string()
+                                           : services.ui.messages.last().text.toStdString());
+
+    QElapsedTimer clock;
+    clock.start();
+    form->close();
+    EXPECT_FALSE(app->converter.Run().IsRunning());
+    EXPECT_TRUE(testutil::waitFor(
+        [&] {
+            for (qint64 pid : pids)
+                if (testutil::processAlive(pid))
+                    return false;
+            return true;
+        },
+        10000));
+    std::printf("[ closing ] tools ended %lld ms after the close\n",
+                static_cast<long long>(clock.elapsed()));
+    QStringList outputs;
+    EXPECT_TRUE(testutil::waitFor(
+        [&] {
+            outputs.clear();
+            QDirIterator written(out, QDir::Files, QDirIterator::Subdirectories);
+            while (written.hasNext())
+                outputs << written.next();
+            return outputs.isEmpty();
+        },
+        10000))
+        << outputs.join(' ').toStdString();
+    QFile ini(app->frame.Folders().InfoDat());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[Options]"), Qt::CaseInsensitive));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QLatin1Char('[')) || line.contains(QLatin1Char('=')))
+            << line.toStdString();
+    form.reset();
+    app.reset();
+    TToolPaths::SetInstallDirOverride(QString());
 }

@@ -1,7 +1,9 @@
 // The built program ended by a termination signal at the moments a user meets:
-// while 300 files are being added (probes running) and while a message is open,
-// with and without windows. Each time the program must end on its own,
-// leave no tool running and leave the settings file whole.
+// while 300 files are being added (probes running), while a message is open, while
+// a question waits for its answer and while a run converts, with and without
+// windows. Each time the program must end on its own, leave no tool running and
+// leave the settings file whole; a run's unfinished outputs are deleted ("Delete
+// unfinished files" is on by default).
 #include "testutil.h"
 
 #include <QDir>
@@ -108,7 +110,7 @@ void expectWholeSettingsFile(const QString &dataFolder) {
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
 }
 
-enum class Moment { Adding, MessageOpen, Run };
+enum class Moment { Adding, MessageOpen, QuestionOpen, Run };
 
 struct Case {
     const char *name;
@@ -137,6 +139,9 @@ TEST_P(ShutdownTest, EndsWithoutChildrenAndWithWholeSettings) {
         const QString quoted = media + QStringLiteral("/say \"hi\".mp3");
         ASSERT_TRUE(QFile::copy(testutil::clipAudioOnly(), quoted));
         files << quoted;
+    } else if (c.moment == Moment::QuestionOpen) {
+        // Two-pass VP8 with MEncoder: the start of the run asks whether to do one pass.
+        files << testutil::clipVideoAudio();
     } else {
         const QString clip = testutil::makeMedia(
             QStringLiteral("shutdown_long.mp4"),
@@ -158,11 +163,19 @@ TEST_P(ShutdownTest, EndsWithoutChildrenAndWithWholeSettings) {
     const QString data = folders.root() + QStringLiteral("/home/.local/share/Vantri");
     const QString out = folders.root() + QStringLiteral("/home/Documents/Vantri");
 
+    if (c.moment == Moment::QuestionOpen) {
+        QDir().mkpath(data);
+        QFile ini(data + QStringLiteral("/info.dat"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Options]\nEncoder=0\nVEncoder=7\nAEncoder=3\nContainer=7\nTwoPass=1\n"
+                  "Update=0\n");
+    }
+
     QStringList args;
     if (c.headless)
         args << QStringLiteral("--quit-when-done");
     args << list;
-    if (c.moment == Moment::Run || c.headless)
+    if (c.moment == Moment::Run || c.moment == Moment::QuestionOpen || c.headless)
         args << QStringLiteral("runasap");
 
     QProcess program;
@@ -192,9 +205,9 @@ TEST_P(ShutdownTest, EndsWithoutChildrenAndWithWholeSettings) {
                 return !seen.isEmpty();
             },
             60000));
-    } else if (c.moment == Moment::MessageOpen) {
-        // The start-up is over once the script folder exists; the message follows at
-        // the first showing.
+    } else if (c.moment == Moment::MessageOpen || c.moment == Moment::QuestionOpen) {
+        // The start-up is over once the script folder exists; the message (or the
+        // start's question, once the clip is added) follows at the first showing.
         ASSERT_TRUE(testutil::waitFor(
             [&] { return QFileInfo(data + QStringLiteral("/Script")).isDir(); }, 60000));
         QTest::qWait(1500);
@@ -237,13 +250,28 @@ TEST_P(ShutdownTest, EndsWithoutChildrenAndWithWholeSettings) {
         10000))
         << "still running: " << QString::number(left.value(0)).toStdString();
     expectWholeSettingsFile(data);
+
+    QStringList outputs;
+    QDirIterator written(out, QDir::Files, QDirIterator::Subdirectories);
+    while (written.hasNext())
+        outputs << written.next();
+    if (c.moment == Moment::Run) {
+        // The outputs being written when the signal came were unfinished: deleted.
+        EXPECT_TRUE(outputs.isEmpty()) << outputs.join(' ').toStdString();
+    } else if (c.moment == Moment::QuestionOpen) {
+        // The question was still open: nothing started.
+        EXPECT_TRUE(outputs.isEmpty()) << outputs.join(' ').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, ShutdownTest,
     testing::Values(Case{"WindowAddingSigterm", false, Moment::Adding, SIGTERM},
                     Case{"HeadlessAddingSigint", true, Moment::Adding, SIGINT},
-                    Case{"WindowMessageOpenSigterm", false, Moment::MessageOpen, SIGTERM}),
+                    Case{"WindowMessageOpenSigterm", false, Moment::MessageOpen, SIGTERM},
+                    Case{"WindowQuestionOpenSigterm", false, Moment::QuestionOpen, SIGTERM},
+                    Case{"WindowRunSigterm", false, Moment::Run, SIGTERM},
+                    Case{"HeadlessRunSigint", true, Moment::Run, SIGINT}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include <QPointer>
+
 #include "media/mediaadder.h"
 
 #include <QSignalSpy>
@@ -237,35 +239,79 @@ void ScriptedUi::showMessage(const QString &caption, const QString &text, TMsgKi
     messages.append({caption, text, kind});
 }
 
-TAnswer ScriptedUi::ask(const QString &caption, const QString &text, TButtons buttons,
-                        TMsgKind kind) {
+void ScriptedUi::deliver(QObject *context, std::function<void()> answer) {
+    if (!holdAnswers) {
+        answer();
+        return;
+    }
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    held.append([guarded, guard, answer] {
+        if (!guarded || guard)
+            answer();
+    });
+}
+
+void ScriptedUi::answerHeld() {
+    const QList<std::function<void()>> now = held;
+    held.clear();
+    for (const auto &answer : now)
+        answer();
+}
+
+void ScriptedUi::ask(QObject *context, const QString &caption, const QString &text,
+                     TButtons buttons, TMsgKind kind, TAnswerHandler done) {
     questions.append({caption, text, kind});
+    TAnswer answer =
+        buttons == TButtons::Ok || buttons == TButtons::OkCancel ? TAnswer::Ok : TAnswer::Yes;
     if (!answers.isEmpty())
-        return answers.takeFirst();
-    return buttons == TButtons::Ok || buttons == TButtons::OkCancel ? TAnswer::Ok : TAnswer::Yes;
+        answer = answers.takeFirst();
+    deliver(context, [done, answer] {
+        if (done)
+            done(answer);
+    });
 }
 
 void ScriptedUi::trayNotice(const QString &title, const QString &text, TMsgKind kind) {
     notices.append({title, text, kind});
 }
 
-QStringList ScriptedUi::chooseOpenFiles(const QString &, const QString &, const QString &) {
-    return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
+void ScriptedUi::chooseOpenFiles(QObject *context, const QString &, const QString &,
+                                 const QString &, TFilesHandler done) {
+    const QStringList files =
+        openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.takeFirst();
+    deliver(context, [done, files] {
+        if (done)
+            done(files);
+    });
 }
 
-QString ScriptedUi::chooseSaveFile(const QString &, const QString &, const QString &,
-                                   const QString &) {
-    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+void ScriptedUi::chooseSaveFile(QObject *context, const QString &, const QString &, const QString &,
+                                const QString &, TPathHandler done) {
+    const QString path = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    deliver(context, [done, path] {
+        if (done)
+            done(path);
+    });
 }
 
-QString ScriptedUi::chooseFolder(const QString &, const QString &) {
-    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+void ScriptedUi::chooseFolder(QObject *context, const QString &, const QString &,
+                              TPathHandler done) {
+    const QString path = folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    deliver(context, [done, path] {
+        if (done)
+            done(path);
+    });
 }
 
-QString ScriptedUi::askText(const QString &, const QString &, const QString &, bool *ok) {
-    if (ok)
-        *ok = !textAnswers.isEmpty();
-    return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+void ScriptedUi::askText(QObject *context, const QString &, const QString &, const QString &,
+                         TTextHandler done) {
+    const bool ok = !textAnswers.isEmpty();
+    const QString text = ok ? textAnswers.takeFirst() : QString();
+    deliver(context, [done, text, ok] {
+        if (done)
+            done(text, ok);
+    });
 }
 
 bool RecordingDesktop::openUrl(const QString &target) {

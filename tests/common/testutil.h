@@ -90,15 +90,27 @@ public:
     QStringList saveAnswers;
     QStringList textAnswers;
 
+    // Answers are given at once, before the asking call returns, unless holdAnswers
+    // is set: then they wait in `held` until answerHeld() gives them.
+    bool holdAnswers = false;
+    QList<std::function<void()>> held;
+    void answerHeld();
+
     void showMessage(const QString &caption, const QString &text, TMsgKind kind) override;
-    TAnswer ask(const QString &caption, const QString &text, TButtons buttons,
-                TMsgKind kind) override;
+    void ask(QObject *context, const QString &caption, const QString &text, TButtons buttons,
+             TMsgKind kind, TAnswerHandler done) override;
     void trayNotice(const QString &title, const QString &text, TMsgKind kind) override;
-    QStringList chooseOpenFiles(const QString &, const QString &, const QString &) override;
-    QString chooseSaveFile(const QString &, const QString &, const QString &,
-                           const QString &) override;
-    QString chooseFolder(const QString &, const QString &) override;
-    QString askText(const QString &, const QString &, const QString &, bool *ok) override;
+    void chooseOpenFiles(QObject *context, const QString &, const QString &, const QString &,
+                         TFilesHandler done) override;
+    void chooseSaveFile(QObject *context, const QString &, const QString &, const QString &,
+                        const QString &, TPathHandler done) override;
+    void chooseFolder(QObject *context, const QString &, const QString &,
+                      TPathHandler done) override;
+    void askText(QObject *context, const QString &, const QString &, const QString &,
+                 TTextHandler done) override;
+
+private:
+    void deliver(QObject *context, std::function<void()> answer);
 };
 
 // A desktop that records requests instead of acting on them.

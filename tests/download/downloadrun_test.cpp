@@ -183,10 +183,10 @@ TEST_F(DownloadRunTest, StopEndsEveryRunnerAndLeavesNoProcess) {
     const QString marker = site().url("slow/clip.mp4");
     ASSERT_TRUE(testutil::waitFor([&] { return processesWith(marker) >= 2; }, 30000));
     services.ui.answers = {TAnswer::No};
-    EXPECT_FALSE(run.StopBtnClick());
+    run.StopBtnClick();
     EXPECT_TRUE(run.IsRunning());
     services.ui.answers = {TAnswer::Yes};
-    EXPECT_TRUE(run.StopBtnClick());
+    run.StopBtnClick();
     EXPECT_TRUE(watch.stopped);
     EXPECT_FALSE(run.IsRunning());
     EXPECT_TRUE(testutil::waitFor([&] { return processesWith(marker) == 0; }, 5000));

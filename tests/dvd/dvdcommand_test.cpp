@@ -350,19 +350,52 @@ TEST_F(Fixture, TwoPassVP8Question) {
     o.AudioCodec = acVorbis;
     o.Container = ctWEBM;
     o.TwoPass = true;
+    // The outcome of the asking form; -1 while no answer has come.
+    int outcome = -1;
+    auto check = [&] {
+        outcome = -1;
+        CheckDVDJob(o, c, nullptr, [&](bool ok, const QString &) { outcome = ok ? 1 : 0; });
+    };
     services.ui.answers = {TAnswer::No};
-    EXPECT_TRUE(CheckDVDJob(o, c));
+    check();
+    EXPECT_EQ(outcome, 1);
     EXPECT_TRUE(o.TwoPass);
     ASSERT_EQ(services.ui.questions.size(), 1);
     EXPECT_EQ(services.ui.questions[0].caption, "Warning");
     services.ui.answers = {TAnswer::Yes};
-    EXPECT_TRUE(CheckDVDJob(o, c));
+    check();
+    EXPECT_EQ(outcome, 1);
     EXPECT_FALSE(o.TwoPass);
     // The question comes before the VP8 container rule, which still refuses.
     o.TwoPass = true;
     o.Container = ctAVI;
     services.ui.answers = {TAnswer::Yes};
-    EXPECT_FALSE(CheckDVDJob(o, c));
+    check();
+    EXPECT_EQ(outcome, 0);
+    EXPECT_FALSE(o.TwoPass);
+    // The flow goes on only once the user answers; an object gone by then gets none.
+    o.TwoPass = true;
+    o.Container = ctWEBM;
+    services.ui.holdAnswers = true;
+    services.ui.answers = {TAnswer::Yes};
+    check();
+    EXPECT_EQ(outcome, -1);
+    EXPECT_TRUE(o.TwoPass);
+    services.ui.answerHeld();
+    EXPECT_EQ(outcome, 1);
+    EXPECT_FALSE(o.TwoPass);
+    o.TwoPass = true;
+    {
+        QObject gone;
+        CheckDVDJob(o, c, &gone, [&](bool ok, const QString &) { outcome = ok ? 1 : 0; });
+        outcome = -1;
+    }
+    services.ui.answerHeld();
+    EXPECT_EQ(outcome, -1);
+    // Without a user the synchronous form takes the answer given.
+    EXPECT_TRUE(CheckDVDJob(o, c, nullptr, TAnswer::No));
+    EXPECT_TRUE(o.TwoPass);
+    EXPECT_TRUE(CheckDVDJob(o, c, nullptr, TAnswer::Yes));
     EXPECT_FALSE(o.TwoPass);
 }
 

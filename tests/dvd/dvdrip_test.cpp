@@ -319,12 +319,12 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
         [&] { return run.Process().ProcessID() != 0 && QFileInfo(file).size() > 0; }, 120000));
     const qint64 pid = run.Process().ProcessID();
     services.ui.answers = {TAnswer::No};
-    EXPECT_FALSE(run.StopBtnClick());
+    run.StopBtnClick();
     EXPECT_TRUE(run.IsRunning());
     services.ui.answers = {TAnswer::Yes};
     bool stopped = false;
     QObject::connect(&run, &TDVDRun::stopped, [&] { stopped = true; });
-    EXPECT_TRUE(run.StopBtnClick());
+    run.StopBtnClick();
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(run.IsRunning());
     ASSERT_TRUE(testutil::waitFor([&] { return run.Process().ProcessID() == 0; }, 10000));

@@ -252,9 +252,27 @@ TEST(StartRules, ApplyShowsRefusalsAndAsksThroughTheUser) {
     v.Container = ctWEBM;
     v.TwoPass = true;
     services.ui.answers = {TAnswer::Yes};
-    EXPECT_TRUE(ApplyStartRules(v, TRuleStage::AfterSourceCheck));
+    int go = -1;
+    ApplyStartRules(v, TRuleStage::AfterSourceCheck, nullptr, [&](bool ok) { go = ok; });
+    EXPECT_EQ(go, 1);
     EXPECT_EQ(services.ui.questions.size(), 1);
     EXPECT_FALSE(v.TwoPass);
+    // Until the user answers nothing changes and the start waits.
+    ConversionOptions w = Base();
+    w.VideoCodec = vcVP8;
+    w.AudioCodec = acVorbis;
+    w.Container = ctWEBM;
+    w.TwoPass = true;
+    services.ui.holdAnswers = true;
+    services.ui.answers = {TAnswer::No};
+    go = -1;
+    ApplyStartRules(w, TRuleStage::AfterSourceCheck, nullptr, [&](bool ok) { go = ok; });
+    EXPECT_EQ(go, -1);
+    EXPECT_TRUE(w.TwoPass);
+    services.ui.answerHeld();
+    EXPECT_EQ(go, 1);
+    EXPECT_TRUE(w.TwoPass) << "No keeps two passes";
+    services.ui.holdAnswers = false;
 
     // A notice is shown and the run goes on.
     ConversionOptions s = Base();

@@ -218,7 +218,7 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     ASSERT_EQ(pids.size(), 2);
 
     f.services.ui.answers = {TAnswer::No};
-    EXPECT_FALSE(f.run->StopBtnClick());
+    f.run->StopBtnClick();
     EXPECT_TRUE(f.run->IsRunning());
     ASSERT_EQ(f.services.ui.questions.size(), 1);
     EXPECT_EQ(f.services.ui.questions[0].caption, "Confirm");
@@ -226,7 +226,7 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
 
     const int from = Services::logs().MainLog.size();
     f.services.ui.answers = {TAnswer::Yes};
-    EXPECT_TRUE(f.run->StopBtnClick());
+    f.run->StopBtnClick();
     EXPECT_FALSE(f.run->IsRunning());
     EXPECT_EQ(stopped.count(), 1);
     ASSERT_TRUE(waitFor([&] {

@@ -152,7 +152,8 @@ TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
 
     const int from = Services::logs().MainLog.size();
     services.ui.answers = {TAnswer::Yes};
-    ASSERT_TRUE(run.StopBtnClick());
+    run.StopBtnClick();
+    ASSERT_FALSE(run.IsRunning());
     ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }));
     EXPECT_FALSE(processAlive(pid)) << "the tool is gone";
     EXPECT_FALSE(QFileInfo::exists(longOut));

@@ -198,6 +198,23 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
              watch->start(20);
          },
          TJobEnd::Killed},
+        {"a tool that is not there",
+         [&] {
+             failingSource = FiveSecondClip();
+             return QStringList{clipAudioOnly(), clipVideoAudio(), failingSource};
+         },
+         [&] { return failingSource; },
+         [&] {
+             // The jobs are built; the last item's jobs name a tool that does not exist.
+             TMyProcess *slot = core->converter.Encoders()[0];
+             TEncodeJobList jobs = slot->TakeLastWaitingItem();
+             ASSERT_FALSE(jobs.isEmpty());
+             ASSERT_EQ(jobs.first().SourceFileName, failingSource);
+             for (TEncodeJob &job : jobs)
+                 job.ProcessPath = root + QStringLiteral("/no such tool/ffmpeg");
+             slot->AddItemJobs(jobs);
+         },
+         TJobEnd::NotStarted},
         {"MEncoder on a source it cannot read",
          [&] {
              core->converter.Options().Encoder = enMEncoder;

@@ -133,7 +133,7 @@ TEST_F(TabFixture, BadFoldersGiveAMessageAndNoTitles) {
     EXPECT_EQ(tab->TitlesList->count(), 0);
     EXPECT_TRUE(tab->OutputFileNameEdit->text().isEmpty());
     services.ui.messages.clear();
-    EXPECT_FALSE(tab->DVDAddtoBatchBtnClick());
+    tab->DVDAddtoBatchBtnClick();
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].text, "Please select a title.");
     EXPECT_EQ(run.JobCount(), 0);
@@ -147,8 +147,9 @@ TEST_F(TabFixture, JobsAreListedAndTheTabRenders) {
     tab->DVDAudioTracksList->setCurrentIndex(1);
     tab->StartChaperList->setCurrentIndex(1);
     tab->StartChaperListChange();
-    EXPECT_TRUE(tab->DVDAddtoBatchBtnClick());
-    EXPECT_TRUE(tab->DVDAddtoBatchBtnClick()); // the same name again: kept apart
+    tab->DVDAddtoBatchBtnClick();
+    tab->DVDAddtoBatchBtnClick(); // the same name again: kept apart
+    EXPECT_TRUE(services.ui.messages.isEmpty());
     ASSERT_EQ(tab->DVDJobList->topLevelItemCount(), 2);
     EXPECT_EQ(tab->DVDJobList->topLevelItem(0)->text(1), "Waiting");
     EXPECT_TRUE(tab->DVDJobList->topLevelItem(0)->text(0).endsWith(
@@ -201,7 +202,8 @@ TEST_F(TabFixture, StartDisablesTheTabUntilTheRunEnds) {
     options.AudioCodec = acMp3;
     options.Container = ctAVI;
     tab->DVDNextTitleBtn->click();
-    ASSERT_TRUE(tab->DVDAddtoBatchBtnClick());
+    tab->DVDAddtoBatchBtnClick();
+    ASSERT_EQ(run.JobCount(), 1);
     bool finished = false;
     QObject::connect(&run, &TDVDRun::completed, [&](bool) { finished = true; });
     tab->DVDBatchStartBtn->click();

@@ -158,22 +158,25 @@ TEST_F(LogFormTest, SaveWritesTheLogOfThePageShown) {
     services.ui.saveAnswers = {mainFile, dvdFile, playerFile};
 
     form.PageControl->setCurrentIndex(TLogForm::MainPage);
-    ASSERT_TRUE(form.SaveClick());
+    form.SaveClick();
     EXPECT_EQ(readFile(mainFile),
               (logs.MainLog.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 
     form.PageControl->setCurrentIndex(TLogForm::DVDPage);
     form.DVDPageControl->setCurrentIndex(TLogForm::DVDCommandPage);
-    ASSERT_TRUE(form.SaveClick());
+    form.SaveClick();
     EXPECT_EQ(readFile(dvdFile), (logs.DVDCMDLog.at(0) + QLatin1Char('\n')).toUtf8());
 
     // The player page writes to the chosen file too.
     form.PageControl->setCurrentIndex(TLogForm::MPlayerPage);
-    ASSERT_TRUE(form.SaveClick());
+    form.SaveClick();
     EXPECT_EQ(readFile(playerFile), QByteArray("ANS_LENGTH=5.02\n"));
 
-    // Cancelling the dialog writes nothing.
-    EXPECT_FALSE(form.SaveClick());
+    // Cancelling the dialog writes nothing and shows nothing.
+    const QStringList before = QDir(folders.root()).entryList(QDir::Files);
+    form.SaveClick();
+    EXPECT_EQ(QDir(folders.root()).entryList(QDir::Files), before);
+    EXPECT_TRUE(services.ui.messages.isEmpty());
 }
 
 TEST_F(LogFormTest, GenerateLogsPacksAJpegOfTheMainWindow) {

@@ -193,7 +193,7 @@ TEST(SettingsForm, ResetAsksThenRestoresAndWrites) {
     form.x264Btn->setChecked(false);        // not part of a reset
 
     f.services.ui.answers = {TAnswer::No};
-    EXPECT_FALSE(form.ResetClick());
+    form.ResetClick();
     ASSERT_EQ(f.services.ui.questions.size(), 1);
     EXPECT_EQ(f.services.ui.questions[0].caption, "Reset");
     EXPECT_EQ(f.services.ui.questions[0].text, "Reset all settings to their default values?");

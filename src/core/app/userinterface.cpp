@@ -2,27 +2,28 @@
 
 #include <cstdio>
 
-void TConsoleUserInterface::showMessage(const QString &caption, const QString &text, TMsgKind)
-{
+void TConsoleUserInterface::showMessage(const QString &caption, const QString &text, TMsgKind) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
 }
 
-TAnswer TConsoleUserInterface::ask(const QString &caption, const QString &text, TButtons buttons,
-                                   TMsgKind)
-{
+void TConsoleUserInterface::ask(QObject *, const QString &caption, const QString &text,
+                                TButtons buttons, TMsgKind, TAnswerHandler done) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    TAnswer answer = TAnswer::Ok;
     switch (buttons) {
     case TButtons::Ok:
     case TButtons::OkCancel:
-        return TAnswer::Ok;
+        answer = TAnswer::Ok;
+        break;
     case TButtons::YesNo:
     case TButtons::YesNoCancel:
-        return TAnswer::Yes;
+        answer = TAnswer::Yes;
+        break;
     }
-    return TAnswer::Ok;
+    if (done)
+        done(answer);
 }
 
-void TConsoleUserInterface::trayNotice(const QString &title, const QString &text, TMsgKind)
-{
+void TConsoleUserInterface::trayNotice(const QString &title, const QString &text, TMsgKind) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
 }

@@ -404,12 +404,12 @@ void TDownloadRun::OutputReport() {
     emit restoreFromTrayRequested();
 }
 
-bool TDownloadRun::StopBtnClick() {
-    if (Services::ui().ask(QStringLiteral("Stop"), QStringLiteral("Stop downloading?"),
-                           TButtons::YesNo, TMsgKind::Question) != TAnswer::Yes)
-        return false;
-    StopRun();
-    return true;
+void TDownloadRun::StopBtnClick() {
+    Services::ui().ask(this, QStringLiteral("Stop"), QStringLiteral("Stop downloading?"),
+                       TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer == TAnswer::Yes)
+                               StopRun();
+                       });
 }
 
 void TDownloadRun::StopRun() {

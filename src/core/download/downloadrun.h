@@ -59,8 +59,8 @@ public:
 
     // "Download". True when a run started.
     bool Start(const TDownloadRunSettings &settings);
-    // "Stop": asks first; true when stopped.
-    bool StopBtnClick();
+    // "Stop": asks first; the run stops when the user answers Yes.
+    void StopBtnClick();
     // Stops at once without asking.
     void StopRun();
 

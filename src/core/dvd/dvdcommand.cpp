@@ -110,7 +110,9 @@ void AddStep(TDVDJob &Job, int Row, const QString &Info, const QString &Program,
 
 } // namespace
 
-bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message) {
+namespace {
+// The checks that come before the two-pass VP8 question.
+bool CheckBeforeQuestion(const ConversionOptions &o, QString *Message) {
     if (o.VideoCodec == vcDirectCopy || o.VideoCodec == vcNone)
         return Refuse(QStringLiteral("Select a video codec."), Message);
     if (o.AudioCodec == acDirectCopy || o.AudioCodec == acNone)
@@ -134,12 +136,15 @@ bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message) {
     if (o.VideoCodec == vcH264 && o.X264Advanced && o.X264UseCRF && o.TwoPass)
         return Refuse(QStringLiteral("CRF is incompatible with two pass!"), Message,
                       QStringLiteral("Warning"), TMsgKind::Warning);
-    if (o.TwoPass && o.VideoCodec == vcVP8 &&
-        Services::ui().ask(QStringLiteral("Warning"),
-                           QStringLiteral("Two pass VP8 encoding with Mencoder is problematic at "
-                                          "the moment. Would you like to do a single pass?"),
-                           TButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes)
-        o.TwoPass = false;
+    return true;
+}
+
+bool AsksSinglePass(const ConversionOptions &o) {
+    return o.TwoPass && o.VideoCodec == vcVP8;
+}
+
+// The checks that come after it.
+bool CheckAfterQuestion(const ConversionOptions &o, const TDVDChoices &c, QString *Message) {
     if (o.VideoCodec == vcVP8 && (o.AudioCodec != acVorbis || o.Container != ctWEBM))
         return Refuse(QStringLiteral("VP8 video codec works with only OggVorbis as audio codec and "
                                      "Webm as container."),
@@ -189,6 +194,41 @@ bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message) {
                           Message);
     }
     return true;
+}
+} // namespace
+
+bool CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QString *Message,
+                 TAnswer SinglePassAnswer) {
+    if (!CheckBeforeQuestion(o, Message))
+        return false;
+    if (AsksSinglePass(o) && SinglePassAnswer == TAnswer::Yes)
+        o.TwoPass = false;
+    return CheckAfterQuestion(o, c, Message);
+}
+
+void CheckDVDJob(ConversionOptions &o, const TDVDChoices &c, QObject *Context,
+                 std::function<void(bool, const QString &)> Done) {
+    QString message;
+    if (!CheckBeforeQuestion(o, &message)) {
+        Done(false, message);
+        return;
+    }
+    if (!AsksSinglePass(o)) {
+        const bool ok = CheckAfterQuestion(o, c, &message);
+        Done(ok, message);
+        return;
+    }
+    ConversionOptions *target = &o;
+    Services::ui().ask(Context, QStringLiteral("Warning"),
+                       QStringLiteral("Two pass VP8 encoding with Mencoder is problematic at "
+                                      "the moment. Would you like to do a single pass?"),
+                       TButtons::YesNo, TMsgKind::Warning, [target, c, Done](TAnswer a) {
+                           if (a == TAnswer::Yes)
+                               target->TwoPass = false;
+                           QString message;
+                           const bool ok = CheckAfterQuestion(*target, c, &message);
+                           Done(ok, message);
+                       });
 }
 
 QString DVDThreadsCMD(int ProcessorCount) {

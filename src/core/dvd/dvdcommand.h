@@ -3,15 +3,26 @@
 #include "dvd/dvdjob.h"
 #include "encode/conversionoptions.h"
 
+#include "app/userinterface.h"
+
 #include <QString>
+
+#include <functional>
 
 class TOutputReservation;
 
 // The checks made before a DVD job is built, in order. Each refusal shows its
 // message (through Services::ui()) and returns false with *Message set. A two-pass
-// VP8 rip asks whether to do one pass instead; Yes clears Options.TwoPass.
-bool CheckDVDJob(ConversionOptions &Options, const TDVDChoices &Choices,
-                 QString *Message = nullptr);
+// VP8 rip would ask whether to do one pass instead: SinglePassAnswer is that answer
+// (Yes clears Options.TwoPass).
+bool CheckDVDJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message = nullptr,
+                 TAnswer SinglePassAnswer = TAnswer::No);
+// The same checks, asking the two-pass VP8 question through Services::ui() when it
+// comes up; Done gets the outcome and the refusal's text, at once or once the user
+// has answered (not when Context is gone by then). Options must live as long as
+// Context.
+void CheckDVDJob(ConversionOptions &Options, const TDVDChoices &Choices, QObject *Context,
+                 std::function<void(bool, const QString &)> Done);
 
 // ":threads=" + processor count.
 QString DVDThreadsCMD(int ProcessorCount);

@@ -142,7 +142,8 @@ void THeadlessDVD::ReadEnded(bool ok) {
     }
     FRun.ClearJobs();
     FRun.SetPostEncodeIndex(TDVDRun::PeNothing);
-    if (!FRun.AddJob(FOptions, choices, &message)) {
+    // Without a user the two-pass VP8 question takes its first answer, Yes.
+    if (!FRun.AddJob(FOptions, choices, &message, TAnswer::Yes)) {
         Print(message);
         Finish(2);
         return;

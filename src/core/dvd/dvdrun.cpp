@@ -61,11 +61,33 @@ void TDVDRun::SetRow(int Row, const QString &Progress, TRowState State) {
     emit rowChanged(Row);
 }
 
-bool TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message) {
+bool TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message,
+                     TAnswer SinglePassAnswer) {
     if (FRunning)
         return false;
-    if (!CheckDVDJob(Options, Choices, Message))
+    if (!CheckDVDJob(Options, Choices, Message, SinglePassAnswer))
         return false;
+    return AddCheckedJob(Options, Choices, Message);
+}
+
+void TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices,
+                     std::function<void(bool)> Done) {
+    if (FRunning) {
+        if (Done)
+            Done(false);
+        return;
+    }
+    ConversionOptions *options = &Options;
+    CheckDVDJob(Options, Choices, this, [this, options, Choices, Done](bool ok, const QString &) {
+        // The list may have started running while the question was open.
+        const bool added = ok && !FRunning && AddCheckedJob(*options, Choices, nullptr);
+        if (Done)
+            Done(added);
+    });
+}
+
+bool TDVDRun::AddCheckedJob(const ConversionOptions &Options, const TDVDChoices &Choices,
+                            QString *Message) {
     TDVDJob job;
     QString error;
     if (!BuildDVDJob(Options, Choices, FEnvironment, FReservation, int(FJobs.size()), &job,
@@ -112,15 +134,15 @@ void TDVDRun::RemoveJobs(QList<int> Rows) {
     emit rowsChanged();
 }
 
-bool TDVDRun::ClearJobsAsk() {
+void TDVDRun::ClearJobsAsk() {
     if (FRunning)
-        return false;
-    if (Services::ui().ask(QStringLiteral("Remove All"),
-                           QStringLiteral("Remove all from batch DVD rip list?"), TButtons::YesNo,
-                           TMsgKind::Question) != TAnswer::Yes)
-        return false;
-    ClearJobs();
-    return true;
+        return;
+    Services::ui().ask(this, QStringLiteral("Remove All"),
+                       QStringLiteral("Remove all from batch DVD rip list?"), TButtons::YesNo,
+                       TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer == TAnswer::Yes)
+                               ClearJobs();
+                       });
 }
 
 void TDVDRun::ClearJobs() {
@@ -297,15 +319,14 @@ void TDVDRun::OutputReport() {
     emit restoreFromTrayRequested();
 }
 
-bool TDVDRun::StopBtnClick() {
-    if (Services::ui().ask(QStringLiteral("Stop"),
-                           QStringLiteral("Do you want to stop DVD ripping?"), TButtons::YesNo,
-                           TMsgKind::Question) != TAnswer::Yes)
-        return false;
-    if (!FRunning || !FProcess->IsRunning())
-        return false;
-    StopRun();
-    return true;
+void TDVDRun::StopBtnClick() {
+    Services::ui().ask(this, QStringLiteral("Stop"),
+                       QStringLiteral("Do you want to stop DVD ripping?"), TButtons::YesNo,
+                       TMsgKind::Question, [this](TAnswer answer) {
+                           // The run may have ended while the question was open.
+                           if (answer == TAnswer::Yes && FRunning && FProcess->IsRunning())
+                               StopRun();
+                       });
 }
 
 void TDVDRun::StopRun() {

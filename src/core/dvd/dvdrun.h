@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/outputreservation.h"
+#include "app/userinterface.h"
 #include "dvd/dvdjob.h"
 #include "encode/conversionoptions.h"
 
@@ -49,22 +50,29 @@ public:
     int PostEncodeIndex() const { return FPostEncode; }
 
     // "Add to DVD jobs list": the checks, then the job. False when refused (the
-    // message has been shown and is in *Message).
-    bool AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message = nullptr);
+    // message has been shown and is in *Message). SinglePassAnswer answers the
+    // two-pass VP8 question.
+    bool AddJob(ConversionOptions &Options, const TDVDChoices &Choices, QString *Message = nullptr,
+                TAnswer SinglePassAnswer = TAnswer::No);
+    // The same, asking the two-pass VP8 question of the user when it comes up; Done
+    // gets whether the job was added, at once or once the user has answered.
+    // Options must live as long as this run.
+    void AddJob(ConversionOptions &Options, const TDVDChoices &Choices,
+                std::function<void(bool)> Done);
     // Queues a job built elsewhere (its step rows are set to its place in the list).
     void AddBuiltJob(TDVDJob Job);
     int JobCount() const { return int(FJobs.size()); }
     const TDVDJob &Job(int Index) const { return FJobs.at(Index); }
     const TRow &Row(int Index) const { return FRows.at(Index); }
     void RemoveJobs(QList<int> Rows);
-    // Asks first; true when the list was cleared.
-    bool ClearJobsAsk();
+    // Asks first; the list is cleared when the user answers Yes.
+    void ClearJobsAsk();
     void ClearJobs();
 
     // Start button: false when nothing started (no jobs: message shown).
     bool Start();
-    // Stop button: asks first; true when stopped.
-    bool StopBtnClick();
+    // Stop button: asks first; the run stops when the user answers Yes.
+    void StopBtnClick();
     // Stops without asking (closing the window, a terminal signal).
     void StopRun();
     bool IsRunning() const { return FRunning; }
@@ -94,6 +102,8 @@ signals:
     void closeRequested();
 
 private:
+    bool AddCheckedJob(const ConversionOptions &Options, const TDVDChoices &Choices,
+                       QString *Message);
     void SetRow(int Row, const QString &Progress, TRowState State);
     void Complete();
     void DeleteTempFiles();

@@ -145,14 +145,10 @@ TRuleOutcome ResolveEncoder(const ConversionOptions &options, TRuleStage stage,
     return FirstStage(options);
 }
 
-bool ApplyStartRules(ConversionOptions &options, TRuleStage stage) {
-    TRuleOutcome r = ResolveEncoder(options, stage);
-    if (r.Result == TRuleOutcome::Ask) {
-        const TAnswer a =
-            Services::ui().ask(r.Caption, r.Message, TButtons::YesNo, TMsgKind::Warning);
-        r = ResolveEncoder(options, stage, a == TAnswer::Yes ? TAnswer::Yes : TAnswer::No);
-    }
-    if (r.Result == TRuleOutcome::Refuse) {
+namespace {
+// Shows a refusal or notice and takes the changes; whether the run may start.
+bool Conclude(ConversionOptions &options, const TRuleOutcome &r) {
+    if (r.Result != TRuleOutcome::Proceed) {
         Services::ui().showMessage(r.Caption, r.Message, r.MsgKind);
         return false;
     }
@@ -160,4 +156,29 @@ bool ApplyStartRules(ConversionOptions &options, TRuleStage stage) {
         Services::ui().showMessage(r.Caption, r.Message, r.MsgKind);
     options = r.Options;
     return true;
+}
+} // namespace
+
+bool ApplyStartRules(ConversionOptions &options, TRuleStage stage) {
+    return Conclude(options, ResolveEncoder(options, stage));
+}
+
+void ApplyStartRules(ConversionOptions &options, TRuleStage stage, QObject *context,
+                     std::function<void(bool)> done) {
+    const TRuleOutcome r = ResolveEncoder(options, stage);
+    if (r.Result != TRuleOutcome::Ask) {
+        const bool go = Conclude(options, r);
+        if (done)
+            done(go);
+        return;
+    }
+    ConversionOptions *target = &options;
+    Services::ui().ask(context, r.Caption, r.Message, TButtons::YesNo, TMsgKind::Warning,
+                       [target, stage, done](TAnswer a) {
+                           const TRuleOutcome answered = ResolveEncoder(
+                               *target, stage, a == TAnswer::Yes ? TAnswer::Yes : TAnswer::No);
+                           const bool go = Conclude(*target, answered);
+                           if (done)
+                               done(go);
+                       });
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The start-of-run rules. Start applies them in three stages around its own
 // steps: rules 1 to 11 first, rules 12 and 13 after missing sources have been
 // dropped, and rule 14 after the output folder has been checked.
@@ -42,6 +44,13 @@ TRuleOutcome ResolveEncoder(const ConversionOptions &options, TRuleStage stage,
                             TAnswer vp8SinglePassAnswer = TAnswer::Cancel);
 
 // Runs one stage against the record through Services::ui(): shows a refusal
-// or a notice, asks the question, and on success writes the changes into
-// options. Returns false when the run must not start (never in the last stage).
+// or a notice and on success writes the changes into options. Returns false when
+// the run must not start (never in the last stage). For the stages without a
+// question; a stage that would ask refuses here.
 bool ApplyStartRules(ConversionOptions &options, TRuleStage stage);
+
+// The same for any stage, the question included: `done` gets whether the run may
+// start, at once or once the user has answered. options must live as long as
+// context (the answer is dropped when context is gone).
+void ApplyStartRules(ConversionOptions &options, TRuleStage stage, QObject *context,
+                     std::function<void(bool)> done);

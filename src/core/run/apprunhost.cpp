@@ -36,8 +36,8 @@ bool TAppRunHost::ApplyRulesBeforeSourceCheck() {
     return ApplyStartRules(FConverter.Options(), TRuleStage::BeforeSourceCheck);
 }
 
-bool TAppRunHost::ApplyRulesAfterSourceCheck() {
-    return ApplyStartRules(FConverter.Options(), TRuleStage::AfterSourceCheck);
+void TAppRunHost::ApplyRulesAfterSourceCheck(QObject *context, std::function<void(bool)> done) {
+    ApplyStartRules(FConverter.Options(), TRuleStage::AfterSourceCheck, context, std::move(done));
 }
 
 void TAppRunHost::ApplyEncoderRule() {

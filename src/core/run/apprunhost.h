@@ -25,7 +25,7 @@ public:
     QString LogFolder() const override;
     QString InstallDir() const override;
     bool ApplyRulesBeforeSourceCheck() override;
-    bool ApplyRulesAfterSourceCheck() override;
+    void ApplyRulesAfterSourceCheck(QObject *context, std::function<void(bool)> done) override;
     void ApplyEncoderRule() override;
     void FreezeChoices() override;
     int ItemCount() const override;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
 class TOutputReservation;
 
 // What the conversion run needs from the rest of the application: the media list,
@@ -24,8 +27,13 @@ public:
 
     // Start-of-run rules 1 to 11; false refuses the run.
     virtual bool ApplyRulesBeforeSourceCheck() { return true; }
-    // Rules 12 and 13, after missing sources were dropped; false refuses the run.
-    virtual bool ApplyRulesAfterSourceCheck() { return true; }
+    // Rules 12 and 13, after missing sources were dropped: done(false) refuses the run.
+    // A question may come first; done is then called once the user has answered,
+    // unless context is gone by then.
+    virtual void ApplyRulesAfterSourceCheck(QObject *context, std::function<void(bool)> done) {
+        (void)context;
+        done(true);
+    }
     // Rule 14.
     virtual void ApplyEncoderRule() {}
     // Freezes the encoder and two-pass choices for the run.

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 TConversionRun::TConversionRun(TConversionHost &host,
                                const std::array<TMyProcess *, SlotCount> &encoders,
@@ -66,7 +67,7 @@ QString TConversionRun::ProgressText() const {
 }
 
 bool TConversionRun::Start() {
-    if (FRunning)
+    if (FRunning || FAsking)
         return false;
     // Tools of a run stopped a moment ago get the time to end: a slot is reset only
     // when its last process has reported its end. The start is tried again shortly
@@ -92,6 +93,18 @@ bool TConversionRun::Start() {
     FStartPending = false;
     if (!FHost.ApplyRulesBeforeSourceCheck())
         return false;
+    DropMissingSources();
+    // Rules 12 and 13 may ask first; the start goes on with the answer.
+    FAsking = true;
+    auto outcome = std::make_shared<int>(-1); // -1 waiting for the answer
+    FHost.ApplyRulesAfterSourceCheck(this, [this, outcome](bool go) {
+        FAsking = false;
+        *outcome = go && StartChecked() ? 1 : 0;
+    });
+    return *outcome != 0;
+}
+
+void TConversionRun::DropMissingSources() {
     QDir().mkpath(FHost.ScriptFolder());
     for (int i = FHost.ItemCount() - 1; i >= 0; --i) {
         const QString path = FHost.ItemPath(i);
@@ -102,8 +115,9 @@ bool TConversionRun::Start() {
             FHost.RemoveItem(i);
         }
     }
-    if (!FHost.ApplyRulesAfterSourceCheck())
-        return false;
+}
+
+bool TConversionRun::StartChecked() {
     QDir().mkpath(FHost.LogFolder());
     const QString outDir = FHost.OutputFolder();
     if (FHost.ItemCount() == 0 || outDir.isEmpty())
@@ -442,12 +456,12 @@ void TConversionRun::RequestSystemExit(int postEncode) {
     }
 }
 
-bool TConversionRun::StopBtnClick() {
-    if (Services::ui().ask(QStringLiteral("Confirm"), QStringLiteral("Stop encoding process?"),
-                           TButtons::YesNo, TMsgKind::Question) != TAnswer::Yes)
-        return false;
-    StopRun();
-    return true;
+void TConversionRun::StopBtnClick() {
+    Services::ui().ask(this, QStringLiteral("Confirm"), QStringLiteral("Stop encoding process?"),
+                       TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer == TAnswer::Yes)
+                               StopRun();
+                       });
 }
 
 void TConversionRun::StopRun() {

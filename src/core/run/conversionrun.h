@@ -35,11 +35,12 @@ public:
     ~TConversionRun() override;
 
     // Start button. Returns true when a run was started (the progress view shows), or
-    // when the start waits for the tools of a run stopped a moment ago to end (it
-    // follows by itself, or is refused with a message).
+    // when the start waits: for the tools of a run stopped a moment ago to end, or for
+    // the answer to a question of the start-of-run rules. It then follows by itself,
+    // or is refused with a message.
     bool Start();
-    // Stop button: asks first; true when the run was stopped.
-    bool StopBtnClick();
+    // Stop button: asks first; the run stops when the user answers Yes.
+    void StopBtnClick();
     // Stops without asking (closing, a signal on the terminal).
     void StopRun();
 
@@ -87,6 +88,9 @@ signals:
     void stopped();
 
 private:
+    void DropMissingSources();
+    // The rest of Start once the start-of-run rules have let it go on.
+    bool StartChecked();
     void Complete();
     void OutputReport();
     void CopySourceDates();
@@ -113,6 +117,8 @@ private:
     QDateTime FStarted;
     // A start waits (without blocking) for the tools of a stopped run to end.
     bool FStartPending = false;
+    // A question of the start waits for the user.
+    bool FAsking = false;
     QDeadlineTimer FStartDeadline;
     QString FScriptPath;
     QStringList FFailed;

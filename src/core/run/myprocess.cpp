@@ -16,7 +16,20 @@ TMyProcess::TMyProcess(QObject *parent) : QObject(parent) {
     connect(&FProcess, &TProcessRunner::finished, this, [this](int) { HandleTermination(); });
 }
 
-TMyProcess::~TMyProcess() = default;
+TMyProcess::~TMyProcess() {
+    // The program ends while a stopped tool has not reported its end yet: the tool is
+    // killed now (the runner reaps it), and its unfinished output goes as the end of
+    // the stop would have done it.
+    if (!FStoppedByUser || !FProcess.isRunning())
+        return;
+    FProcess.disconnect(this);
+    FProcess.kill();
+    if (FDeleteOnStop && FCommandIndex < FEncodeJobs.size()) {
+        const QString path = FEncodeJobs[FCommandIndex].EncodingOutputFilePath;
+        if (!path.isEmpty() && QFileInfo(path).isFile() && QFile::remove(path))
+            AddToLog(0, QStringLiteral("Deleted unfinished file: ") + QFileInfo(path).fileName());
+    }
+}
 
 QString TMyProcess::CurrentFile() const {
     return FCommandIndex < FEncodeJobs.size() ? FEncodeJobs[FCommandIndex].SourceFileName
@@ -134,6 +147,7 @@ void TMyProcess::Stop() {
     FProcess.terminate(StopGraceMs);
     FEncoderStatus = TEncoderStatus::esStopped;
     FStoppedByUser = true;
+    FDeleteOnStop = FDeleteUnfinished && FDeleteUnfinished();
 }
 
 int TMyProcess::GetCurrentPercent() const {

@@ -112,6 +112,8 @@ private:
     TStartRefusal FStartRefusal = TStartRefusal::None;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
     bool FStoppedByUser = false;
+    // "Delete unfinished files" as it was when the stop came.
+    bool FDeleteOnStop = false;
     int FItem = 0; // row id in the progress list, 0 when none
     int FTerminateCounter = 0;
     bool FStartFailed = false;

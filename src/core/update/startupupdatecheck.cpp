@@ -27,11 +27,11 @@ void TStartupUpdateCheck::Checked(bool newer) {
         emit done(false);
         return;
     }
-    const TAnswer answer =
-        Services::ui().ask(QStringLiteral("New Version"),
-                           QStringLiteral("There is a new version. Would you like to download it?"),
-                           TButtons::YesNo, TMsgKind::Question);
-    if (answer == TAnswer::Yes && !FValues.CheckForUpdatesLink.isEmpty())
-        Services::desktop().openUrl(FValues.CheckForUpdatesLink);
-    emit done(true);
+    Services::ui().ask(this, QStringLiteral("New Version"),
+                       QStringLiteral("There is a new version. Would you like to download it?"),
+                       TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer == TAnswer::Yes && !FValues.CheckForUpdatesLink.isEmpty())
+                               Services::desktop().openUrl(FValues.CheckForUpdatesLink);
+                           emit done(true);
+                       });
 }

@@ -86,7 +86,7 @@ TAboutForm::TAboutForm(const TBranding &branding, QWidget *parent) : QDialog(par
 std::unique_ptr<TAboutForm> TAboutForm::CreateFor(const TBranding &branding, TMainForm &form) {
     auto window = std::make_unique<TAboutForm>(branding);
     TAboutForm *about = window.get();
-    QObject::connect(form.AboutAction, &QAction::triggered, about, [about] { about->exec(); });
+    QObject::connect(form.AboutAction, &QAction::triggered, about, [about] { about->open(); });
     form.AboutAction->setEnabled(true);
     return window;
 }

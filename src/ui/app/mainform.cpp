@@ -285,10 +285,12 @@ bool TMainForm::ShowTrayNotice(const QString &title, const QString &text, TMsgKi
 }
 
 void TMainForm::TrayExitClick() {
-    if (Services::ui().ask(QStringLiteral("Warning"),
-                           QStringLiteral("Are you sure you want to exit ") + FFrame.Title(),
-                           TButtons::YesNo, TMsgKind::Warning) == TAnswer::Yes)
-        close();
+    Services::ui().ask(this, QStringLiteral("Warning"),
+                       QStringLiteral("Are you sure you want to exit ") + FFrame.Title(),
+                       TButtons::YesNo, TMsgKind::Warning, [this](TAnswer answer) {
+                           if (answer == TAnswer::Yes)
+                               close();
+                       });
 }
 
 // ------------------------------------------------------------- frame commands

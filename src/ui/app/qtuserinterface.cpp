@@ -21,6 +21,22 @@ QMessageBox::Icon boxIcon(TMsgKind kind) {
     }
     return QMessageBox::NoIcon;
 }
+
+// Calls `deliver` when the dialog has finished, unless the asking object is gone.
+// The dialog deletes itself once closed.
+template <typename Dialog, typename Deliver>
+void openDialog(Dialog *dialog, QObject *context, Deliver deliver) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, guarded, guard, deliver](int result) {
+                         if (guarded && !guard)
+                             return;
+                         deliver(dialog, result);
+                     });
+    dialog->open();
+}
 } // namespace
 
 void TQtUserInterface::setMainForm(TMainForm *form) {
@@ -36,12 +52,13 @@ QWidget *TQtUserInterface::dialogParent() const {
 }
 
 void TQtUserInterface::showMessage(const QString &caption, const QString &text, TMsgKind kind) {
-    QMessageBox box(boxIcon(kind), caption, text, QMessageBox::Ok, dialogParent());
-    box.exec();
+    auto *box = new QMessageBox(boxIcon(kind), caption, text, QMessageBox::Ok, dialogParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
-TAnswer TQtUserInterface::ask(const QString &caption, const QString &text, TButtons buttons,
-                              TMsgKind kind) {
+void TQtUserInterface::ask(QObject *context, const QString &caption, const QString &text,
+                           TButtons buttons, TMsgKind kind, TAnswerHandler done) {
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     switch (buttons) {
     case TButtons::Ok:
@@ -57,18 +74,26 @@ TAnswer TQtUserInterface::ask(const QString &caption, const QString &text, TButt
         set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(boxIcon(kind), caption, text, set, dialogParent());
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return TAnswer::Ok;
-    case QMessageBox::Yes:
-        return TAnswer::Yes;
-    case QMessageBox::No:
-        return TAnswer::No;
-    default:
-        // Escape or the window's close button.
-        return buttons == TButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
-    }
+    auto *box = new QMessageBox(boxIcon(kind), caption, text, set, dialogParent());
+    openDialog(box, context, [buttons, done](QMessageBox *b, int) {
+        TAnswer answer = buttons == TButtons::YesNo ? TAnswer::No : TAnswer::Cancel;
+        switch (b->standardButton(b->clickedButton())) {
+        case QMessageBox::Ok:
+            answer = TAnswer::Ok;
+            break;
+        case QMessageBox::Yes:
+            answer = TAnswer::Yes;
+            break;
+        case QMessageBox::No:
+            answer = TAnswer::No;
+            break;
+        default:
+            // Escape or the window's close button.
+            break;
+        }
+        if (done)
+            done(answer);
+    });
 }
 
 void TQtUserInterface::trayNotice(const QString &title, const QString &text, TMsgKind kind) {
@@ -95,37 +120,69 @@ QString TQtUserInterface::DialogFilter(const QString &filter) {
     return out.join(QStringLiteral(";;"));
 }
 
-QStringList TQtUserInterface::chooseOpenFiles(const QString &caption, const QString &startDir,
-                                              const QString &filter) {
-    return QFileDialog::getOpenFileNames(dialogParent(), caption, startDir, DialogFilter(filter));
+void TQtUserInterface::chooseOpenFiles(QObject *context, const QString &caption,
+                                       const QString &startDir, const QString &filter,
+                                       TFilesHandler done) {
+    auto *dialog = new QFileDialog(dialogParent(), caption, startDir, DialogFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    openDialog(dialog, context, [done](QFileDialog *d, int result) {
+        if (done)
+            done(result == QDialog::Accepted ? d->selectedFiles() : QStringList());
+    });
 }
 
-QString TQtUserInterface::chooseSaveFile(const QString &caption, const QString &proposedPath,
-                                         const QString &filter, const QString &defaultSuffix) {
-    QFileDialog dialog(dialogParent(), caption, proposedPath, DialogFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+void TQtUserInterface::chooseSaveFile(QObject *context, const QString &caption,
+                                      const QString &proposedPath, const QString &filter,
+                                      const QString &defaultSuffix, TPathHandler done) {
+    auto *dialog = new QFileDialog(dialogParent(), caption, proposedPath, DialogFilter(filter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     QString suffix = defaultSuffix;
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
+    dialog->setDefaultSuffix(suffix);
     if (!proposedPath.isEmpty())
-        dialog.selectFile(proposedPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+        dialog->selectFile(proposedPath);
+    openDialog(dialog, context, [done](QFileDialog *d, int result) {
+        if (!done)
+            return;
+        if (result != QDialog::Accepted || d->selectedFiles().isEmpty())
+            done(QString());
+        else
+            done(d->selectedFiles().constFirst());
+    });
 }
 
-QString TQtUserInterface::chooseFolder(const QString &caption, const QString &startDir) {
-    return QFileDialog::getExistingDirectory(dialogParent(), caption, startDir);
+void TQtUserInterface::chooseFolder(QObject *context, const QString &caption,
+                                    const QString &startDir, TPathHandler done) {
+    auto *dialog = new QFileDialog(dialogParent(), caption, startDir);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    openDialog(dialog, context, [done](QFileDialog *d, int result) {
+        if (!done)
+            return;
+        if (result != QDialog::Accepted || d->selectedFiles().isEmpty())
+            done(QString());
+        else
+            done(d->selectedFiles().constFirst());
+    });
 }
 
-QString TQtUserInterface::askText(const QString &caption, const QString &label,
-                                  const QString &value, bool *ok) {
-    bool accepted = false;
-    const QString text =
-        QInputDialog::getText(dialogParent(), caption, label, QLineEdit::Normal, value, &accepted);
-    if (ok)
-        *ok = accepted;
-    return accepted ? text : QString();
+void TQtUserInterface::askText(QObject *context, const QString &caption, const QString &label,
+                               const QString &value, TTextHandler done) {
+    auto *dialog = new QInputDialog(dialogParent());
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(label);
+    dialog->setTextValue(value);
+    dialog->setTextEchoMode(QLineEdit::Normal);
+    dialog->setInputMode(QInputDialog::TextInput);
+    openDialog(dialog, context, [done](QInputDialog *d, int result) {
+        if (!done)
+            return;
+        if (result == QDialog::Accepted)
+            done(d->textValue(), true);
+        else
+            done(QString(), false);
+    });
 }

@@ -5,12 +5,12 @@
 #include "videoaddingform.h"
 
 #include "app/appframe.h"
-#include "app/toolpaths.h"
-#include "run/converter.h"
 #include "app/services.h"
+#include "app/toolpaths.h"
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
 #include "mainform.h"
+#include "run/converter.h"
 #include "settings/settings.h"
 
 #include <QCheckBox>
@@ -241,26 +241,25 @@ void TDownloadTab::PrepareList() {
 }
 
 void TDownloadTab::AddLinkMenuClick() {
-    bool ok = false;
     // The link is kept as given: a secure link stays secure.
-    const QString link =
-        Services::ui()
-            .askText(QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"), QString(), &ok)
-            .trimmed();
-    if (!ok || link.isEmpty())
-        return;
-    PrepareList();
-    FList->AddLink(link);
+    Services::ui().askText(this, QStringLiteral("Enter URL"), QStringLiteral("Enter URL:"),
+                           QString(), [this](const QString &text, bool ok) {
+                               const QString link = text.trimmed();
+                               if (!ok || link.isEmpty())
+                                   return;
+                               PrepareList();
+                               FList->AddLink(link);
+                           });
 }
 
 void TDownloadTab::AddPlaylistMenuClick() {
-    bool ok = false;
-    const QString page = Services::ui().askText(QStringLiteral("Playlist"),
-                                                QStringLiteral("Enter the URL:"), QString(), &ok);
-    if (!ok || page.isEmpty())
-        return;
-    PrepareList();
-    FList->AddPlaylists({page}, false);
+    Services::ui().askText(this, QStringLiteral("Playlist"), QStringLiteral("Enter the URL:"),
+                           QString(), [this](const QString &page, bool ok) {
+                               if (!ok || page.isEmpty())
+                                   return;
+                               PrepareList();
+                               FList->AddPlaylists({page}, false);
+                           });
 }
 
 void TDownloadTab::AddSingleLinkBtnClick() {

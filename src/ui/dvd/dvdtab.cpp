@@ -240,12 +240,13 @@ void TDVDTab::CreateControls() {
     connect(ReadDVDBtn, &QPushButton::clicked, this, &TDVDTab::ReadDVDBtnClick);
     connect(OpenDVDBtn, &QToolButton::clicked, this, &TDVDTab::OpenDVDBtnClick);
     connect(DVDFolderBrowseBtn, &QToolButton::clicked, this, [this] {
-        const QString dir =
-            Services::ui().chooseFolder(QStringLiteral("Disc Folder"), DVDFolderEdit->text());
-        if (dir.isEmpty())
-            return;
-        DVDFolderEdit->setText(dir);
-        DVDFolderEditAfterDialog();
+        Services::ui().chooseFolder(this, QStringLiteral("Disc Folder"), DVDFolderEdit->text(),
+                                    [this](const QString &dir) {
+                                        if (dir.isEmpty())
+                                            return;
+                                        DVDFolderEdit->setText(dir);
+                                        DVDFolderEditAfterDialog();
+                                    });
     });
     connect(TitlesList, &QComboBox::activated, this, &TDVDTab::TitlesListChange);
     connect(StartChaperList, &QComboBox::activated, this, &TDVDTab::StartChaperListChange);
@@ -321,12 +322,13 @@ void TDVDTab::ReaderFinished(bool ok) {
 }
 
 void TDVDTab::OpenDVDBtnClick() {
-    const QString dir =
-        Services::ui().chooseFolder(QStringLiteral("Select DVD folder"), DVDFolderEdit->text());
-    if (dir.isEmpty())
-        return;
-    DVDFolderEdit->setText(dir);
-    ReadDVDBtnClick();
+    Services::ui().chooseFolder(this, QStringLiteral("Select DVD folder"), DVDFolderEdit->text(),
+                                [this](const QString &dir) {
+                                    if (dir.isEmpty())
+                                        return;
+                                    DVDFolderEdit->setText(dir);
+                                    ReadDVDBtnClick();
+                                });
 }
 
 void TDVDTab::DVDFolderEditAfterDialog() {
@@ -431,12 +433,12 @@ TDVDChoices TDVDTab::Choices() const {
 
 // ----------------------------------------------------------------- job list
 
-bool TDVDTab::DVDAddtoBatchBtnClick() {
+void TDVDTab::DVDAddtoBatchBtnClick() {
     const bool twoPass = FOptions.TwoPass;
-    const bool added = FRun.AddJob(FOptions, Choices());
-    if (twoPass != FOptions.TwoPass && OnOptionsChanged)
-        OnOptionsChanged();
-    return added;
+    FRun.AddJob(FOptions, Choices(), [this, twoPass](bool) {
+        if (twoPass != FOptions.TwoPass && OnOptionsChanged)
+            OnOptionsChanged();
+    });
 }
 
 void TDVDTab::RefreshJobList() {

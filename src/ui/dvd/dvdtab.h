@@ -55,7 +55,7 @@ public:
     void DVDNextTitleBtnClick();
     void DisableAudioBtnClick();
     void DisableSubBtnClick();
-    bool DVDAddtoBatchBtnClick();
+    void DVDAddtoBatchBtnClick();
     void DVDBatchRemoveBtnClick();
     void DVDBatchClearBtnClick();
     bool DVDBatchStartBtnClick();

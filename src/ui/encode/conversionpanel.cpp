@@ -319,11 +319,12 @@ void TConversionPanel::MainTabChanged(int index) {
 void TConversionPanel::SelectBtnClick() {
     const QString current = FConverter.Options().OutputFolder;
     const QString start = QFileInfo(current).isDir() ? current : QString();
-    const QString folder = Services::ui().chooseFolder("Output Path", start);
-    if (folder.isEmpty())
-        return;
-    FConverter.Options().OutputFolder = folder;
-    RefreshControls();
+    Services::ui().chooseFolder(this, "Output Path", start, [this](const QString &folder) {
+        if (folder.isEmpty())
+            return;
+        FConverter.Options().OutputFolder = folder;
+        RefreshControls();
+    });
 }
 
 void TConversionPanel::OpenOutDirBtnClick() {

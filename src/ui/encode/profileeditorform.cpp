@@ -283,11 +283,14 @@ void TProfileForm::SizeEditChange() {
 }
 
 void TProfileForm::NewProfileBtnClick() {
-    bool ok = false;
-    const QString name =
-        Services::ui().askText("Please enter a name for new profile", "Name", "", &ok);
-    if (!ok || name.isEmpty())
-        return;
+    Services::ui().askText(this, "Please enter a name for new profile", "Name", "",
+                           [this](const QString &name, bool ok) {
+                               if (ok && !name.isEmpty())
+                                   AddNewProfileName(name);
+                           });
+}
+
+void TProfileForm::AddNewProfileName(const QString &name) {
     if (!TProfiles::IsValidProfileName(name)) {
         Services::ui().showMessage("Error", "Given profile name is not valid!", TMsgKind::Error);
         return;
@@ -373,10 +376,17 @@ void TProfileForm::showEvent(QShowEvent *event) {
 }
 
 void TProfileForm::closeEvent(QCloseEvent *event) {
-    if (SaveProfileBtn->isEnabled() &&
-        Services::ui().ask("Confirm", "You changed some values. Close anyway?", TButtons::YesNo,
-                           TMsgKind::Question) != TAnswer::Yes) {
+    // Unsaved changes: the window stays open while the user is asked; Yes closes it.
+    if (SaveProfileBtn->isEnabled() && !FCloseConfirmed) {
         event->ignore();
+        Services::ui().ask(this, "Confirm", "You changed some values. Close anyway?",
+                           TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                               if (answer != TAnswer::Yes)
+                                   return;
+                               FCloseConfirmed = true;
+                               close();
+                               FCloseConfirmed = false;
+                           });
         return;
     }
     SaveProfileBtn->setEnabled(false);

@@ -66,6 +66,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void AddNewProfileName(const QString &name);
+    // The user has answered Yes to closing with unsaved changes.
+    bool FCloseConfirmed = false;
     void SetValues(const TProfileValues &v);
     void Changed();
     void FillList(int select);

@@ -288,21 +288,19 @@ QStringList TLogForm::CurrentPageLines() const {
     return {};
 }
 
-bool TLogForm::SaveClick() {
+void TLogForm::SaveClick() {
     const QString name = QStringLiteral("EncoderLog%1.txt").arg(PageControl->currentIndex());
     const QString proposed =
         FSources.LogFolder.isEmpty() ? name : QDir(FSources.LogFolder).filePath(name);
-    const QString path = Services::ui().chooseSaveFile(
-        QStringLiteral("Save"), proposed, QStringLiteral("Text Files|*.txt|All Files|*.*"),
-        QStringLiteral(".txt"));
-    if (path.isEmpty())
-        return false;
-    if (!LogFiles::WriteLines(path, CurrentPageLines())) {
-        Services::ui().showMessage(QStringLiteral("Error"), QStringLiteral("Cannot write ") + path,
-                                   TMsgKind::Error);
-        return false;
-    }
-    return true;
+    Services::ui().chooseSaveFile(
+        this, QStringLiteral("Save"), proposed, QStringLiteral("Text Files|*.txt|All Files|*.*"),
+        QStringLiteral(".txt"), [this](const QString &path) {
+            if (path.isEmpty())
+                return;
+            if (!LogFiles::WriteLines(path, CurrentPageLines()))
+                Services::ui().showMessage(QStringLiteral("Error"),
+                                           QStringLiteral("Cannot write ") + path, TMsgKind::Error);
+        });
 }
 
 QByteArray TLogForm::GrabJpeg(QWidget *widget) {

@@ -68,7 +68,7 @@ public:
     void ClearSelectedClick();
     void ClearAllClick();
     // Save: asks for a file and writes the log of the page shown; true when written.
-    bool SaveClick();
+    void SaveClick();
     // The lines of the page shown (on the DVD page, of the sub-page shown).
     QStringList CurrentPageLines() const;
 

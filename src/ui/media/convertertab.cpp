@@ -310,12 +310,14 @@ void TConverterTab::RemoveClick() {
 void TConverterTab::RemoveAllClick() {
     if (FConverter.MediaList().count() == 0)
         return;
-    if (Services::ui().ask(QStringLiteral("Remove All"),
-                           QStringLiteral("Remove all from file list?"), TButtons::YesNo,
-                           TMsgKind::Question) != TAnswer::Yes)
-        return;
-    FConverter.MediaList().clear();
-    FileListClick();
+    Services::ui().ask(this, QStringLiteral("Remove All"),
+                       QStringLiteral("Remove all from file list?"), TButtons::YesNo,
+                       TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer != TAnswer::Yes)
+                               return;
+                           FConverter.MediaList().clear();
+                           FileListClick();
+                       });
 }
 
 void TConverterTab::UpClick() {
@@ -389,31 +391,38 @@ bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
 }
 
 void TConverterTab::AddFileClick() {
-    const QStringList files =
-        Services::ui().chooseOpenFiles(QStringLiteral("Add File"), StartFolder(), openFilter());
-    if (files.isEmpty())
-        return;
-    FConverter.Choices().LastDir = QFileInfo(files.last()).absolutePath();
-    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
+    Services::ui().chooseOpenFiles(
+        this, QStringLiteral("Add File"), StartFolder(), openFilter(),
+        [this](const QStringList &files) {
+            if (files.isEmpty())
+                return;
+            FConverter.Choices().LastDir = QFileInfo(files.last()).absolutePath();
+            RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
+        });
 }
 
 void TConverterTab::AddFolderClick() {
-    const QString folder = Services::ui().chooseFolder(QStringLiteral("Add Folder"), StartFolder());
-    if (folder.isEmpty())
-        return;
-    FConverter.Choices().LastDir = folder;
-    RunAdding([folder](TMediaAdder &adder) { return adder.AddFolder(folder); });
+    Services::ui().chooseFolder(this, QStringLiteral("Add Folder"), StartFolder(),
+                                [this](const QString &folder) {
+                                    if (folder.isEmpty())
+                                        return;
+                                    FConverter.Choices().LastDir = folder;
+                                    RunAdding([folder](TMediaAdder &adder) {
+                                        return adder.AddFolder(folder);
+                                    });
+                                });
 }
 
 void TConverterTab::AddFolderTreeClick() {
-    const QString folder =
-        Services::ui().chooseFolder(QStringLiteral("Add Folder Tree"), StartFolder());
-    if (folder.isEmpty())
-        return;
-    FConverter.Choices().LastDir = folder;
-    RunAdding([folder](TMediaAdder &adder) {
-        return adder.addFromSource(adder.folderTreeSource(folder));
-    });
+    Services::ui().chooseFolder(this, QStringLiteral("Add Folder Tree"), StartFolder(),
+                                [this](const QString &folder) {
+                                    if (folder.isEmpty())
+                                        return;
+                                    FConverter.Choices().LastDir = folder;
+                                    RunAdding([folder](TMediaAdder &adder) {
+                                        return adder.addFromSource(adder.folderTreeSource(folder));
+                                    });
+                                });
 }
 
 void TConverterTab::AddDroppedFiles(const QStringList &paths) {

@@ -80,12 +80,14 @@ bool TInfoForm::SaveReport(const QString &path) const {
 
 void TInfoForm::SaveBtnClick() {
     const QString proposed = QFileInfo(FPath).completeBaseName() + QStringLiteral(".txt");
-    const QString target =
-        Services::ui().chooseSaveFile(QStringLiteral("Save"), proposed,
-                                      QStringLiteral("Text Files|*.txt"), QStringLiteral("txt"));
-    if (target.isEmpty())
-        return;
-    if (!SaveReport(target))
-        Services::ui().showMessage(QStringLiteral("Error"),
-                                   QStringLiteral("Cannot write ") + target, TMsgKind::Error);
+    Services::ui().chooseSaveFile(
+        this, QStringLiteral("Save"), proposed, QStringLiteral("Text Files|*.txt"),
+        QStringLiteral("txt"), [this](const QString &target) {
+            if (target.isEmpty())
+                return;
+            if (!SaveReport(target))
+                Services::ui().showMessage(QStringLiteral("Error"),
+                                           QStringLiteral("Cannot write ") + target,
+                                           TMsgKind::Error);
+        });
 }

@@ -531,15 +531,25 @@ void TPreviewForm::closeEvent(QCloseEvent *event) {
     PositionEdit->setText(StoppedPosition);
     if (ItemValid()) {
         TFileInfoItem &m = FContext.List->item(VideoIndex);
-        // 3. Unsaved delays: ask.
-        if (m.SubtitleDelay != SubDelayValue || m.AudioDelay != AudioDelayValue) {
-            if (Services::ui().ask(QStringLiteral("Confirm"),
-                                   QStringLiteral("Delay values for this video has been changed. "
-                                                  "Would you like to save it?"),
-                                   TButtons::YesNo, TMsgKind::Question) == TAnswer::Yes) {
-                m.SubtitleDelay = SubDelayValue;
-                m.AudioDelay = AudioDelayValue;
-            }
+        // 3. Unsaved delays: ask. The window stays open until the answer comes; then
+        //    it closes.
+        if (!FCloseAnswered &&
+            (m.SubtitleDelay != SubDelayValue || m.AudioDelay != AudioDelayValue)) {
+            event->ignore();
+            Services::ui().ask(this, QStringLiteral("Confirm"),
+                               QStringLiteral("Delay values for this video has been changed. "
+                                              "Would you like to save it?"),
+                               TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                                   if (answer == TAnswer::Yes && ItemValid()) {
+                                       TFileInfoItem &item = FContext.List->item(VideoIndex);
+                                       item.SubtitleDelay = SubDelayValue;
+                                       item.AudioDelay = AudioDelayValue;
+                                   }
+                                   FCloseAnswered = true;
+                                   close();
+                                   FCloseAnswered = false;
+                               });
+            return;
         }
         // 4. The row shows the values adjusted here.
         FContext.List->setDelayTexts(VideoIndex, DecimalText(AudioDelayValue),

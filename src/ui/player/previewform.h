@@ -90,6 +90,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The question about unsaved values has been answered: the close goes on.
+    bool FCloseAnswered = false;
     void CreateControls();
     void FormShow();
     void ShowDelays();

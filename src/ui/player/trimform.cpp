@@ -368,20 +368,28 @@ void TRangeEditorForm::VolumeUpBtnClick() {
 }
 
 void TRangeEditorForm::closeEvent(QCloseEvent *event) {
-    if (FContext.MainWindow)
-        FContext.MainWindow->setEnabled(true);
     Player->Stop();
     PositionTimer.stop();
     if (ItemValid()) {
         TFileInfoItem &m = FContext.List->item(VideoIndex);
-        if (m.EndPosition != EndValue || m.StartPosition != StartValue) {
-            if (Services::ui().ask(QStringLiteral("Confirm"),
-                                   QStringLiteral("Values changed. Would you like to save them?"),
-                                   TButtons::YesNo, TMsgKind::Question) == TAnswer::Yes)
-                SaveBtnClick();
+        // The window stays open until the answer comes; then it closes.
+        if (!FCloseAnswered && (m.EndPosition != EndValue || m.StartPosition != StartValue)) {
+            event->ignore();
+            Services::ui().ask(this, QStringLiteral("Confirm"),
+                               QStringLiteral("Values changed. Would you like to save them?"),
+                               TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                                   if (answer == TAnswer::Yes)
+                                       SaveBtnClick();
+                                   FCloseAnswered = true;
+                                   close();
+                                   FCloseAnswered = false;
+                               });
+            return;
         }
         FContext.List->setDurationText(VideoIndex, IntegerToTime(EndValue - StartValue));
     }
+    if (FContext.MainWindow)
+        FContext.MainWindow->setEnabled(true);
     Services::logs().MPlayerLogList << Player->MplayerConsoleOutput();
     Player->ClearConsoleOutput();
     event->accept();

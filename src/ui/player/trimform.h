@@ -81,6 +81,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The question about unsaved values has been answered: the close goes on.
+    bool FCloseAnswered = false;
     void CreateControls();
     void FormShow();
     void ShowRange();

@@ -427,15 +427,16 @@ void TSettingsForm::ShowSettings(int page) {
     activateWindow();
 }
 
-bool TSettingsForm::ResetClick() {
-    if (Services::ui().ask(QStringLiteral("Reset"),
-                           QStringLiteral("Reset all settings to their default values?"),
-                           TButtons::YesNo) != TAnswer::Yes)
-        return false;
-    FSettings.Reset();
-    FSettings.SaveSettingsFile();
-    UpdateControls();
-    return true;
+void TSettingsForm::ResetClick() {
+    Services::ui().ask(this, QStringLiteral("Reset"),
+                       QStringLiteral("Reset all settings to their default values?"),
+                       TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
+                           if (answer != TAnswer::Yes)
+                               return;
+                           FSettings.Reset();
+                           FSettings.SaveSettingsFile();
+                           UpdateControls();
+                       });
 }
 
 void TSettingsForm::ThreadInfoClick() {

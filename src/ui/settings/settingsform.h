@@ -44,7 +44,7 @@ public:
     // Copies the model into the controls.
     void UpdateControls();
     // "Reset" after the question; true when the user agreed.
-    bool ResetClick();
+    void ResetClick();
     // The "?" label's text.
     void ThreadInfoClick();
 

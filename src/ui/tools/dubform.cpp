@@ -70,19 +70,22 @@ TDubForm::TDubForm(const TToolEnvironment &env, QWidget *parent) : QDialog(paren
     resize(500, 200);
 
     connect(VideoBtn, &QPushButton::clicked, this, [this] {
-        const QStringList files =
-            Services::ui().chooseOpenFiles(QStringLiteral("Video File"), QString(), VideoFilter);
-        if (!files.isEmpty()) {
-            VideoEdit->setText(files.first());
-            if (OutputEdit->text().isEmpty())
-                OutputEdit->setText(QFileInfo(files.first()).completeBaseName());
-        }
+        Services::ui().chooseOpenFiles(this, QStringLiteral("Video File"), QString(), VideoFilter,
+                                       [this](const QStringList &files) {
+                                           if (files.isEmpty())
+                                               return;
+                                           VideoEdit->setText(files.first());
+                                           if (OutputEdit->text().isEmpty())
+                                               OutputEdit->setText(
+                                                   QFileInfo(files.first()).completeBaseName());
+                                       });
     });
     connect(AudioBtn, &QPushButton::clicked, this, [this] {
-        const QStringList files =
-            Services::ui().chooseOpenFiles(QStringLiteral("Audio File"), QString(), AudioFilter);
-        if (!files.isEmpty())
-            AudioEdit->setText(files.first());
+        Services::ui().chooseOpenFiles(this, QStringLiteral("Audio File"), QString(), AudioFilter,
+                                       [this](const QStringList &files) {
+                                           if (!files.isEmpty())
+                                               AudioEdit->setText(files.first());
+                                       });
     });
     connect(StartBtn, &QPushButton::clicked, this, &TDubForm::StartBtnClick);
     connect(StopBtn, &QPushButton::clicked, this, &TDubForm::StopBtnClick);

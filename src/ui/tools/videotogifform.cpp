@@ -149,17 +149,20 @@ void TVideoToGIFForm::BuildControls() {
     resize(560, 420);
 
     connect(SourceBtn, &QPushButton::clicked, this, [this] {
-        const QStringList files = Services::ui().chooseOpenFiles(
-            QStringLiteral("Source"), QFileInfo(SourceEdit->text()).absolutePath(), VideoFilter);
-        if (!files.isEmpty())
-            SetSource(files.first());
+        Services::ui().chooseOpenFiles(this, QStringLiteral("Source"),
+                                       QFileInfo(SourceEdit->text()).absolutePath(), VideoFilter,
+                                       [this](const QStringList &files) {
+                                           if (!files.isEmpty())
+                                               SetSource(files.first());
+                                       });
     });
     connect(DestBtn, &QPushButton::clicked, this, [this] {
-        const QString file =
-            Services::ui().chooseSaveFile(QStringLiteral("Destination"), DestEdit->text(),
-                                          QStringLiteral("GIF|*.gif"), QStringLiteral(".gif"));
-        if (!file.isEmpty())
-            DestEdit->setText(file);
+        Services::ui().chooseSaveFile(this, QStringLiteral("Destination"), DestEdit->text(),
+                                      QStringLiteral("GIF|*.gif"), QStringLiteral(".gif"),
+                                      [this](const QString &file) {
+                                          if (!file.isEmpty())
+                                              DestEdit->setText(file);
+                                      });
     });
     connect(StartBar, &QSlider::valueChanged, this, &TVideoToGIFForm::StartBarChange);
     connect(EndBar, &QSlider::valueChanged, this, &TVideoToGIFForm::EndBarChange);

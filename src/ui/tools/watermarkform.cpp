@@ -95,19 +95,22 @@ TWatermarkForm::TWatermarkForm(const TToolEnvironment &env, QWidget *parent)
     resize(520, 230);
 
     connect(VideoPathBtn, &QPushButton::clicked, this, [this] {
-        const QStringList files =
-            Services::ui().chooseOpenFiles(QStringLiteral("Video"), QString(), VideoFilter);
-        if (!files.isEmpty()) {
-            VideoPathEdit->setText(files.first());
-            if (OutputEdit->text().isEmpty())
-                OutputEdit->setText(QFileInfo(files.first()).fileName());
-        }
+        Services::ui().chooseOpenFiles(this, QStringLiteral("Video"), QString(), VideoFilter,
+                                       [this](const QStringList &files) {
+                                           if (files.isEmpty())
+                                               return;
+                                           VideoPathEdit->setText(files.first());
+                                           if (OutputEdit->text().isEmpty())
+                                               OutputEdit->setText(
+                                                   QFileInfo(files.first()).fileName());
+                                       });
     });
     connect(ImagePathBtn, &QPushButton::clicked, this, [this] {
-        const QStringList files =
-            Services::ui().chooseOpenFiles(QStringLiteral("Image"), QString(), ImageFilter);
-        if (!files.isEmpty())
-            ImagePathEdit->setText(files.first());
+        Services::ui().chooseOpenFiles(this, QStringLiteral("Image"), QString(), ImageFilter,
+                                       [this](const QStringList &files) {
+                                           if (!files.isEmpty())
+                                               ImagePathEdit->setText(files.first());
+                                       });
     });
     connect(PositionList, &QComboBox::currentIndexChanged, this,
             &TWatermarkForm::PositionListChange);
