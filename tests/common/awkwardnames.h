@@ -7,6 +7,8 @@
 // chosen folder, or touches another file.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,16 @@
 #include <unistd.h>
 
 namespace awkward {
+
+// Every file below dir (hidden ones too), sorted.
+inline QStringList FilesBelow(const QString &dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
 
 // The longest name a file system here takes is 255 bytes.
 constexpr int kNameMax = 255;

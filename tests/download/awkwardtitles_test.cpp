@@ -12,15 +12,6 @@
 
 namespace {
 
-QStringList FilesBelow(const QString &dir) {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
-
 // The titles: the common awkward names, and some that try to leave the folder or
 // name another one.
 QStringList Titles() {
@@ -76,14 +67,14 @@ protected:
         if (!precious.isEmpty())
             files << precious;
         files.sort();
-        EXPECT_EQ(FilesBelow(folder()), files);
+        EXPECT_EQ(awkward::FilesBelow(folder()), files);
         if (!precious.isEmpty()) {
             QFile keep(precious);
             ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
             EXPECT_EQ(keep.readAll(), QByteArray("the user's own file"));
         }
         // Nothing anywhere else but the program's temporary and log folders.
-        for (const QString &f : FilesBelow(temp.path()))
+        for (const QString &f : awkward::FilesBelow(temp.path()))
             EXPECT_TRUE(f.startsWith(folder() + '/') || f.startsWith(temp.path() + "/tmp/") ||
                         f.startsWith(temp.path() + "/logs/"))
                 << f.toStdString();

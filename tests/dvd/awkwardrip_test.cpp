@@ -8,6 +8,7 @@
 #include "dvd/dvdrun.h"
 #include "dvd/dvdtitle.h"
 #include "dvdfixture.h"
+#include "dvdtoolenv.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
 #include "testutil.h"
@@ -26,19 +27,6 @@ using namespace OptionLists;
 
 namespace {
 
-QString Tool(const char *rel) {
-    return testutil::installDir() + QLatin1Char('/') + QLatin1String(rel);
-}
-
-QStringList FilesBelow(const QString &dir) {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    return files;
-}
-
 struct AwkwardRip : ::testing::Test {
     testutil::ScopedServices services;
     QTemporaryDir tmp;
@@ -52,17 +40,7 @@ struct AwkwardRip : ::testing::Test {
         dvds = tmp.path() + "/dvds";
         QDir().mkpath(out);
         QDir().mkpath(dvds);
-        TDVDEnvironment env;
-        env.MPlayerPath = testutil::installedMPlayer();
-        env.MencoderPath = Tool("MEncoder/mencoder");
-        env.FFmpegPath = Tool("FFmpeg/ffmpeg");
-        env.Mp4BoxPath = Tool("MP4Box");
-        env.DVDRenamePath = Tool("dvdrenametool");
-        env.AppDataFolder = tmp.path() + "/data/";
-        env.TempFolder = tmp.path() + "/tmp/";
-        QDir().mkpath(env.AppDataFolder);
-        QDir().mkpath(env.TempFolder);
-        env.ProcessorCount = 2;
+        const TDVDEnvironment env = DVDToolEnvironment(tmp.path());
         run.SetEnvironment(env);
         run.SetSettingsProvider([this] {
             TDVDRunSettings s;
@@ -178,7 +156,7 @@ TEST_P(AwkwardRipPart, EveryNameIsReadAndRippedIntoTheOutputFolder) {
         expected << file;
     }
     expected.sort();
-    EXPECT_EQ(FilesBelow(out), expected);
+    EXPECT_EQ(awkward::FilesBelow(out), expected);
     QFile keep(precious);
     ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
     EXPECT_EQ(keep.readAll(), QByteArray("the user's own file"));

@@ -7,6 +7,7 @@
 #include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
 #include "dvdfixture.h"
+#include "dvdtoolenv.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
 #include "testutil.h"
@@ -26,25 +27,6 @@
 using namespace OptionLists;
 
 namespace {
-
-QString Tool(const char *rel) {
-    return testutil::installDir() + QLatin1Char('/') + QLatin1String(rel);
-}
-
-TDVDEnvironment Environment(const QString &root) {
-    TDVDEnvironment env;
-    env.MPlayerPath = testutil::installedMPlayer();
-    env.MencoderPath = Tool("MEncoder/mencoder");
-    env.FFmpegPath = Tool("FFmpeg/ffmpeg");
-    env.Mp4BoxPath = Tool("MP4Box");
-    env.DVDRenamePath = Tool("dvdrenametool");
-    env.AppDataFolder = root + "/data/";
-    env.TempFolder = root + "/tmp/";
-    QDir().mkpath(env.AppDataFolder);
-    QDir().mkpath(env.TempFolder);
-    env.ProcessorCount = 2;
-    return env;
-}
 
 QList<TTitle> ReadTitles(const QString &folder) {
     TDVDReader reader(testutil::installedMPlayer());
@@ -169,7 +151,7 @@ struct RunFixture : ::testing::Test {
         Services::logs().MainLog.clear();
         out = tmp.path() + "/out";
         QDir().mkpath(out);
-        run.SetEnvironment(Environment(tmp.path()));
+        run.SetEnvironment(DVDToolEnvironment(tmp.path()));
         run.SetSettingsProvider([this] {
             TDVDRunSettings s;
             s.Title = "Vantri";

@@ -118,16 +118,6 @@ protected:
         return core->converter.FilesToCheck();
     }
 
-    // Every file below dir.
-    static QStringList FilesBelow(const QString &dir) {
-        QStringList files;
-        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        return files;
-    }
-
     void CheckOutputs(const QStringList &outputs, const QString &out, const QString &ext) {
         ASSERT_EQ(outputs.size(), sources.size());
         QStringList expectedFiles{precious};
@@ -145,7 +135,7 @@ protected:
         }
         expectedFiles.sort();
         // Nothing else was written there, and the user's file is untouched.
-        EXPECT_EQ(FilesBelow(out), expectedFiles);
+        EXPECT_EQ(awkward::FilesBelow(out), expectedFiles);
         EXPECT_EQ(ReadAll(precious), QByteArray("the user's own file"));
         EXPECT_EQ(outputs.count(out + "/existing" + ext), 0);
         EXPECT_TRUE(outputs.contains(out + "/existing_1" + ext));
@@ -154,7 +144,7 @@ protected:
 
     void CheckNothingExecuted() {
         for (const QString &dir : {folders.root(), QDir::currentPath()})
-            for (const QString &file : FilesBelow(dir))
+            for (const QString &file : awkward::FilesBelow(dir))
                 EXPECT_FALSE(QFileInfo(file).fileName() == QLatin1String("PWNED"))
                     << file.toStdString();
     }
@@ -219,7 +209,8 @@ TEST_P(AwkwardNamesPart, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
         EXPECT_EQ(bash.exitCode(), 0) << bash.readAll().right(3000).toStdString();
         precious = k.out + QStringLiteral("/existing") + QLatin1String(k.ext);
         CheckOutputs(k.outputs, k.out, QLatin1String(k.ext));
-        EXPECT_TRUE(FilesBelow(cwd).isEmpty()) << FilesBelow(cwd).join('\n').toStdString();
+        EXPECT_TRUE(awkward::FilesBelow(cwd).isEmpty())
+            << awkward::FilesBelow(cwd).join('\n').toStdString();
     }
     CheckNothingExecuted();
 }
@@ -305,7 +296,8 @@ TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
     EXPECT_TRUE(output.contains("Converting: 2 jobs")) << output.toStdString();
     EXPECT_TRUE(output.contains("1 files were not added")) << output.toStdString();
     EXPECT_FALSE(output.contains("all output files found")) << output.toStdString();
-    EXPECT_EQ(FilesBelow(out).size(), 2) << FilesBelow(out).join('\n').toStdString();
+    EXPECT_EQ(awkward::FilesBelow(out).size(), 2)
+        << awkward::FilesBelow(out).join('\n').toStdString();
 }
 
 } // namespace
