@@ -37,6 +37,17 @@ void openDialog(Dialog *dialog, QObject *context, Deliver deliver) {
                      });
     dialog->open();
 }
+// A file dialog's end handed on as one path: the first chosen, empty when cancelled.
+auto FirstPathTo(TPathHandler done) {
+    return [done = std::move(done)](QFileDialog *d, int result) {
+        if (!done)
+            return;
+        if (result != QDialog::Accepted || d->selectedFiles().isEmpty())
+            done(QString());
+        else
+            done(d->selectedFiles().constFirst());
+    };
+}
 } // namespace
 
 void TQtUserInterface::setMainForm(TMainForm *form) {
@@ -144,14 +155,7 @@ void TQtUserInterface::chooseSaveFile(QObject *context, const QString &caption,
     dialog->setDefaultSuffix(suffix);
     if (!proposedPath.isEmpty())
         dialog->selectFile(proposedPath);
-    openDialog(dialog, context, [done](QFileDialog *d, int result) {
-        if (!done)
-            return;
-        if (result != QDialog::Accepted || d->selectedFiles().isEmpty())
-            done(QString());
-        else
-            done(d->selectedFiles().constFirst());
-    });
+    openDialog(dialog, context, FirstPathTo(std::move(done)));
 }
 
 void TQtUserInterface::chooseFolder(QObject *context, const QString &caption,
@@ -159,14 +163,7 @@ void TQtUserInterface::chooseFolder(QObject *context, const QString &caption,
     auto *dialog = new QFileDialog(dialogParent(), caption, startDir);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    openDialog(dialog, context, [done](QFileDialog *d, int result) {
-        if (!done)
-            return;
-        if (result != QDialog::Accepted || d->selectedFiles().isEmpty())
-            done(QString());
-        else
-            done(d->selectedFiles().constFirst());
-    });
+    openDialog(dialog, context, FirstPathTo(std::move(done)));
 }
 
 void TQtUserInterface::askText(QObject *context, const QString &caption, const QString &label,
