@@ -236,7 +236,7 @@ TEST_F(OptionWindows, EditorNewSaveAndTheCloseQuestion) {
     editor().NewProfileBtn->click();
     services.ui.answers = {TAnswer::Yes};
     editor().close();
-    EXPECT_FALSE(editor().isVisible());
+    EXPECT_TRUE(testutil::waitFor([&] { return !editor().isVisible(); }, 10000));
     EXPECT_FALSE(editor().Names().contains("[User] Gone"));
     EXPECT_TRUE(panel->isEnabled());
     EXPECT_EQ(opts().VideoCodec, vcX265) << "closing applies the main window's profile";

@@ -70,6 +70,7 @@ TEST_F(PreviewWindow, DelayButtonsSendCommandsAndNoKeepsTheItem) {
     ASSERT_EQ(services.ui.questions.size(), 1);
     EXPECT_EQ(services.ui.questions[0].text, DelayQuestion);
     EXPECT_EQ(services.ui.questions[0].caption, "Confirm");
+    ASSERT_TRUE(testutil::waitFor([&] { return !form.isVisible(); }, 10000));
     EXPECT_EQ(list->item(0).AudioDelay, 0.0);
     EXPECT_EQ(list->item(0).SubtitleDelay, 0.0);
     // The row shows what was adjusted anyway.
@@ -224,6 +225,7 @@ TEST_F(TrimWindow, BarsAndButtonsEditTheRangeAndNoKeepsTheItem) {
     form.close();
     ASSERT_EQ(services.ui.questions.size(), 1);
     EXPECT_EQ(services.ui.questions[0].text, RangeQuestion);
+    ASSERT_TRUE(testutil::waitFor([&] { return !form.isVisible(); }, 10000));
     EXPECT_EQ(list->item(0).StartPosition, 0);
     EXPECT_EQ(list->item(0).EndPosition, 100);
     EXPECT_EQ(list->rowText(0, TMediaList::DurationColumn), "00:00:39");
@@ -247,6 +249,7 @@ TEST_F(TrimWindow, OneSecondRangeAndResetAskOnClose) {
     services.ui.answers = {TAnswer::Yes};
     form.close();
     EXPECT_EQ(services.ui.questions.size(), 1);
+    ASSERT_TRUE(testutil::waitFor([&] { return !form.isVisible(); }, 10000));
     EXPECT_EQ(list->item(0).StartPosition, 0);
     EXPECT_EQ(list->item(0).EndPosition, 8);
 }

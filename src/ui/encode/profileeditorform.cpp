@@ -383,9 +383,16 @@ void TProfileForm::closeEvent(QCloseEvent *event) {
                            TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
                                if (answer != TAnswer::Yes)
                                    return;
-                               FCloseConfirmed = true;
-                               close();
-                               FCloseConfirmed = false;
+                               // Closed from the event loop: a close asked for inside
+                               // the close that asked would be ignored.
+                               QMetaObject::invokeMethod(
+                                   this,
+                                   [this] {
+                                       FCloseConfirmed = true;
+                                       close();
+                                       FCloseConfirmed = false;
+                                   },
+                                   Qt::QueuedConnection);
                            });
         return;
     }

@@ -545,9 +545,16 @@ void TPreviewForm::closeEvent(QCloseEvent *event) {
                                        item.SubtitleDelay = SubDelayValue;
                                        item.AudioDelay = AudioDelayValue;
                                    }
-                                   FCloseAnswered = true;
-                                   close();
-                                   FCloseAnswered = false;
+                                   // Closed from the event loop: a close asked for inside the close
+                                   // that asked the question would be ignored.
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [this] {
+                                           FCloseAnswered = true;
+                                           close();
+                                           FCloseAnswered = false;
+                                       },
+                                       Qt::QueuedConnection);
                                });
             return;
         }

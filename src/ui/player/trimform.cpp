@@ -380,9 +380,16 @@ void TRangeEditorForm::closeEvent(QCloseEvent *event) {
                                TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
                                    if (answer == TAnswer::Yes)
                                        SaveBtnClick();
-                                   FCloseAnswered = true;
-                                   close();
-                                   FCloseAnswered = false;
+                                   // Closed from the event loop: a close asked for inside the close
+                                   // that asked the question would be ignored.
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [this] {
+                                           FCloseAnswered = true;
+                                           close();
+                                           FCloseAnswered = false;
+                                       },
+                                       Qt::QueuedConnection);
                                });
             return;
         }
