@@ -240,7 +240,8 @@ int main(int argc, char **argv) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
         });
-        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&] {
+        // tab is local to this block: the handlers keep a copy of the pointer.
+        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&, tab] {
             QTimer::singleShot(0, download.get(), [&, tab] {
                 tab->PrepareList();
                 download->Start(options.DownloadList, options.Playlists);
