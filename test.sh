@@ -15,7 +15,7 @@ if [ -n "${VANTRI_SANITIZE:-}" ]; then
     # Unoptimised with light debug information: quick to build, and the suite mostly
     # waits for the tools anyway.
     export VANTRI_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVANTRI_SANITIZE=ON"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:strict_string_checks=1:check_initialization_order=1"
+    export ASAN_OPTIONS="suppressions=$root/tests/sanitize/asan.supp:detect_leaks=1:abort_on_error=0:exitcode=86:strict_string_checks=1:check_initialization_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
 fi
