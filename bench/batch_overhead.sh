@@ -140,7 +140,12 @@ run_xargs() { # script
     rm -rf "$work/out" && mkdir -p "$work/out" "$work/out/src"
     local t0
     t0=$(now)
-    grep -v '^#' "$1" | xargs -d '\n' -n 1 -P 2 sh -c 'eval "$1" >/dev/null 2>&1 </dev/null' sh
+    # Vantri runs MEncoder at the lowest priority (nice 19), FFmpeg at the normal one;
+    # the xargs side does the same, so that other load on the machine weighs on both
+    # sides alike.
+    local nice=0
+    [ "${TOOL:-mencoder}" = mencoder ] && nice=19
+    grep -v '^#' "$1" | nice -n "$nice" xargs -d '\n' -n 1 -P 2 sh -c 'eval "$1" >/dev/null 2>&1 </dev/null' sh
     XARGS_WALL=$(echo "$(now) - $t0" | bc -l)
 }
 

@@ -4,6 +4,7 @@
 #include "logs/logs.h"
 #include "run/headlessrun.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -197,6 +198,54 @@ TEST(ConversionRun, AnItemTheAssemblyRefusesStopsTheWholeRunBeforeAnythingStarts
     EXPECT_TRUE(f.services.ui.messages[0].text.contains(f.host->Refuse[1]));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(QFileInfo::exists(f.host->OutputOf(i))) << i;
+}
+
+TEST(ConversionRun, ItemsAddedDuringTheRunJoinTheirSlotsAndTheRunWaitsForTheLast) {
+    // Planned for four items, started with the first: the others arrive while it
+    // runs, one of them refused by the assembly.
+    RunFixture f;
+    f.host->Items << clipVideoAudio();
+    f.host->Processes = 2;
+    f.host->Refuse[2] = QStringLiteral("clip_a.mp3: Speex audio cannot go with video.");
+    const int from = Services::logs().MainLog.size();
+    QSignalSpy completed(f.run.get(), &TConversionRun::completed);
+    QSignalSpy allTaken(f.run.get(), &TConversionRun::allItemsTaken);
+    ASSERT_TRUE(f.run->StartWhileAdding(4));
+    EXPECT_TRUE(f.run->IsTakingItems());
+    EXPECT_EQ(f.run->SlotsUsed(), 2);
+    EXPECT_EQ(f.run->ProgressText(), "0/1");
+    EXPECT_TRUE(f.services.ui.messages.isEmpty());
+
+    // The first item finishes before any other is there: the run goes on waiting.
+    ASSERT_TRUE(waitFor([&] { return f.run->Position() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(f.run->IsRunning());
+    EXPECT_EQ(completed.count(), 0);
+
+    f.host->Items << clipAudioOnly() << clipVideoAudio() << clipTwoTracksMkv();
+    f.run->TakeNewItems();
+    EXPECT_EQ(f.run->ProgressText(), "1/3");
+    f.run->EndAdding();
+    EXPECT_FALSE(f.run->IsTakingItems());
+    EXPECT_EQ(allTaken.count(), 1);
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }));
+
+    // Item i in slot i mod 2; the refused item has no job and counts as failed.
+    for (int s = 0; s < 2; ++s) {
+        QList<int> items;
+        for (const TEncodeJob &job : f.encoders[s]->EncodeJobs())
+            items << job.FileListIndex;
+        const QList<int> expected = s == 0 ? QList<int>{0} : QList<int>{1, 3};
+        EXPECT_EQ(items, expected) << "slot " << s;
+    }
+    EXPECT_FALSE(completed.first().first().toBool());
+    EXPECT_EQ(f.run->FailedCount(), 1);
+    EXPECT_EQ(f.run->ProgressText(), "3/3");
+    EXPECT_EQ(LogLines(QStringLiteral("Starting process"), from),
+              (QStringList{"Starting process 0 with 1 command lines.",
+                           "Starting process 1 with 2 command lines."}));
+    for (int i : {0, 1, 3})
+        EXPECT_GT(QFileInfo(f.host->OutputOf(i)).size(), 0) << i;
 }
 
 TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {

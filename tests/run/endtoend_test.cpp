@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,65 @@ TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
     EXPECT_EQ(run.ProgressText(), "3/3");
     ASSERT_EQ(services.ui.notices.size(), 1);
     EXPECT_EQ(services.ui.notices[0].text, "Vantri finished converting your files.");
+}
+
+TEST_F(EndToEnd, RunStartedWhileAddingTakesEveryItemAsItComes) {
+    // Six sources probed two at a time: the run starts with the first two, and the
+    // others join it as their probes end, each in its slot i mod 2.
+    QStringList files;
+    QDir().mkpath(folders.root() + QStringLiteral("/src"));
+    for (int i = 0; i < 6; ++i) {
+        files << folders.root() + QStringLiteral("/src/clip%1.mkv").arg(i);
+        ASSERT_TRUE(QFile::copy(clipVideoAudio(), files.last()));
+    }
+    core->converter.Options().ExportScript = true;
+    TMediaAdder &adder = core->converter.Adder();
+    adder.setParallelProbes(1);
+    adder.setFilesPerProbe(2);
+    TConversionRun &run = core->converter.Run();
+    QStringList events;
+    QObject::connect(&run, &TConversionRun::runStarted, &run, [&] {
+        events << QStringLiteral("started with %1").arg(run.TotalCommandCount());
+    });
+    QObject::connect(&adder, &TMediaAdder::finished, &run,
+                     [&](int added) { events << QStringLiteral("%1 added").arg(added); });
+    QObject::connect(&run, &TConversionRun::allItemsTaken, &run, [&] {
+        events << QStringLiteral("all taken: %1").arg(run.TotalCommandCount());
+    });
+    QSignalSpy completed(&run, &TConversionRun::completed);
+    const int from = Services::logs().MainLog.size();
+
+    ASSERT_TRUE(
+        adder.AddFileListFile(WriteList(folders.root() + QStringLiteral("/list.txt"), files)));
+    core->converter.StartRun();
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 180000));
+    EXPECT_TRUE(completed.first().first().toBool());
+    EXPECT_EQ(events, (QStringList{"started with 2", "6 added", "all taken: 6"}));
+    EXPECT_EQ(run.SlotsUsed(), 2); // planned for the list's six files, not the first two
+    EXPECT_EQ(run.ProgressText(), "6/6");
+    EXPECT_EQ(run.FailedCount(), 0);
+    EXPECT_EQ(LogLines(QStringLiteral("Starting process"), from),
+              (QStringList{"Starting process 0 with 1 command lines.",
+                           "Starting process 1 with 1 command lines."}));
+
+    // Every item converted once, into its own complete file.
+    const QStringList outputs = core->converter.FilesToCheck();
+    ASSERT_EQ(outputs.size(), 6);
+    EXPECT_EQ(QSet<QString>(outputs.begin(), outputs.end()).size(), 6);
+    for (const QString &path : outputs) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_NEAR(probe(path).durationSeconds, 3.0, 0.5);
+    }
+    // The script holds the jobs as the slots were given them: slot 0 the even items,
+    // slot 1 the odd ones, whatever a slot took from the other later.
+    QFile script(run.ScriptPath());
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList order;
+    for (const QString &line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n')))
+        for (int i = 0; i < 6; ++i)
+            if (line.contains(QStringLiteral("/src/clip%1.mkv").arg(i)))
+                order << QString::number(i);
+    EXPECT_EQ(order, (QStringList{"0", "2", "4", "1", "3", "5"}));
 }
 
 TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
@@ -318,8 +378,9 @@ TEST_F(Program, QuitWhenDoneNamesEveryFileItDidNotAddOrConvert) {
     for (const Sound &sound : sounds) {
         const QString line =
             QStringLiteral("Duration is zero: ") + QFileInfo(sound.path).fileName();
-        if (sound.seconds < 1)
+        if (sound.seconds < 1) {
             EXPECT_TRUE(done.out.contains(line)) << sound.path << "\n" << printed;
+        }
     }
     EXPECT_EQ(done.out.count(QStringLiteral("Duration is zero: ")), 3) << printed;
     EXPECT_TRUE(done.out.contains("Converting: 3 jobs in 2 processes")) << printed;

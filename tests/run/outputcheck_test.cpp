@@ -48,6 +48,8 @@ TEST(OutputCheck, MissingEmptyPresentAndInUseFiles) {
     ASSERT_TRUE(holder.waitForStarted());
     EXPECT_TRUE(IsFileInUse(busy));
     EXPECT_FALSE(IsFileInUse(present));
+    EXPECT_EQ(FilesInUse({missing, empty, present, busy}),
+              QSet<QString>{QFileInfo(busy).canonicalFilePath()});
 
     const int from = Services::logs().MainLog.size();
     QStringList failed;

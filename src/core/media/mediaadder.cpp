@@ -25,8 +25,10 @@ TMediaAdder::TMediaAdder(TMediaList &list, const QString &ffmpegPath, const QStr
                          QObject *parent)
     : QObject(parent), m_list(list), m_ffmpeg(ffmpegPath), m_mplayer(mplayerPath) {
     // Starting a probe tool costs far more than reading a short file, so files are
-    // probed in groups; one group per processor keeps them all busy.
-    m_parallel = qMax(2, QThread::idealThreadCount());
+    // probed in groups. A group run is two tools at once (FFmpeg and MPlayer), so one
+    // group per two processors keeps them all busy; more groups only share the same
+    // processors and end later.
+    m_parallel = qMax(1, QThread::idealThreadCount() / 2);
     m_batch = 8;
 }
 
@@ -165,6 +167,14 @@ void TMediaAdder::schedulePump() {
         return;
     m_pumpQueued = true;
     QMetaObject::invokeMethod(this, &TMediaAdder::pump, Qt::QueuedConnection);
+}
+
+int TMediaAdder::expectedCount() const {
+    if (!m_adding)
+        return m_list.count();
+    if (!m_remaining)
+        return -1;
+    return int(m_list.count() + qsizetype(m_jobs.size()) + m_remaining());
 }
 
 void TMediaAdder::abort() {

@@ -65,6 +65,11 @@ public:
     void abort();
     bool aborted() const { return m_abort; }
     bool isAdding() const { return m_adding; }
+    // How many items the media list will hold once the adding in progress has ended,
+    // when that is known (a list of paths): the items already listed, the files being
+    // probed and those still to come. A file that is not added after all makes it
+    // one less. -1 when unknown (a folder tree is still being walked).
+    int expectedCount() const;
 
     // The media extensions the adding commands accept, with their dot, lower case.
     static const QStringList &MediaExtensions();

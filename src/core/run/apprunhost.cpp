@@ -12,6 +12,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 TAppRunHost::TAppRunHost(TConverter &converter, QObject *parent)
     : QObject(parent), FConverter(converter) {}
 
@@ -59,6 +61,16 @@ void TAppRunHost::FreezeChoices() {
     FEnvironment.DVDRenamePath = FConverter.Tools().DVDRename;
     FEnvironment.ProcessorCount = QThread::idealThreadCount();
     FEnvironment.ItemCount = static_cast<int>(FItems.size());
+}
+
+void TAppRunHost::FreezeNewItems() {
+    for (int i = int(FItems.size()); i < FConverter.MediaList().count(); ++i)
+        FItems.append(FConverter.MediaList().item(i));
+    FEnvironment.ItemCount = std::max(FEnvironment.ItemCount, int(FItems.size()));
+}
+
+void TAppRunHost::SetPlannedItemCount(int count) {
+    FEnvironment.ItemCount = std::max(count, int(FItems.size()));
 }
 
 int TAppRunHost::ItemCount() const {
@@ -131,9 +143,14 @@ void TAppRunHost::SetPostEncodeChoice(int index) {
 void TAppRunHost::CreateEncodeJobs(int index, int slot) {
     if (index < 0 || index >= FItems.size() || slot < 0 || slot >= 16)
         return;
-    const TItemEncodeJobs jobs = ::CreateEncodeJobs(
-        FItems, index, FConverter.Options(), FConstEncoderIndex, FConstTwoPassMode, FEnvironment,
-        [this](const QString &text) { emit assemblyStatus(text); });
+    const TItemEncodeJobs jobs =
+        ::CreateEncodeJobs(FItems, index, FConverter.Options(), FConstEncoderIndex,
+                           FConstTwoPassMode, FEnvironment, [this](const QString &text) {
+                               // Items that join a run already under way are not announced: the
+                               // adding window is showing the adding then.
+                               if (FShowingAssembly)
+                                   emit assemblyStatus(text);
+                           });
     if (!jobs.Error.isEmpty()) {
         AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, jobs.Error);
         FAssemblyErrors.append(jobs.Error);
@@ -169,5 +186,6 @@ void TAppRunHost::CloseApplication() {
 }
 
 void TAppRunHost::ShowAssemblyProgress(bool show) {
+    FShowingAssembly = show;
     emit assemblyStatus(show ? QStringLiteral("Creating command lines...") : QString());
 }

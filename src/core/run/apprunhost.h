@@ -28,6 +28,8 @@ public:
     void ApplyRulesAfterSourceCheck(QObject *context, std::function<void(bool)> done) override;
     void ApplyEncoderRule() override;
     void FreezeChoices() override;
+    void FreezeNewItems() override;
+    void SetPlannedItemCount(int count) override;
     int ItemCount() const override;
     QString ItemPath(int index) const override;
     void RemoveItem(int index) override;
@@ -74,4 +76,5 @@ private:
     TConverter &FConverter;
     QList<TFileInfoItem> FItems; // the media list as the run's assembly sees it
     TEncodeEnvironment FEnvironment;
+    bool FShowingAssembly = false;
 };

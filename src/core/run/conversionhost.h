@@ -36,8 +36,14 @@ public:
     }
     // Rule 14.
     virtual void ApplyEncoderRule() {}
-    // Freezes the encoder and two-pass choices for the run.
+    // Freezes the encoder and two-pass choices for the run, with the media list's
+    // items as they are now.
     virtual void FreezeChoices() {}
+    // A run that starts while files are still being added: the items appended to the
+    // media list since FreezeChoices join the run's frozen list, and the command
+    // lines are made for the list's final length (its thread options depend on it).
+    virtual void FreezeNewItems() {}
+    virtual void SetPlannedItemCount(int count) { (void)count; }
 
     // The media list.
     virtual int ItemCount() const = 0;

@@ -66,6 +66,73 @@ QString TConversionRun::ProgressText() const {
     return QString::number(FPosition) + QLatin1Char('/') + QString::number(FConverterTotalCMDCount);
 }
 
+bool TConversionRun::StartWhileAdding(int expectedItems) {
+    if (FRunning || FAsking || FStartPending)
+        return false;
+    FTakingItems = true;
+    FExpectedItems = expectedItems;
+    if (Start())
+        return true;
+    FTakingItems = false;
+    return false;
+}
+
+void TConversionRun::TakeNewItems() {
+    if (!FRunning || !FTakingItems || FCompleting)
+        return;
+    const int before = int(FHost.AssemblyErrors().size());
+    FHost.FreezeNewItems();
+    const int items = FHost.ItemCount();
+    for (int i = FItemsTaken; i < items; ++i)
+        AssignItem(i);
+    FItemsTaken = std::max(FItemsTaken, items);
+    // An item the chosen options cannot convert fails on its own: the run is under way.
+    FRefusedLate += int(FHost.AssemblyErrors().size()) - before;
+    int total = 0;
+    for (TMyProcess *slot : FEncoders)
+        total += slot->CommandCount();
+    FConverterTotalCMDCount = total;
+    for (int i = 0; i < FSlotsUsed; ++i)
+        StartSlot(i);
+    emit progressChanged(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::EndAdding() {
+    if (!FTakingItems)
+        return;
+    TakeNewItems();
+    FTakingItems = false;
+    if (!FRunning)
+        return;
+    if (FHost.ExportScript())
+        WriteScript();
+    emit allItemsTaken();
+    // Everything may be done already.
+    QMetaObject::invokeMethod(this, &TConversionRun::PositionTimerTimer, Qt::QueuedConnection);
+}
+
+void TConversionRun::AssignItem(int index) {
+    const int slot = index % std::max(1, FSlotsUsed);
+    const int before = FEncoders[slot]->CommandCount();
+    FHost.CreateEncodeJobs(index, slot);
+    FAssigned[slot] += FEncoders[slot]->EncodeJobs().mid(before);
+}
+
+void TConversionRun::StartSlot(int slot) {
+    TMyProcess *encoder = FEncoders[slot];
+    if (encoder->CommandCount() == 0)
+        return;
+    if (FSlotStarted[slot]) {
+        encoder->ResumeIfIdle(); // new work for a slot that had finished its own
+        return;
+    }
+    FSlotStarted[slot] = true;
+    AddToLog(0, QStringLiteral("Starting process %1 with %2 command lines.")
+                    .arg(slot)
+                    .arg(encoder->CommandCount()));
+    encoder->Start();
+}
+
 bool TConversionRun::Start() {
     if (FRunning || FAsking)
         return false;
@@ -85,14 +152,17 @@ bool TConversionRun::Start() {
             return true;
         }
         FStartPending = false;
+        FTakingItems = false;
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("The previous conversion is still ending."),
                                    TMsgKind::Error);
         return false;
     }
     FStartPending = false;
-    if (!FHost.ApplyRulesBeforeSourceCheck())
+    if (!FHost.ApplyRulesBeforeSourceCheck()) {
+        FTakingItems = false;
         return false;
+    }
     DropMissingSources();
     // Rules 12 and 13 may ask first; the start goes on with the answer.
     FAsking = true;
@@ -100,6 +170,8 @@ bool TConversionRun::Start() {
     FHost.ApplyRulesAfterSourceCheck(this, [this, outcome](bool go) {
         FAsking = false;
         *outcome = go && StartChecked() ? 1 : 0;
+        if (*outcome == 0)
+            FTakingItems = false;
     });
     return *outcome != 0;
 }
@@ -127,7 +199,9 @@ bool TConversionRun::StartChecked() {
                                    QStringLiteral("Can't create output folder!"), TMsgKind::Error);
     FHost.ApplyEncoderRule();
 
-    FHost.ShowAssemblyProgress(true);
+    // Items that join later are built while the adding window shows the adding.
+    if (!FTakingItems)
+        FHost.ShowAssemblyProgress(true);
     FPosition = 0;
     emit progressChanged(0, 0);
     emit trayIconVisibleChanged(false);
@@ -143,10 +217,11 @@ bool TConversionRun::StartChecked() {
     FPostEncode = FHost.PostEncodeChoice();
 
     const int items = FHost.ItemCount();
+    const int planned = FTakingItems ? std::max(items, FExpectedItems) : items;
     int s = FHost.ProcessCount();
     if (s < 1 || s > SlotCount)
         s = 1;
-    s = std::min(s, items);
+    s = std::min(s, planned);
     if (QThread::idealThreadCount() < s)
         AddToLog(0, QStringLiteral(
                         "[Warning] Number of parallel processes is greater than CPU core count."));
@@ -154,14 +229,21 @@ bool TConversionRun::StartChecked() {
         s = 1;
     FSlotsUsed = s;
     FHost.FreezeChoices();
+    if (FTakingItems)
+        FHost.SetPlannedItemCount(planned);
     // Every output and intermediate name of the run is taken once, when its job is built.
     FReservation.Clear();
     FHost.SetOutputReservation(&FReservation);
 
     // The assembly only builds command lines (no tool runs), so it goes in one
     // pass without turning the event loop.
+    for (TEncodeJobList &assigned : FAssigned)
+        assigned.clear();
+    FSlotStarted.fill(false);
+    FRefusedLate = 0;
     for (int i = 0; i < items; ++i)
-        FHost.CreateEncodeJobs(i, i % s);
+        AssignItem(i);
+    FItemsTaken = items;
     // An item the tools cannot convert with these choices refuses the whole run
     // before anything starts, rather than leaving a gap the user finds later.
     const QStringList refused = FHost.AssemblyErrors();
@@ -169,7 +251,8 @@ bool TConversionRun::StartChecked() {
         for (TMyProcess *slot : FEncoders)
             slot->ResetValues();
         FHost.FilesToCheck().clear();
-        FHost.ShowAssemblyProgress(false);
+        if (!FTakingItems)
+            FHost.ShowAssemblyProgress(false);
         QStringList shown = refused.mid(0, 10);
         if (refused.size() > shown.size())
             shown.append(QStringLiteral("... and %1 more.").arg(refused.size() - shown.size()));
@@ -193,21 +276,16 @@ bool TConversionRun::StartChecked() {
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
             AddToLog(0, QString());
-        for (int i = 0; i < SlotCount; ++i) {
-            TMyProcess *slot = FEncoders[i];
-            if (slot->CommandCount() == 0)
-                continue;
-            AddToLog(0, QStringLiteral("Starting process %1 with %2 command lines.")
-                            .arg(i)
-                            .arg(slot->CommandCount()));
-            slot->Start();
-        }
+        for (int i = 0; i < SlotCount; ++i)
+            StartSlot(i);
         emit trayIconVisibleChanged(true);
     }
-    if (FHost.ExportScript())
+    // A run that takes items while they are added writes its script once it has them all.
+    if (FHost.ExportScript() && !FTakingItems)
         WriteScript();
 
-    FHost.ShowAssemblyProgress(false);
+    if (!FTakingItems)
+        FHost.ShowAssemblyProgress(false);
     FPositionTimer.start();
     FTimer.start();
     emit runStarted();
@@ -217,9 +295,11 @@ bool TConversionRun::StartChecked() {
 }
 
 void TConversionRun::WriteScript() {
+    // The jobs as they were given to the slots: work one slot takes from another
+    // later does not change the script.
     QList<TEncodeJobList> jobs;
-    for (TMyProcess *slot : FEncoders)
-        jobs.append(slot->EncodeJobs());
+    for (const TEncodeJobList &assigned : FAssigned)
+        jobs.append(assigned);
     FScriptPath = ScriptFileName(FHost.ScriptFolder(), FHost.EncoderIsMencoder(), FStarted);
     QString error;
     if (!WriteScriptFile(FScriptPath, ScriptLines(jobs), &error)) {
@@ -305,7 +385,7 @@ int TConversionRun::CountFailures() {
                      {job.FinalFilePath, job.EncodingOutputFilePath, job.CheckFilePath})
                     if (!path.isEmpty())
                         failedPaths.insert(QDir::cleanPath(path));
-    int count = static_cast<int>(items.size());
+    int count = static_cast<int>(items.size()) + FRefusedLate;
     for (const QString &path : FFailed)
         if (!failedPaths.contains(QDir::cleanPath(path)))
             ++count;
@@ -326,7 +406,7 @@ void TConversionRun::PositionTimerTimer() {
     for (TMyProcess *slot : FEncoders)
         if (slot->CommandCount() > 0)
             finished += slot->FilesDone();
-    if (finished == FConverterTotalCMDCount) {
+    if (finished == FConverterTotalCMDCount && !FTakingItems) {
         Complete();
         return;
     }
@@ -467,6 +547,11 @@ void TConversionRun::StopBtnClick() {
 void TConversionRun::StopRun() {
     if (!FRunning)
         return;
+    if (FTakingItems) {
+        FTakingItems = false;
+        if (FHost.ExportScript())
+            WriteScript(); // the jobs of the items taken so far
+    }
     FPositionTimer.stop();
     for (TMyProcess *slot : FEncoders)
         if (slot->ProcessID() != 0)

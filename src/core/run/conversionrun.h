@@ -39,6 +39,16 @@ public:
     // the answer to a question of the start-of-run rules. It then follows by itself,
     // or is refused with a message.
     bool Start();
+    // A start while files are still being added (a list of known length): the run
+    // is planned for expectedItems items (the slot count and the thread options
+    // depend on it) and starts with the items listed so far. TakeNewItems gives the
+    // run the items appended since, each to slot i mod s as if it had been there at
+    // the start; the run completes only after EndAdding. The script is written then.
+    bool StartWhileAdding(int expectedItems);
+    void TakeNewItems();
+    void EndAdding();
+    bool IsTakingItems() const { return FTakingItems; }
+
     // Stop button: asks first; the run stops when the user answers Yes.
     void StopBtnClick();
     // Stops without asking (closing, a signal on the terminal).
@@ -85,6 +95,8 @@ signals:
     void restoreFromTrayRequested();
     // The run completed; allFound is false when an expected output is missing or empty.
     void completed(bool allFound);
+    // A run started while adding has all its items (EndAdding).
+    void allItemsTaken();
     void stopped();
 
 private:
@@ -97,6 +109,9 @@ private:
     void WriteScript();
     void RequestSystemExit(int postEncode);
     void StealWork(TMyProcess *thief);
+    // Builds the jobs of item `index` into its slot and keeps them for the script.
+    void AssignItem(int index);
+    void StartSlot(int slot);
     int CountFailures();
     static bool JobFailed(const TEncodeJob &job);
 
@@ -120,6 +135,14 @@ private:
     // A question of the start waits for the user.
     bool FAsking = false;
     QDeadlineTimer FStartDeadline;
+    // A run that takes items while they are being added.
+    bool FTakingItems = false;
+    int FExpectedItems = 0;
+    int FItemsTaken = 0;
+    int FRefusedLate = 0; // items added during the run that could not be given jobs
+    // The jobs as they were assigned to the slots (i mod s), for the script.
+    std::array<TEncodeJobList, SlotCount> FAssigned;
+    std::array<bool, SlotCount> FSlotStarted{};
     QString FScriptPath;
     QStringList FFailed;
     TSummaryTree FSummary;

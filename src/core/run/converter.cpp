@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 TConverter::TConverter(const QString &title, const TFolders &folders, const TToolPaths &tools,
                        TTempFiles &tempFiles, QObject *parent)
     : QObject(parent), FTitle(title), FFolders(folders), FTools(tools), FTempFiles(tempFiles) {
@@ -37,6 +39,53 @@ TMediaAdder &TConverter::Adder() {
     const TSettings &settings = TSettings::Instance();
     FAdder->setLanguages(settings.defaud, settings.defsub);
     return *FAdder;
+}
+
+void TConverter::StartRun() {
+    TMediaAdder &adder = Adder();
+    if (!adder.isAdding()) {
+        FRun->Start();
+        return;
+    }
+    // One start for this adding. The first added items start the run: the start
+    // comes once the adder has appended what its probes gave at that moment, so a
+    // short list probed in one go starts whole. When the list's length is not known,
+    // the adding's end starts the run instead.
+    struct Start {
+        bool tried = false;
+        bool queued = false;
+        QList<QMetaObject::Connection> links;
+    };
+    auto start = std::make_shared<Start>();
+    auto startNow = [this, &adder, start] {
+        start->queued = false;
+        if (start->tried || !adder.isAdding())
+            return;
+        const int expected = adder.expectedCount();
+        if (expected < 0)
+            return;
+        start->tried = true;
+        FRun->StartWhileAdding(expected);
+    };
+    start->links << connect(&adder, &TMediaAdder::itemAdded, this, [this, start, startNow] {
+        if (start->tried) {
+            FRun->TakeNewItems();
+        } else if (!start->queued) {
+            start->queued = true;
+            QMetaObject::invokeMethod(this, startNow, Qt::QueuedConnection);
+        }
+    });
+    start->links << connect(&adder, &TMediaAdder::finished, this, [this, start, &adder] {
+        for (const QMetaObject::Connection &link : std::as_const(start->links))
+            disconnect(link);
+        if (start->tried) {
+            FRun->EndAdding(); // an aborted adding ends the run's list where it stopped
+            return;
+        }
+        start->tried = true;
+        if (!adder.aborted())
+            FRun->Start();
+    });
 }
 
 void TConverter::StopAllEncoders() {

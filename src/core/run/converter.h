@@ -54,6 +54,11 @@ public:
     TProgressList &ProgressList() { return *FProgressList; }
     TAppRunHost &RunHost() { return *FRunHost; }
     TConversionRun &Run() { return *FRun; }
+    // Start button and "runasap": starts the run. While files are still being added
+    // from a list, the run starts with the first added item and takes the others as
+    // they come; otherwise (a folder tree still being walked) the start waits for the
+    // adding to end, and is dropped when the adding is aborted.
+    void StartRun();
     // Expected output files of the current run.
     QStringList &FilesToCheck() { return FFilesToCheck; }
 

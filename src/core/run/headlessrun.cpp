@@ -29,15 +29,29 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
     connect(&FRun, &TConversionRun::runStarted, this, [this] {
         if (FStopRequested)
             QTimer::singleShot(0, this, [this] { FRun.StopRun(); });
-        Print(QStringLiteral("Converting: %1 jobs in %2 processes")
+        if (FRun.IsTakingItems())
+            Print(QStringLiteral("Converting: %1 jobs so far in %2 processes, while the other "
+                                 "files are added")
+                      .arg(FRun.TotalCommandCount())
+                      .arg(FRun.SlotsUsed()));
+        else
+            Print(QStringLiteral("Converting: %1 jobs in %2 processes")
+                      .arg(FRun.TotalCommandCount())
+                      .arg(FRun.SlotsUsed()));
+    });
+    connect(&FRun, &TConversionRun::allItemsTaken, this, [this] {
+        Print(QStringLiteral("All files added: %1 jobs in %2 processes")
                   .arg(FRun.TotalCommandCount())
                   .arg(FRun.SlotsUsed()));
     });
     connect(&FRun, &TConversionRun::progressChanged, this, [this](int position, int maximum) {
         const QString text =
             QString::number(position) + QLatin1Char('/') + QString::number(maximum);
-        if (maximum > 0 && text != FLastProgress) {
+        // Jobs that join while files are added show with the next finished job.
+        const bool moved = FLastProgress.isEmpty() || position != FLastPosition;
+        if (maximum > 0 && text != FLastProgress && moved) {
             FLastProgress = text;
+            FLastPosition = position;
             Print(QStringLiteral("Progress: ") + text + QStringLiteral(" jobs done"));
         }
     });

@@ -46,5 +46,6 @@ private:
     bool FStopRequested = false; // a signal came before the run started
     QStringList FNotAdded;       // files that were not added to the list
     QString FLastProgress;
+    int FLastPosition = -1;
     QSocketNotifier *FNotifier = nullptr;
 };

@@ -364,6 +364,17 @@ void TMyProcess::AddItemJobs(const TEncodeJobList &jobs) {
         StartNext();
 }
 
+bool TMyProcess::ResumeIfIdle() {
+    if (FProcess.isRunning() || FStartFailed || FStoppedByUser ||
+        FEncoderStatus == TEncoderStatus::esEncoding || FCommandIndex >= FEncodeJobs.size())
+        return false;
+    if (FCommandIndex == 0)
+        Start();
+    else
+        StartNext();
+    return true;
+}
+
 int TMyProcess::FailedItems() const {
     QList<int> failed;
     for (const TEncodeJob &job : FEncodeJobs)

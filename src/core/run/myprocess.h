@@ -73,6 +73,9 @@ public:
     TEncodeJobList TakeLastWaitingItem();
     // Appends the jobs of one item; a slot that has finished its own starts them.
     void AddItemJobs(const TEncodeJobList &jobs);
+    // Starts the waiting jobs of a slot that is not working: one that has not started
+    // yet (it had no jobs) or one that has finished its own. Returns whether it started.
+    bool ResumeIfIdle();
     // Number of items with a job that ended and is not done (stopped jobs aside).
     int FailedItems() const;
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <fcntl.h>
 
@@ -29,10 +30,17 @@ int DescriptorFlags(const QString &pid, const QString &fd) {
 
 } // namespace
 
-bool IsFileInUse(const QString &path) {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return false;
+QSet<QString> FilesInUse(const QStringList &paths) {
+    QSet<QString> targets;
+    for (const QString &path : paths) {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty())
+            targets.insert(target);
+    }
+    QSet<QString> inUse;
+    if (targets.isEmpty())
+        return inUse;
+    // One pass over every process's descriptors, whatever the number of files.
     const QString self = QString::number(QCoreApplication::applicationPid());
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : pids) {
@@ -42,18 +50,24 @@ bool IsFileInUse(const QString &path) {
         const QStringList fds =
             QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &fd : fds) {
-            if (QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd) != target)
+            const QString link = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd);
+            if (!targets.contains(link) || inUse.contains(link))
                 continue;
             const int flags = DescriptorFlags(pid, fd);
             if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY)
-                return true;
+                inUse.insert(link);
         }
     }
-    return false;
+    return inUse;
+}
+
+bool IsFileInUse(const QString &path) {
+    return !FilesInUse({path}).isEmpty();
 }
 
 bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool log) {
     bool anyFailed = false;
+    const QSet<QString> inUse = FilesInUse(filesToCheck);
     for (const QString &path : filesToCheck) {
         // Every line here is about an expected file that may not have been converted.
         const auto AddToLog = [log, &path](int, const QString &msg) {
@@ -68,7 +82,7 @@ bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool
             continue;
         }
         qint64 size = 0;
-        if (IsFileInUse(path)) {
+        if (inUse.contains(info.canonicalFilePath())) {
             AddToLog(0, QStringLiteral("Unable to check file size for ") + info.fileName() +
                             QStringLiteral(" because it is in use."));
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +13,6 @@ bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool
 
 // True when a process other than this one has path open for writing.
 bool IsFileInUse(const QString &path);
+// The paths (as canonical paths) that a process other than this one has open for
+// writing; one look at every process, however many paths are asked about.
+QSet<QString> FilesInUse(const QStringList &paths);

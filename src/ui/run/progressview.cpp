@@ -165,19 +165,13 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
             FForm.RestoreFromTray();
     });
     // A start asked for while files are still being added (a list file with
-    // "runasap") comes once the adding has ended, unless it was aborted.
+    // "runasap") starts with the first added file and takes the others as they come.
     connect(&FFrame, &TAppFrame::startConversionRequested, this, [this] {
-        TMediaAdder &adder = FConverter.Adder();
-        if (!adder.isAdding()) {
+        if (!FConverter.Adder().isAdding()) {
             StartBtnClick();
             return;
         }
-        auto link = std::make_shared<QMetaObject::Connection>();
-        *link = connect(&adder, &TMediaAdder::finished, this, [this, link, &adder] {
-            disconnect(*link);
-            if (!adder.aborted())
-                StartBtnClick();
-        });
+        FConverter.StartRun();
     });
     // While the jobs are assembled the adding window says so, without Abort, and
     // the main window waits.
