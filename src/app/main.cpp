@@ -169,6 +169,18 @@ int main(int argc, char **argv) {
     QObject::connect(&frame, &TAppFrame::stopEncodersRequested, &converter, &TConverter::StopAll);
     QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
                      &TAppFrame::saveMainChoicesRequested);
+    // --quit-when-done: the run's progress on the terminal, the end with the run. It
+    // follows the log from here on, before the list file's adding reports anything.
+    int headlessResult = -1;
+    std::unique_ptr<THeadlessRun> headless;
+    if (options.QuitWhenDone)
+        headless = std::make_unique<THeadlessRun>(converter.Run(), stdout);
+    // A list file on the command line is probed while the windows are built.
+    if (const QString list = TAppFrame::ListFileArgument(options.ProgramArguments);
+        !list.isEmpty() && converter.Adder().AddFileListFile(list)) {
+        frame.SetListFileAddingStarted();
+        converter.Adder().startProbesNow();
+    }
     TMainForm form(frame, converter, branding);
     windowsUi.setMainForm(&form);
     mainForm = &form;
@@ -182,11 +194,7 @@ int main(int argc, char **argv) {
     TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
     TPlayerWindows::Install(form);            // small player, Preview, Trim
 
-    // --quit-when-done: the run's progress on the terminal, the end with the run.
-    int headlessResult = -1;
-    std::unique_ptr<THeadlessRun> headless;
-    if (options.QuitWhenDone) {
-        headless = std::make_unique<THeadlessRun>(converter.Run(), stdout);
+    if (headless) {
         QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {
             headlessResult = code;
             QTimer::singleShot(0, &form, &QWidget::close);
@@ -257,6 +265,9 @@ int main(int argc, char **argv) {
 
     // 4. Run.
     int result = 0;
+    // The settings are read by now: an adding begun before gets their languages
+    // before it appends its first item.
+    converter.Adder();
     form.show();
     if (screenshots) {
         QTimer::singleShot(300, &form, [&] {

@@ -239,6 +239,33 @@ TEST_F(ConverterTabTest, DropsFolderAndListFile) {
     EXPECT_EQ(list().count(), 3); // duplicates are allowed
 }
 
+TEST_F(ConverterTabTest, TheCommandLinesListBegunBeforeTheWindowsIsShownNotAddedTwice) {
+    // The program starts probing its command line's list before it builds the
+    // windows; the first showing then shows that adding instead of a second one.
+    const QString song = copyClip(testutil::clipAudioOnly(), dir.path() + "/early.mp3");
+    QFile listFile(dir.path() + "/early.txt");
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write((song + "\n" + song + "\n").toUtf8());
+    listFile.close();
+    const QStringList args{"vantri", listFile.fileName()};
+    ASSERT_EQ(TAppFrame::ListFileArgument(args), QFileInfo(listFile).absoluteFilePath());
+    TMediaAdder &adder = core->converter.Adder();
+    ASSERT_TRUE(adder.AddFileListFile(TAppFrame::ListFileArgument(args)));
+    core->frame.SetListFileAddingStarted();
+    adder.startProbesNow();
+    EXPECT_TRUE(adder.isAdding());
+
+    addAndWait([&] {
+        core->frame.HandleCommandLine(args);
+        EXPECT_TRUE(tab->AddForm->isVisible());
+    });
+    EXPECT_EQ(list().count(), 2);
+    EXPECT_FALSE(tab->AddForm->isVisible());
+    // The mark holds for that one list: the same list given again is added again.
+    addAndWait([&] { core->frame.HandleCommandLine(args); });
+    EXPECT_EQ(list().count(), 4);
+}
+
 TEST_F(ConverterTabTest, DropOnTheWindowAroundTheTab) {
     const QString song = copyClip(testutil::clipAudioOnly(), dir.path() + "/around.mp3");
     QWidget window;

@@ -1,5 +1,7 @@
 #include "appframe.h"
 
+#include <utility>
+
 #include "app/busycursor.h"
 #include "app/desktop.h"
 #include "app/services.h"
@@ -132,12 +134,23 @@ void TAppFrame::RunFirstShowSequence(const QStringList &arguments) {
     WriteStartupLog();
 }
 
+QString TAppFrame::ListFileArgument(const QStringList &arguments) {
+    if (arguments.size() < 2)
+        return {};
+    const QFileInfo list(arguments.at(1));
+    if (!list.isFile() || list.suffix().toLower() != QLatin1String("txt"))
+        return {};
+    return list.absoluteFilePath();
+}
+
+bool TAppFrame::TakeListFileAddingStarted() {
+    return std::exchange(FListFileAddingStarted, false);
+}
+
 void TAppFrame::HandleCommandLine(const QStringList &arguments) {
-    if (arguments.size() > 1) {
-        const QFileInfo list(arguments.at(1));
-        if (list.isFile() && list.suffix().toLower() == QLatin1String("txt"))
-            emit addFileListFileRequested(list.absoluteFilePath());
-    }
+    const QString list = ListFileArgument(arguments);
+    if (!list.isEmpty())
+        emit addFileListFileRequested(list);
     if (arguments.size() > 2 && arguments.at(2).toLower() == QLatin1String("runasap"))
         emit startConversionRequested();
 }

@@ -53,6 +53,13 @@ public:
     // Command line: argument 1 a ".txt" list file, argument 2 "runasap".
     // Arguments as in QCoreApplication::arguments() (index 0 = program).
     void HandleCommandLine(const QStringList &arguments);
+    // The existing ".txt" list file that argument 1 names, absolute; empty if none.
+    static QString ListFileArgument(const QStringList &arguments);
+    // The list file's adding was started before the windows were built, so that its
+    // files are probed meanwhile: its addFileListFileRequested then shows that adding
+    // instead of starting another. Taking the mark clears it.
+    void SetListFileAddingStarted() { FListFileAddingStarted = true; }
+    bool TakeListFileAddingStarted();
     // The four start-up lines of the main log.
     void WriteStartupLog();
 
@@ -64,7 +71,8 @@ signals:
     void loadProfilesRequested();
     void loadMainChoicesRequested();
     void applyOptionControlsRequested();
-    // Argument 1 names an existing ".txt" list file: add its lines to the media list.
+    // Argument 1 names an existing ".txt" list file: add its lines to the media list
+    // (or show the adding already started for it, TakeListFileAddingStarted).
     void addFileListFileRequested(const QString &listFile);
     // Argument 2 is "runasap": act as if Start were pressed.
     void startConversionRequested();
@@ -91,4 +99,5 @@ private:
     TToolPaths FTools;
     TTempFiles FTempFiles;
     bool FQuitRequested = false;
+    bool FListFileAddingStarted = false;
 };

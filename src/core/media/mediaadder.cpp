@@ -177,6 +177,11 @@ int TMediaAdder::expectedCount() const {
     return int(m_list.count() + qsizetype(m_jobs.size()) + m_remaining());
 }
 
+void TMediaAdder::startProbesNow() {
+    if (m_adding && m_pumpQueued)
+        pump(); // the queued call finds nothing more to do
+}
+
 void TMediaAdder::abort() {
     if (!m_adding)
         return;

@@ -60,6 +60,11 @@ public:
     // remaining, when given, tells how many paths the source still holds.
     bool addFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
 
+    // Starts the first probes of the adding in progress at once rather than from the
+    // event loop: for an adding begun before the event loop runs, so that the files
+    // are probed while the program builds its windows.
+    void startProbesNow();
+
     // Stops the adding in progress (and a running folder search): the running probes
     // are killed and finished() comes at once.
     void abort();

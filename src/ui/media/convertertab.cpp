@@ -366,6 +366,17 @@ bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
     TMediaAdder &adder = FConverter.Adder();
     if (adder.isAdding())
         return false;
+    const auto links = ShowAdding(adder);
+    if (!work(adder)) {
+        for (const QMetaObject::Connection &link : std::as_const(*links))
+            disconnect(link);
+        AddForm->hide();
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<QList<QMetaObject::Connection>> TConverterTab::ShowAdding(TMediaAdder &adder) {
     // The adding goes on while the event loop runs; its end hides the window again.
     auto links = std::make_shared<QList<QMetaObject::Connection>>();
     *links << connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::abort);
@@ -381,13 +392,7 @@ bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
     AddForm->ResetText();
     AddForm->show();
     AddForm->raise();
-    if (!work(adder)) {
-        for (const QMetaObject::Connection &link : std::as_const(*links))
-            disconnect(link);
-        AddForm->hide();
-        return false;
-    }
-    return true;
+    return links;
 }
 
 void TConverterTab::AddFileClick() {
@@ -402,15 +407,13 @@ void TConverterTab::AddFileClick() {
 }
 
 void TConverterTab::AddFolderClick() {
-    Services::ui().chooseFolder(this, QStringLiteral("Add Folder"), StartFolder(),
-                                [this](const QString &folder) {
-                                    if (folder.isEmpty())
-                                        return;
-                                    FConverter.Choices().LastDir = folder;
-                                    RunAdding([folder](TMediaAdder &adder) {
-                                        return adder.AddFolder(folder);
-                                    });
-                                });
+    Services::ui().chooseFolder(
+        this, QStringLiteral("Add Folder"), StartFolder(), [this](const QString &folder) {
+            if (folder.isEmpty())
+                return;
+            FConverter.Choices().LastDir = folder;
+            RunAdding([folder](TMediaAdder &adder) { return adder.AddFolder(folder); });
+        });
 }
 
 void TConverterTab::AddFolderTreeClick() {
@@ -433,6 +436,12 @@ void TConverterTab::AddDroppedFiles(const QStringList &paths) {
 }
 
 void TConverterTab::AddFileListFile(const QString &listFile) {
+    // The command line's list, whose adding began while the windows were built.
+    if (FFrame.TakeListFileAddingStarted()) {
+        if (FConverter.Adder().isAdding())
+            ShowAdding(FConverter.Adder());
+        return;
+    }
     RunAdding([listFile](TMediaAdder &adder) { return adder.AddFileListFile(listFile); });
 }
 

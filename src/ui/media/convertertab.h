@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -106,6 +107,9 @@ private:
     void CreateLayout();
     // Shows the adding window, runs the adding, closes the window. Returns the count.
     bool RunAdding(const std::function<bool(TMediaAdder &)> &work);
+    // Shows the adding window for the adding in progress until it ends; returns the
+    // connections that follow it.
+    std::shared_ptr<QList<QMetaObject::Connection>> ShowAdding(TMediaAdder &adder);
     QString StartFolder() const;
 
     TAppFrame &FFrame;
