@@ -2,6 +2,7 @@
 // FFmpeg and with MEncoder, its exported script runs in bash, or it is refused up
 // front with a message. No name becomes an option or a command, no file is written
 // outside the output folder, and no other file is touched.
+#include "app/namelength.h"
 #include "app/services.h"
 #include "awkwardnames.h"
 #include "encode/optionlists.h"
@@ -126,7 +127,9 @@ protected:
             const QFileInfo output(outputs[i]);
             SCOPED_TRACE(awkward::Label(source.fileName()));
             EXPECT_EQ(output.absolutePath(), out);
-            EXPECT_TRUE(output.fileName().startsWith(source.completeBaseName()))
+            // Named after the source; a base name over 200 bytes is cut to fit.
+            EXPECT_TRUE(output.fileName().startsWith(
+                CutToUtf8Bytes(source.completeBaseName(), kMaxOutputBaseBytes)))
                 << output.fileName().toStdString();
             EXPECT_TRUE(output.fileName().endsWith(ext)) << output.fileName().toStdString();
             EXPECT_GT(output.size(), 0);

@@ -207,6 +207,52 @@ TEST_F(DownloadTabTest, RunLocksTheWindowUntilItEnds) {
     EXPECT_TRUE(QFileInfo(folders.root() + "/out/Downloaded/NA - Sample clip.mp4").size() > 0);
 }
 
+// A playlist in the link box writes the empty line before "Found N videos." only when
+// the log window's downloader page already holds lines; the menu always writes it.
+TEST_F(DownloadTabTest, LinkBoxPlaylistSpacesTheFoundLineByTheDownloaderPage) {
+    std::unique_ptr<TLogForm> logs = TLogForm::CreateFor(*form);
+    const QString feed = s_site->url("feed.xml");
+    // Reads the playlist until its count is logged; whether an empty line stands
+    // before that count (after the earlier line and the skipped id's line).
+    const auto spacedFound = [&](const std::function<void()> &add) -> bool {
+        Services::logs().MainLog.clear();
+        Services::logs().AddToLog(0, QStringLiteral("an earlier line"));
+        add();
+        EXPECT_TRUE(waitFor([this] { return logHas("] Found 2 videos."); }, 120000));
+        tab->List().Abort();
+        EXPECT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 30000));
+        const QStringList &log = Services::logs().MainLog;
+        for (qsizetype i = 1; i + 1 < log.size(); ++i)
+            if (log[i].endsWith(QLatin1String("] Found 2 videos."))) {
+                EXPECT_EQ(log[i + 1], QString()); // the empty line after it is always there
+                EXPECT_TRUE(log[i - 1].isEmpty() || log[i - 1].endsWith("not a video id."))
+                    << log[i - 1].toStdString();
+                return log[i - 1].isEmpty();
+            }
+        ADD_FAILURE() << log.join('\n').toStdString();
+        return false;
+    };
+    const auto linkBox = [&] {
+        tab->LinkTypeList->setCurrentIndex(1);
+        tab->LinkEdit->setText(feed);
+        tab->AddSingleLinkBtn->click();
+    };
+
+    ASSERT_TRUE(logs->DownloadMemo->toPlainText().isEmpty());
+    EXPECT_FALSE(spacedFound(linkBox)); // the page is empty
+
+    logs->DownloadCommandLinesChanged({QStringLiteral("Command lines1:")});
+    EXPECT_TRUE(spacedFound(linkBox));
+    EXPECT_EQ(tab->LinkEdit->text(), feed); // the box keeps its text
+
+    // Cleared again: the link box leaves the line out, the menu writes it all the same.
+    logs->PageControl->setCurrentIndex(TLogForm::DownloaderPage);
+    logs->ClearSelectedClick();
+    EXPECT_FALSE(spacedFound(linkBox));
+    services.ui.textAnswers = {feed};
+    EXPECT_TRUE(spacedFound([this] { tab->AddPlaylistMenuClick(); }));
+}
+
 TEST_F(DownloadTabTest, LogWindowShowsTheRunsCommandLinesLive) {
     std::unique_ptr<TLogForm> logs = TLogForm::CreateFor(*form);
     logs->ShowLogs();

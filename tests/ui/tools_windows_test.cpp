@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -162,6 +163,55 @@ TEST_F(ToolWindowsTest, DubWindowDefaultsAndChecks) {
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].text, "Cannot find the audio file.");
     Shoot(form, "dub");
+}
+
+// The "..." buttons: a chosen file fills its box, the first video proposes the output
+// name (kept once there is one), and a cancelled dialog changes nothing.
+TEST_F(ToolWindowsTest, FilePickersFillTheirBoxes) {
+    const QString clip = Clip();
+    const QString other = scratch.filePath("other clip.mkv");
+    const QString picture = scratch.filePath("logo.png");
+    const QString sound = scratch.filePath("voice.mp3");
+    TDubForm dub(Env());
+    TWatermarkForm watermark(Env());
+    TVideoToGIFForm gif(Env());
+    struct Case {
+        const char *what;
+        QPushButton *button;
+        QLineEdit *edit;
+        QLineEdit *output; // the box a first video fills, or none
+        QString file;
+        QString proposed;
+    };
+    const Case cases[] = {
+        {"dub video", dub.VideoBtn, dub.VideoEdit, dub.OutputEdit, clip,
+         QFileInfo(clip).completeBaseName()},
+        {"dub audio", dub.AudioBtn, dub.AudioEdit, nullptr, sound, QString()},
+        {"watermark video", watermark.VideoPathBtn, watermark.VideoPathEdit, watermark.OutputEdit,
+         clip, QFileInfo(clip).fileName()},
+        {"watermark image", watermark.ImagePathBtn, watermark.ImagePathEdit, nullptr, picture,
+         QString()},
+        {"gif source", gif.SourceBtn, gif.SourceEdit, gif.DestEdit, clip, clip.chopped(4) + ".gif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        services.ui.openFilesAnswers = {QStringList()}; // cancelled
+        c.button->click();
+        EXPECT_TRUE(c.edit->text().isEmpty());
+        services.ui.openFilesAnswers = {{c.file}};
+        c.button->click();
+        EXPECT_EQ(c.edit->text(), c.file);
+        if (!c.output)
+            continue;
+        EXPECT_EQ(c.output->text(), c.proposed);
+        if (c.output == gif.DestEdit)
+            continue; // the GIF window proposes a destination for every source
+        services.ui.openFilesAnswers = {{other}};
+        c.button->click();
+        EXPECT_EQ(c.edit->text(), other);
+        EXPECT_EQ(c.output->text(), c.proposed);
+    }
+    EXPECT_EQ(gif.EndEdit->text(), "00:00:04.000"); // the source was read
 }
 
 TEST_F(ToolWindowsTest, UpdateDownloaderWindowShowsTheToolsOutput) {

@@ -2,6 +2,7 @@
 
 #include "downloadparse.h"
 
+#include "app/namelength.h"
 #include "app/outputreservation.h"
 #include "external/commandline.h"
 
@@ -32,12 +33,9 @@ QString SafeName(const QString &name, int row) {
     out = out.trimmed();
     // A long title is cut (never inside a character) so that "_N", the longest
     // extension, "_muxed" and the tool's ".part" still fit the file system's 255 bytes.
-    constexpr qsizetype kMaxNameBytes = 200;
-    if (out.toUtf8().size() > kMaxNameBytes) {
-        while (out.toUtf8().size() > kMaxNameBytes)
-            out.chop(out.size() > 1 && out.back().isLowSurrogate() ? 2 : 1);
-        out = out.trimmed();
-    }
+    const QString cut = CutToUtf8Bytes(out, kMaxOutputBaseBytes);
+    if (cut.size() != out.size())
+        out = cut.trimmed();
     if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
         out = QStringLiteral("Video %1").arg(row + 1);
     return out;

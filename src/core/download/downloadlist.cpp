@@ -108,6 +108,13 @@ bool TDownloadList::AddPlaylists(const QStringList &pages, bool batch) {
     return Begin(tasks);
 }
 
+bool TDownloadList::AddLinkBoxPlaylist(const QString &page) {
+    const QString t = page.trimmed();
+    if (t.isEmpty())
+        return false;
+    return Begin({Task{true, t, kExtracting, false, true}});
+}
+
 bool TDownloadList::Begin(const QList<Task> &tasks) {
     if (FBusy || tasks.isEmpty())
         return false;
@@ -204,7 +211,8 @@ void TDownloadList::PlaylistRead() {
                                    TMsgKind::Error);
     } else {
         if (!FCurrent.Batch) {
-            AddToLog(0, QString());
+            if (!FCurrent.LinkBox || (FDownloadLogHasLines && FDownloadLogHasLines()))
+                AddToLog(0, QString());
             AddToLog(0, QStringLiteral("Found ") + QString::number(ids.size()) +
                             QStringLiteral(" videos."));
             AddToLog(0, QString());

@@ -61,6 +61,14 @@ public:
     bool AddLinks(const QStringList &lines);
     // One or many playlist or user pages: each page's ids become watch-page links.
     bool AddPlaylists(const QStringList &pages, bool batch);
+    // The link box's playlist/user page: as AddPlaylists of one page, except that the
+    // empty log line before "Found N videos." is written only when the log window's
+    // downloader page already holds lines.
+    bool AddLinkBoxPlaylist(const QString &page);
+    // Asked whether the log window's downloader page holds lines (unset: it holds none).
+    void SetDownloadLogSource(std::function<bool()> hasLines) {
+        FDownloadLogHasLines = std::move(hasLines);
+    }
     void Abort();
     bool IsBusy() const { return FBusy; }
     bool Aborted() const { return FStopAddingLink; }
@@ -84,6 +92,7 @@ private:
         QString Text;
         QString Info;
         bool Batch = false;
+        bool LinkBox = false; // a playlist given in the link box
     };
     bool Begin(const QList<Task> &tasks);
     void Next();
@@ -95,6 +104,7 @@ private:
     TDownloadTools FTools;
     TDownloadListSettings FSettings;
     std::function<TUserPass()> FCredentials;
+    std::function<bool()> FDownloadLogHasLines;
     QList<TDownloadItem> FItems;
     QList<Task> FTasks;
     Task FCurrent;

@@ -119,7 +119,5 @@ QString BuildDVDOutputName(const QString &Folder, int TitleNumber, int StartChap
                          QStringLiteral("_chapters") + QString::number(StartChapter) +
                          QLatin1Char('-') + QString::number(EndChapter);
     const qsizetype room = kMaxDVDOutputNameBytes - tail.toUtf8().size();
-    while (!name.isEmpty() && name.toUtf8().size() > room)
-        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
-    return name + tail;
+    return CutToUtf8Bytes(name, room) + tail;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/namelength.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,7 +56,7 @@ TTitle ParseTitleInfo(const QStringList &Lines, int TitleIndex);
 
 // The longest output base name, in UTF-8 bytes, a rip takes: the file system's 255
 // bytes leave room for "_N", "_temp" and the longest extension.
-constexpr int kMaxDVDOutputNameBytes = 200;
+constexpr int kMaxDVDOutputNameBytes = int(kMaxOutputBaseBytes);
 
 // The proposed output base name: the last component of Folder without its
 // extension, then "_title" T "_chapters" S "-" E (all numbers as given). A folder

@@ -360,7 +360,7 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
         // Both passes write the same file and share one pass log of their own.
         const QString passLog = Quoted(ReservedName(
             TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
-                                         ChangeFileExt(fileName, QStringLiteral(".log"))),
+                                         OutputBaseName(fileName) + QStringLiteral(".log")),
             FEnvironment.Reservation));
         FOutputFileName = GetOutputFileName(FFileName, e);
         lines.FirstPassCMD = QStringLiteral(" -y ") + th + QStringLiteral(" -i ") + source +

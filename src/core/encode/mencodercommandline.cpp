@@ -375,7 +375,7 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
         // Both passes share one pass log of their own and the second writes the file.
         const QString passLog = Quoted(ReservedName(
             TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
-                                         ChangeFileExt(fileName, QStringLiteral(".log"))),
+                                         OutputBaseName(fileName) + QStringLiteral(".log")),
             FEnvironment.Reservation));
         FPassStr = passSub ? QStringLiteral(":pass=1:turbo") : QStringLiteral(":vpass=1:turbo");
         FOutputFile = GetOutputFileName(FFileName, e);

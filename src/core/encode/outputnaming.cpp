@@ -1,5 +1,6 @@
 #include "outputnaming.h"
 
+#include "app/namelength.h"
 #include "app/outputreservation.h"
 
 #include <QDir>
@@ -35,6 +36,11 @@ QString TempNameBeside(const QString &Path) {
     return ChangeFileExt(Path, QStringLiteral("_temp") + extension);
 }
 
+QString OutputBaseName(const QString &FileName) {
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    return CutBaseName(dot >= 0 ? FileName.left(dot) : FileName);
+}
+
 QString GetSourceFolderName(const QString &Path, bool NoFolderStructure) {
     if (NoFolderStructure)
         return QString();
@@ -47,7 +53,7 @@ QString GetSourceFolderName(const QString &Path, bool NoFolderStructure) {
 
 QString GetOutputFileName(const QString &Source, const QString &Extension,
                           const TOutputNaming &Naming, TOutputReservation *Reservation) {
-    const QString name = ChangeFileExt(Source.mid(NameStart(Source)), Extension);
+    const QString name = OutputBaseName(Source.mid(NameStart(Source))) + Extension;
     QString folder;
     if (Naming.UseSourceFolder) {
         folder = Source.left(qMax<qsizetype>(NameStart(Source) - 1, 0));

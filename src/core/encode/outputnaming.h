@@ -13,6 +13,11 @@ struct TOutputNaming {
     bool NoFolderStructure = false;
 };
 
+// The base of every name the run writes for a source named FileName (no folder):
+// FileName without its extension, cut when long so that the longest name written
+// for it (with "_N", "_temp", a pass log's endings) stays within 255 bytes.
+QString OutputBaseName(const QString &FileName);
+
 // Name of the folder directly holding Path; empty when Path is not an existing file
 // or NoFolderStructure is set.
 QString GetSourceFolderName(const QString &Path, bool NoFolderStructure);

@@ -268,7 +268,7 @@ void TDownloadTab::AddSingleLinkBtnClick() {
         return;
     PrepareList();
     if (LinkTypeList->currentIndex() == 1)
-        FList->AddPlaylists({link}, false);
+        FList->AddLinkBoxPlaylist(link);
     else
         FList->AddLink(link);
 }

@@ -1,5 +1,7 @@
 #include "codecoptionsform.h"
 
+#include "formcontrols.h"
+
 #include "app/appframe.h"
 #include "encode/optioncoupling.h"
 #include "encode/optionscontroller.h"
@@ -20,33 +22,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+using namespace FormControls;
 using namespace OptionLists;
-
-namespace {
-
-template <typename T> T *Named(T *w, const char *name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QComboBox *PickList(QWidget *parent, const char *name, const QStringList &items) {
-    auto *c = Named(new QComboBox(parent), name);
-    c->addItems(items);
-    return c;
-}
-
-QComboBox *EditableList(QWidget *parent, const char *name, const QStringList &items) {
-    auto *c = PickList(parent, name, items);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-void SetIndex(QComboBox *c, int index) {
-    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-}
-
-} // namespace
 
 TAdvancedOptionsForm::TAdvancedOptionsForm(TConverter &converter, TOptionsController &controller,
                                            QWidget *parent)
@@ -81,7 +58,7 @@ TAdvancedOptionsForm::TAdvancedOptionsForm(TConverter &converter, TOptionsContro
 QWidget *TAdvancedOptionsForm::CreateVideoGroup() {
     auto *g = new QGroupBox("Video", this);
     auto *f = new QFormLayout(g);
-    VideobitrateList = EditableList(g, "VideobitrateList", VideoBitrates);
+    VideobitrateList = PickList(g, "VideobitrateList", VideoBitrates, true);
     VideobitrateList->setValidator(
         new QRegularExpressionValidator(QRegularExpression("\\d{0,6}"), g));
     VideoCBrBtn = Named(new QCheckBox("CBR", g), "VideoCBrBtn");
@@ -120,7 +97,7 @@ QWidget *TAdvancedOptionsForm::CreateVideoGroup() {
 QWidget *TAdvancedOptionsForm::CreateAudioGroup() {
     auto *g = new QGroupBox("Audio", this);
     auto *f = new QFormLayout(g);
-    AudioBitrateList = EditableList(g, "AudioBitrateList", AudioBitrates);
+    AudioBitrateList = PickList(g, "AudioBitrateList", AudioBitrates, true);
     AudioBitrateList->setValidator(
         new QRegularExpressionValidator(QRegularExpression("\\d{0,5}"), g));
     auto *rate = new QHBoxLayout;

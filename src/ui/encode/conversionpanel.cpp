@@ -1,5 +1,7 @@
 #include "conversionpanel.h"
 
+#include "formcontrols.h"
+
 #include "app/appframe.h"
 #include "app/desktop.h"
 #include "app/services.h"
@@ -30,22 +32,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+using namespace FormControls;
 using namespace OptionLists;
-
-namespace {
-
-template <typename T> T *Named(T *w, const char *name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QComboBox *PickList(QWidget *parent, const char *name, const QStringList &items) {
-    auto *c = Named(new QComboBox(parent), name);
-    c->addItems(items);
-    return c;
-}
-
-} // namespace
 
 TConversionPanel::TConversionPanel(TAppFrame &frame, TConverter &converter, QWidget *parent)
     : QWidget(parent), FFrame(frame), FConverter(converter),

@@ -1,5 +1,7 @@
 #include "filtersform.h"
 
+#include "formcontrols.h"
+
 #include "app/appframe.h"
 #include "encode/optionlists.h"
 #include "encode/optionscontroller.h"
@@ -18,12 +20,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
+using FormControls::Named;
 
-template <typename T> T *Named(T *w, const char *name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+namespace {
 
 QLineEdit *NumberEdit(QWidget *parent, const char *name, const QString &pattern) {
     auto *e = Named(new QLineEdit(parent), name);

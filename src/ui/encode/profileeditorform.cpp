@@ -1,5 +1,7 @@
 #include "profileeditorform.h"
 
+#include "formcontrols.h"
+
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "encode/optioncoupling.h"
@@ -19,29 +21,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+using namespace FormControls;
 using namespace OptionLists;
-
-namespace {
-
-template <typename T> T *Named(T *w, const char *name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QComboBox *List(QWidget *parent, const char *name, const QStringList &items, bool editable) {
-    auto *c = Named(new QComboBox(parent), name);
-    c->addItems(items);
-    c->setEditable(editable);
-    if (editable)
-        c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-void SetIndex(QComboBox *c, int index) {
-    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-}
-
-} // namespace
 
 TProfileForm::TProfileForm(TOptionsController &controller, QWidget *parent)
     : QWidget(parent, Qt::Window), FController(controller) {
@@ -53,11 +34,11 @@ TProfileForm::TProfileForm(TOptionsController &controller, QWidget *parent)
 
     auto *video = new QGroupBox("Video", this);
     auto *vf = new QFormLayout(video);
-    VCodecList = List(video, "VCodecList", VideoCodecs, false);
+    VCodecList = PickList(video, "VCodecList", VideoCodecs);
     vf->addRow("Codec:", VCodecList);
-    VBitrateList = List(video, "VBitrateList", VideoBitrates, true);
+    VBitrateList = PickList(video, "VBitrateList", VideoBitrates, true);
     vf->addRow("Bitrate (kbit/s):", VBitrateList);
-    VSizeList = List(video, "VSizeList", VideoSizes, false);
+    VSizeList = PickList(video, "VSizeList", VideoSizes);
     vf->addRow("Size:", VSizeList);
     WidthEdit = Named(new QLineEdit(video), "WidthEdit");
     HeightEdit = Named(new QLineEdit(video), "HeightEdit");
@@ -71,27 +52,27 @@ TProfileForm::TProfileForm(TOptionsController &controller, QWidget *parent)
     size->addWidget(HeightEdit);
     size->addStretch();
     vf->addRow("Width x Height:", size);
-    VFPSList = List(video, "VFPSList", FrameRates, true);
+    VFPSList = PickList(video, "VFPSList", FrameRates, true);
     vf->addRow("Frame rate:", VFPSList);
-    VASRList = List(video, "VASRList", Aspects, false);
+    VASRList = PickList(video, "VASRList", Aspects);
     vf->addRow("Aspect ratio:", VASRList);
 
     auto *audio = new QGroupBox("Audio", this);
     auto *af = new QFormLayout(audio);
-    ACodecList = List(audio, "ACodecList", AudioCodecs, false);
+    ACodecList = PickList(audio, "ACodecList", AudioCodecs);
     af->addRow("Codec:", ACodecList);
-    ABitrateList = List(audio, "ABitrateList", AudioBitrates, true);
+    ABitrateList = PickList(audio, "ABitrateList", AudioBitrates, true);
     af->addRow("Bitrate (kbit/s):", ABitrateList);
-    ASampleRateList = List(audio, "ASampleRateList", SampleRates, false);
+    ASampleRateList = PickList(audio, "ASampleRateList", SampleRates);
     af->addRow("Sample rate:", ASampleRateList);
-    AChanList = List(audio, "AChanList", Channels, false);
+    AChanList = PickList(audio, "AChanList", Channels);
     af->addRow("Channels:", AChanList);
 
     auto *other = new QGroupBox("Output", this);
     auto *of = new QFormLayout(other);
-    EncoderList = List(other, "EncoderList", Encoders, false);
+    EncoderList = PickList(other, "EncoderList", Encoders);
     of->addRow("Encoder:", EncoderList);
-    LContainerList = List(other, "LContainerList", Containers, false);
+    LContainerList = PickList(other, "LContainerList", Containers);
     of->addRow("Container:", LContainerList);
     CustomVideoEdit = Named(new QLineEdit(this), "CustomVideoEdit");
     CustomAudioEdit = Named(new QLineEdit(this), "CustomAudioEdit");

@@ -4,6 +4,7 @@
 #include "app/diagnosticreport.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/downloadtab.h"
 #include "logs/diagnosticbundle.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -83,6 +85,8 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
         sources.DownloadSlotLines = [run] { return run->SlotLines(); };
         QObject::connect(run, &TDownloadRun::commandLinesChanged, logForm,
                          &TLogForm::DownloadCommandLinesChanged);
+        downloader->List().SetDownloadLogSource(
+            [page = QPointer<TLogForm>(logForm)] { return page && page->DownloadPageHasLines(); });
     }
     window->SetSources(sources);
     QObject::connect(form.LogsAction, &QAction::triggered, logForm, &TLogForm::ShowLogs);
@@ -268,6 +272,10 @@ void TLogForm::ClearAllClick() {
     for (QPlainTextEdit *memo :
          {MainMemo, EncoderMemo, MPlayerMemo, OtherMemo, DownloadMemo, DVDLogMemo, DVDCMDMemo})
         memo->clear();
+}
+
+bool TLogForm::DownloadPageHasLines() const {
+    return !DownloadMemo->document()->isEmpty();
 }
 
 QStringList TLogForm::CurrentPageLines() const {

@@ -65,6 +65,8 @@ public:
     // conversion added when a download ends): the downloader page shows them at
     // once, under "Command lines", passwords as asterisks as the run gives them.
     void DownloadCommandLinesChanged(const QStringList &lines);
+    // Whether the downloader page holds lines (the text shown is not empty).
+    bool DownloadPageHasLines() const;
     void ClearSelectedClick();
     void ClearAllClick();
     // Save: asks for a file and writes the log of the page shown; true when written.

@@ -10,6 +10,7 @@
 #include "media/timetext.h"
 #include "player/player.h"
 #include "player/playersetup.h"
+#include "playercontrols.h"
 #include "settings/inifile.h"
 #include "videopanel.h"
 
@@ -31,15 +32,8 @@ const QString StoppedPosition = QStringLiteral("00:00:00/00:00:00");
 
 QToolButton *MakeButton(QWidget *parent, const char *name, const QString &hint,
                         QStyle::StandardPixmap icon, const QString &text = QString()) {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
+    QToolButton *b = PlayerControls::Button(parent, name, hint, icon, text);
     b->setAutoRaise(true);
-    if (text.isEmpty()) {
-        b->setIcon(parent->style()->standardIcon(icon));
-    } else {
-        b->setText(text);
-    }
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -61,10 +55,7 @@ TPreviewForm::TPreviewForm(const TPlayerContext &context, QWidget *parent)
         qBound(0, ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20), 100));
     NewWidth = QString::number(width());
     NewHeight = QString::number(height());
-    TPlayerEnvironment env;
-    env.MPlayerPath = FContext.MPlayerPath;
-    env.LinkFolder = FContext.LinkFolder;
-    Player = new TPlayer(env, this);
+    Player = PlayerControls::NewPlayer(FContext, this);
     PositionTimer.setInterval(500);
     connect(&PositionTimer, &QTimer::timeout, this, &TPreviewForm::PositionTimerTimer);
     HideCursorTimer.setInterval(100);
@@ -86,11 +77,7 @@ void TPreviewForm::CreateControls() {
     FControls->setObjectName(QStringLiteral("ControlsPanel"));
     PositionBar = new TClickBar(QStringLiteral("PositionBar"), FControls);
     PositionBar->setToolTip(QStringLiteral("Position"));
-    PositionEdit = new QLineEdit(StoppedPosition, FControls);
-    PositionEdit->setObjectName(QStringLiteral("PositionEdit"));
-    PositionEdit->setReadOnly(true);
-    PositionEdit->setToolTip(QStringLiteral("Position"));
-    PositionEdit->setFixedWidth(130);
+    PositionEdit = PlayerControls::PositionEdit(FControls, QStringLiteral("Position"));
     PositionEdit->setFocusPolicy(Qt::NoFocus);
 
     PlayBtn = MakeButton(FControls, "PlayBtn", QStringLiteral("Play"), QStyle::SP_MediaPlay);
@@ -109,10 +96,8 @@ void TPreviewForm::CreateControls() {
     Image1 = new QLabel(FControls);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
-    VolumeBar = new TClickBar(QStringLiteral("VolumeBar"), FControls);
-    VolumeBar->setRange(0, 100);
+    VolumeBar = PlayerControls::VolumeBar(FControls, 100);
     VolumeBar->setToolTip(QStringLiteral("Volume Level"));
-    VolumeBar->setFixedWidth(100);
 
     SubDelayDownBtn =
         MakeButton(FControls, "SubDelayDownBtn", QStringLiteral("-0.1 subtitle delay"),

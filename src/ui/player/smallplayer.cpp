@@ -8,6 +8,7 @@
 #include "media/timetext.h"
 #include "player/player.h"
 #include "player/playersetup.h"
+#include "playercontrols.h"
 #include "settings/inifile.h"
 #include "videopanel.h"
 
@@ -84,10 +85,7 @@ TSmallPlayer::TSmallPlayer(const TPlayerContext &context, QWidget *parent)
     VolumeBeforeMute = VolumeBar->value() > 0 ? VolumeBar->value() : 20;
     ShowVolumeIcon(VolumeBar->value());
 
-    TPlayerEnvironment env;
-    env.MPlayerPath = FContext.MPlayerPath;
-    env.LinkFolder = FContext.LinkFolder;
-    MainPlayer = new TPlayer(env, this);
+    MainPlayer = PlayerControls::NewPlayer(FContext, this);
     PositionTimerPlayer.setInterval(500);
     connect(&PositionTimerPlayer, &QTimer::timeout, this, &TSmallPlayer::PositionTimerPlayerTimer);
     connect(MainPlayer, &TPlayer::stopped, this, &TSmallPlayer::KeepOutput);

@@ -9,6 +9,7 @@
 #include "player/player.h"
 #include "player/playersetup.h"
 #include "player/rangeedit.h"
+#include "playercontrols.h"
 #include "videopanel.h"
 
 #include <QCloseEvent>
@@ -22,18 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QToolButton *Button(QWidget *parent, const char *name, const QString &hint,
-                    QStyle::StandardPixmap icon, const QString &text = QString()) {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    if (text.isEmpty())
-        b->setIcon(parent->style()->standardIcon(icon));
-    else
-        b->setText(text);
-    return b;
-}
-
 QLineEdit *TimeEdit(QWidget *parent, const char *name) {
     auto *e = new QLineEdit(QStringLiteral("00:00:00"), parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -49,10 +38,7 @@ TRangeEditorForm::TRangeEditorForm(const TPlayerContext &context, QWidget *paren
     setWindowTitle(QStringLiteral("Trim"));
     CreateControls();
     resize(659, 414);
-    TPlayerEnvironment env;
-    env.MPlayerPath = FContext.MPlayerPath;
-    env.LinkFolder = FContext.LinkFolder;
-    Player = new TPlayer(env, this);
+    Player = PlayerControls::NewPlayer(FContext, this);
     PositionTimer.setInterval(500);
     connect(&PositionTimer, &QTimer::timeout, this, &TRangeEditorForm::PositionTimerTimer);
     connect(Player, &TPlayer::statusChanged, this,
@@ -65,11 +51,7 @@ void TRangeEditorForm::CreateControls() {
     DisplayPanel = new TVideoPanel(this);
     PositionBar = new TClickBar(QStringLiteral("PositionBar"), this);
     PositionBar->setToolTip(QStringLiteral("Position of preview"));
-    PositionEdit = new QLineEdit(QStringLiteral("00:00:00/00:00:00"), this);
-    PositionEdit->setObjectName(QStringLiteral("PositionEdit"));
-    PositionEdit->setToolTip(QStringLiteral("Position of preview"));
-    PositionEdit->setReadOnly(true);
-    PositionEdit->setFixedWidth(130);
+    PositionEdit = PlayerControls::PositionEdit(this, QStringLiteral("Position of preview"));
     StartBar = new TClickBar(QStringLiteral("StartBar"), this);
     StartBar->setToolTip(QStringLiteral("Start time"));
     StartEdit = TimeEdit(this, "StartEdit");
@@ -77,23 +59,27 @@ void TRangeEditorForm::CreateControls() {
     EndBar->setToolTip(QStringLiteral("End time"));
     EndEdit = TimeEdit(this, "EndEdit");
 
-    PlayBtn = Button(this, "PlayBtn", QStringLiteral("Start preview"), QStyle::SP_MediaPlay);
-    StepSecondBackBtn = Button(this, "StepSecondBackBtn", QStringLiteral("-10 sec backwards"),
+    PlayBtn = PlayerControls::Button(this, "PlayBtn", QStringLiteral("Start preview"),
+                                     QStyle::SP_MediaPlay);
+    StepSecondBackBtn =
+        PlayerControls::Button(this, "StepSecondBackBtn", QStringLiteral("-10 sec backwards"),
                                QStyle::SP_MediaSeekBackward);
-    StepSecondForwardBtn = Button(this, "StepSecondForwardBtn", QStringLiteral("+10 sec forwards"),
-                                  QStyle::SP_MediaSeekForward);
-    StartBtn = Button(this, "StartBtn", QStringLiteral("Set this position as start"),
-                      QStyle::SP_ArrowLeft, QStringLiteral("["));
-    EndBtn = Button(this, "EndBtn", QStringLiteral("Set this position as end"),
-                    QStyle::SP_ArrowRight, QStringLiteral("]"));
-    StartBackBtn = Button(this, "StartBackBtn", QStringLiteral("-1 sec"), QStyle::SP_ArrowLeft,
-                          QStringLiteral("-1"));
-    StartForwardBtn = Button(this, "StartForwardBtn", QStringLiteral("+1 sec"),
-                             QStyle::SP_ArrowRight, QStringLiteral("+1"));
-    EndBackBtn = Button(this, "EndBackBtn", QStringLiteral("-1 sec"), QStyle::SP_ArrowLeft,
-                        QStringLiteral("-1"));
-    EndForwardBtn = Button(this, "EndForwardBtn", QStringLiteral("+1 sec"), QStyle::SP_ArrowRight,
-                           QStringLiteral("+1"));
+    StepSecondForwardBtn =
+        PlayerControls::Button(this, "StepSecondForwardBtn", QStringLiteral("+10 sec forwards"),
+                               QStyle::SP_MediaSeekForward);
+    StartBtn =
+        PlayerControls::Button(this, "StartBtn", QStringLiteral("Set this position as start"),
+                               QStyle::SP_ArrowLeft, QStringLiteral("["));
+    EndBtn = PlayerControls::Button(this, "EndBtn", QStringLiteral("Set this position as end"),
+                                    QStyle::SP_ArrowRight, QStringLiteral("]"));
+    StartBackBtn = PlayerControls::Button(this, "StartBackBtn", QStringLiteral("-1 sec"),
+                                          QStyle::SP_ArrowLeft, QStringLiteral("-1"));
+    StartForwardBtn = PlayerControls::Button(this, "StartForwardBtn", QStringLiteral("+1 sec"),
+                                             QStyle::SP_ArrowRight, QStringLiteral("+1"));
+    EndBackBtn = PlayerControls::Button(this, "EndBackBtn", QStringLiteral("-1 sec"),
+                                        QStyle::SP_ArrowLeft, QStringLiteral("-1"));
+    EndForwardBtn = PlayerControls::Button(this, "EndForwardBtn", QStringLiteral("+1 sec"),
+                                           QStyle::SP_ArrowRight, QStringLiteral("+1"));
     ClearBtn = new QPushButton(QStringLiteral("Reset Changes"), this);
     ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
     ClearBtn->setToolTip(QStringLiteral("Reset values"));
@@ -102,14 +88,12 @@ void TRangeEditorForm::CreateControls() {
     SaveBtn->setToolTip(QStringLiteral("Save values"));
     CloseBtn = new QPushButton(QStringLiteral("Close"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
-    VolumeBar = new TClickBar(QStringLiteral("VolumeBar"), this);
-    VolumeBar->setRange(0, 100);
+    VolumeBar = PlayerControls::VolumeBar(this, 90);
     VolumeBar->setValue(20);
-    VolumeBar->setFixedWidth(90);
-    VolumeDownBtn = Button(this, "VolumeDownBtn", QStringLiteral("-1 volume"), QStyle::SP_ArrowDown,
-                           QStringLiteral("-"));
-    VolumeUpBtn = Button(this, "VolumeUpBtn", QStringLiteral("+1 volume"), QStyle::SP_ArrowUp,
-                         QStringLiteral("+"));
+    VolumeDownBtn = PlayerControls::Button(this, "VolumeDownBtn", QStringLiteral("-1 volume"),
+                                           QStyle::SP_ArrowDown, QStringLiteral("-"));
+    VolumeUpBtn = PlayerControls::Button(this, "VolumeUpBtn", QStringLiteral("+1 volume"),
+                                         QStyle::SP_ArrowUp, QStringLiteral("+"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Position:"), this), 0, 0);

@@ -1,5 +1,6 @@
 #include "dubform.h"
 
+#include "toolformparts.h"
 #include "tools/dubcommands.h"
 
 #include "app/services.h"
@@ -16,9 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString VideoFilter = QStringLiteral(
-    "Video Files|*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.rmvb;"
-    "*.mts;*.mxf");
 const QString AudioFilter = QStringLiteral(
     "Audio Files|*.mp3;*.wav;*.aac;*.m4a;*.m4b;*.ac3;*.ogg;*.flac;*.mp2;*.opus;*.spx");
 } // namespace
@@ -28,24 +26,14 @@ TDubForm::TDubForm(const TToolEnvironment &env, QWidget *parent) : QDialog(paren
     setWindowTitle(QStringLiteral("Dub"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    auto row = [&](int r, const QString &label, const QString &name, QLineEdit *&edit,
-                   QPushButton **button, const QString &buttonName) {
-        grid->addWidget(new QLabel(label, this), r, 0);
-        edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        grid->addWidget(edit, r, 1);
-        if (button) {
-            *button = new QPushButton(QStringLiteral("..."), this);
-            (*button)->setObjectName(buttonName);
-            grid->addWidget(*button, r, 2);
-        }
-    };
-    row(0, QStringLiteral("Video File:"), QStringLiteral("VideoEdit"), VideoEdit, &VideoBtn,
-        QStringLiteral("VideoBtn"));
-    row(1, QStringLiteral("Audio File:"), QStringLiteral("AudioEdit"), AudioEdit, &AudioBtn,
-        QStringLiteral("AudioBtn"));
-    row(2, QStringLiteral("Output File:"), QStringLiteral("OutputEdit"), OutputEdit, nullptr,
-        QString());
+    ToolFormParts::AddPathRow(this, grid, 0, QStringLiteral("Video File:"),
+                              QStringLiteral("VideoEdit"), VideoEdit, 1, &VideoBtn,
+                              QStringLiteral("VideoBtn"));
+    ToolFormParts::AddPathRow(this, grid, 1, QStringLiteral("Audio File:"),
+                              QStringLiteral("AudioEdit"), AudioEdit, 1, &AudioBtn,
+                              QStringLiteral("AudioBtn"));
+    ToolFormParts::AddPathRow(this, grid, 2, QStringLiteral("Output File:"),
+                              QStringLiteral("OutputEdit"), OutputEdit);
     ContainerList = new QComboBox(this);
     ContainerList->setObjectName(QStringLiteral("ContainerList"));
     ContainerList->addItems(DubCommands::ContainerItems());
@@ -58,35 +46,17 @@ TDubForm::TDubForm(const TToolEnvironment &env, QWidget *parent) : QDialog(paren
     ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
     ProgressLabel->setMinimumWidth(300);
     layout->addWidget(ProgressLabel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    StartBtn = new QPushButton(QStringLiteral("Start"), this);
-    StartBtn->setObjectName(QStringLiteral("StartBtn"));
-    StopBtn = new QPushButton(QStringLiteral("Stop"), this);
-    StopBtn->setObjectName(QStringLiteral("StopBtn"));
-    buttons->addWidget(StartBtn);
-    buttons->addWidget(StopBtn);
-    layout->addLayout(buttons);
+    ToolFormParts::AddStartStopRow(this, layout, StartBtn, StopBtn);
     resize(500, 200);
 
-    connect(VideoBtn, &QPushButton::clicked, this, [this] {
-        Services::ui().chooseOpenFiles(this, QStringLiteral("Video File"), QString(), VideoFilter,
-                                       [this](const QStringList &files) {
-                                           if (files.isEmpty())
-                                               return;
-                                           VideoEdit->setText(files.first());
-                                           if (OutputEdit->text().isEmpty())
-                                               OutputEdit->setText(
-                                                   QFileInfo(files.first()).completeBaseName());
-                                       });
-    });
-    connect(AudioBtn, &QPushButton::clicked, this, [this] {
-        Services::ui().chooseOpenFiles(this, QStringLiteral("Audio File"), QString(), AudioFilter,
-                                       [this](const QStringList &files) {
-                                           if (!files.isEmpty())
-                                               AudioEdit->setText(files.first());
-                                       });
-    });
+    ToolFormParts::PickFileOnClick(this, VideoBtn, QStringLiteral("Video File"),
+                                   ToolFormParts::VideoFilter(), [this](const QString &file) {
+                                       VideoEdit->setText(file);
+                                       if (OutputEdit->text().isEmpty())
+                                           OutputEdit->setText(QFileInfo(file).completeBaseName());
+                                   });
+    ToolFormParts::PickFileOnClick(this, AudioBtn, QStringLiteral("Audio File"), AudioFilter,
+                                   [this](const QString &file) { AudioEdit->setText(file); });
     connect(StartBtn, &QPushButton::clicked, this, &TDubForm::StartBtnClick);
     connect(StopBtn, &QPushButton::clicked, this, &TDubForm::StopBtnClick);
     PosTimer.setInterval(500);

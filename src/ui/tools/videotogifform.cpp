@@ -1,5 +1,6 @@
 #include "videotogifform.h"
 
+#include "toolformparts.h"
 #include "tools/gifcommands.h"
 
 #include "app/services.h"
@@ -21,10 +22,6 @@
 #include <climits>
 
 namespace {
-const QString VideoFilter = QStringLiteral(
-    "Video Files|*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.rmvb;"
-    "*.mts;*.mxf");
-
 QLineEdit *numberEdit(const QString &name, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -58,20 +55,12 @@ TVideoToGIFForm::~TVideoToGIFForm() = default;
 void TVideoToGIFForm::BuildControls() {
     auto *layout = new QVBoxLayout(this);
     auto *files = new QGridLayout;
-    SourceEdit = new QLineEdit(this);
-    SourceEdit->setObjectName(QStringLiteral("SourceEdit"));
-    SourceBtn = new QPushButton(QStringLiteral("..."), this);
-    SourceBtn->setObjectName(QStringLiteral("SourceBtn"));
-    DestEdit = new QLineEdit(this);
-    DestEdit->setObjectName(QStringLiteral("DestEdit"));
-    DestBtn = new QPushButton(QStringLiteral("..."), this);
-    DestBtn->setObjectName(QStringLiteral("DestBtn"));
-    files->addWidget(new QLabel(QStringLiteral("Source:"), this), 0, 0);
-    files->addWidget(SourceEdit, 0, 1);
-    files->addWidget(SourceBtn, 0, 2);
-    files->addWidget(new QLabel(QStringLiteral("Destination:"), this), 1, 0);
-    files->addWidget(DestEdit, 1, 1);
-    files->addWidget(DestBtn, 1, 2);
+    ToolFormParts::AddPathRow(this, files, 0, QStringLiteral("Source:"),
+                              QStringLiteral("SourceEdit"), SourceEdit, 1, &SourceBtn,
+                              QStringLiteral("SourceBtn"));
+    ToolFormParts::AddPathRow(this, files, 1, QStringLiteral("Destination:"),
+                              QStringLiteral("DestEdit"), DestEdit, 1, &DestBtn,
+                              QStringLiteral("DestBtn"));
     layout->addLayout(files);
 
     auto *options = new QGridLayout;
@@ -137,25 +126,13 @@ void TVideoToGIFForm::BuildControls() {
     ProgressBar1->setRange(0, 0); // running bar
     layout->addWidget(ProgressBar1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    StartBtn = new QPushButton(QStringLiteral("Start"), this);
-    StartBtn->setObjectName(QStringLiteral("StartBtn"));
-    StopBtn = new QPushButton(QStringLiteral("Stop"), this);
-    StopBtn->setObjectName(QStringLiteral("StopBtn"));
-    buttons->addWidget(StartBtn);
-    buttons->addWidget(StopBtn);
-    layout->addLayout(buttons);
+    ToolFormParts::AddStartStopRow(this, layout, StartBtn, StopBtn);
     resize(560, 420);
 
-    connect(SourceBtn, &QPushButton::clicked, this, [this] {
-        Services::ui().chooseOpenFiles(this, QStringLiteral("Source"),
-                                       QFileInfo(SourceEdit->text()).absolutePath(), VideoFilter,
-                                       [this](const QStringList &files) {
-                                           if (!files.isEmpty())
-                                               SetSource(files.first());
-                                       });
-    });
+    ToolFormParts::PickFileOnClick(
+        this, SourceBtn, QStringLiteral("Source"), ToolFormParts::VideoFilter(),
+        [this](const QString &file) { SetSource(file); },
+        [this] { return QFileInfo(SourceEdit->text()).absolutePath(); });
     connect(DestBtn, &QPushButton::clicked, this, [this] {
         Services::ui().chooseSaveFile(this, QStringLiteral("Destination"), DestEdit->text(),
                                       QStringLiteral("GIF|*.gif"), QStringLiteral(".gif"),

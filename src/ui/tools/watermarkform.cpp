@@ -1,5 +1,6 @@
 #include "watermarkform.h"
 
+#include "toolformparts.h"
 #include "tools/watermarkcommands.h"
 
 #include "app/services.h"
@@ -18,9 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString VideoFilter = QStringLiteral(
-    "Video Files|*.flv;*.m2v;*.avi;*.mkv;*.mpeg;*.mpg;*.mov;*.wmv;*.mp4;*.m4v;*.dat;*.vob;*.rmvb;"
-    "*.mts;*.mxf");
 const QString ImageFilter = QStringLiteral("Image Files|*.jpeg;*.jpg;*.bmp;*.gif;*.png");
 } // namespace
 
@@ -30,23 +28,14 @@ TWatermarkForm::TWatermarkForm(const TToolEnvironment &env, QWidget *parent)
     setWindowTitle(QStringLiteral("Watermark"));
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    auto pathRow = [&](int row, const QString &label, const QString &name, QLineEdit *&edit,
-                       QPushButton **button) {
-        grid->addWidget(new QLabel(label, this), row, 0);
-        edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        grid->addWidget(edit, row, 1, 1, 4);
-        if (button) {
-            *button = new QPushButton(QStringLiteral("..."), this);
-            (*button)->setObjectName(name.chopped(4) + QStringLiteral("Btn"));
-            grid->addWidget(*button, row, 5);
-        }
-    };
-    pathRow(0, QStringLiteral("Video:"), QStringLiteral("VideoPathEdit"), VideoPathEdit,
-            &VideoPathBtn);
-    pathRow(1, QStringLiteral("Image:"), QStringLiteral("ImagePathEdit"), ImagePathEdit,
-            &ImagePathBtn);
-    pathRow(2, QStringLiteral("Output:"), QStringLiteral("OutputEdit"), OutputEdit, nullptr);
+    ToolFormParts::AddPathRow(this, grid, 0, QStringLiteral("Video:"),
+                              QStringLiteral("VideoPathEdit"), VideoPathEdit, 4, &VideoPathBtn,
+                              QStringLiteral("VideoPathBtn"));
+    ToolFormParts::AddPathRow(this, grid, 1, QStringLiteral("Image:"),
+                              QStringLiteral("ImagePathEdit"), ImagePathEdit, 4, &ImagePathBtn,
+                              QStringLiteral("ImagePathBtn"));
+    ToolFormParts::AddPathRow(this, grid, 2, QStringLiteral("Output:"),
+                              QStringLiteral("OutputEdit"), OutputEdit, 4);
     PositionList = new QComboBox(this);
     PositionList->setObjectName(QStringLiteral("PositionList"));
     PositionList->addItems(WatermarkCommands::PositionItems());
@@ -83,35 +72,17 @@ TWatermarkForm::TWatermarkForm(const TToolEnvironment &env, QWidget *parent)
     progress->addWidget(ProgressLabel);
     layout->addLayout(progress);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    StartBtn = new QPushButton(QStringLiteral("Start"), this);
-    StartBtn->setObjectName(QStringLiteral("StartBtn"));
-    StopBtn = new QPushButton(QStringLiteral("Stop"), this);
-    StopBtn->setObjectName(QStringLiteral("StopBtn"));
-    buttons->addWidget(StartBtn);
-    buttons->addWidget(StopBtn);
-    layout->addLayout(buttons);
+    ToolFormParts::AddStartStopRow(this, layout, StartBtn, StopBtn);
     resize(520, 230);
 
-    connect(VideoPathBtn, &QPushButton::clicked, this, [this] {
-        Services::ui().chooseOpenFiles(this, QStringLiteral("Video"), QString(), VideoFilter,
-                                       [this](const QStringList &files) {
-                                           if (files.isEmpty())
-                                               return;
-                                           VideoPathEdit->setText(files.first());
-                                           if (OutputEdit->text().isEmpty())
-                                               OutputEdit->setText(
-                                                   QFileInfo(files.first()).fileName());
-                                       });
-    });
-    connect(ImagePathBtn, &QPushButton::clicked, this, [this] {
-        Services::ui().chooseOpenFiles(this, QStringLiteral("Image"), QString(), ImageFilter,
-                                       [this](const QStringList &files) {
-                                           if (!files.isEmpty())
-                                               ImagePathEdit->setText(files.first());
-                                       });
-    });
+    ToolFormParts::PickFileOnClick(this, VideoPathBtn, QStringLiteral("Video"),
+                                   ToolFormParts::VideoFilter(), [this](const QString &file) {
+                                       VideoPathEdit->setText(file);
+                                       if (OutputEdit->text().isEmpty())
+                                           OutputEdit->setText(QFileInfo(file).fileName());
+                                   });
+    ToolFormParts::PickFileOnClick(this, ImagePathBtn, QStringLiteral("Image"), ImageFilter,
+                                   [this](const QString &file) { ImagePathEdit->setText(file); });
     connect(PositionList, &QComboBox::currentIndexChanged, this,
             &TWatermarkForm::PositionListChange);
     connect(StartBtn, &QPushButton::clicked, this, &TWatermarkForm::StartBtnClick);
