@@ -78,6 +78,18 @@ QString makeMedia(const QString &fileName, const QStringList &ffmpegArgs) {
     return path;
 }
 
+QString clipSmall() {
+    return makeMedia(QStringLiteral("clip_small.mp4"),
+                     {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.5", "-f", "lavfi",
+                      "-i", "sine=frequency=500:duration=1.5", "-c:v", "mpeg4", "-c:a", "aac",
+                      "-shortest"});
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString clipVideoAudio() {
     return makeMedia(QStringLiteral("clip_va.mp4"),
                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

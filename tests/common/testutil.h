@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/userinterface.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,11 @@ QString clipTwoTracksMkv();
 // An MP3 with a cover picture, and an MPEG-2/AC3 program stream.
 QString clipMp3WithCover();
 QString clipVobLike();
+// 1.5 s of 96x64 MPEG-4 video with AAC sound: long enough to be added, quick to convert.
+QString clipSmall();
+
+// A file's whole content; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 // Runs a program to its end and returns its merged output; exitCode receives the
 // status (-1 when it did not end within timeoutMs).

@@ -31,19 +31,6 @@ using namespace OptionLists;
 
 namespace {
 
-// 1.5 s of small video with sound: long enough to be added, quick to convert.
-QString SmallClip() {
-    return makeMedia(QStringLiteral("awkward_small.mp4"),
-                     {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.5", "-f", "lavfi",
-                      "-i", "sine=frequency=500:duration=1.5", "-c:v", "mpeg4", "-c:a", "aac",
-                      "-shortest"});
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 constexpr int kParts = 4;
 
 class AwkwardNames : public ::testing::Test {
@@ -57,7 +44,7 @@ protected:
         core->frame.Startup();
         src = folders.root() + QStringLiteral("/src");
         QDir().mkpath(src);
-        const QString clip = SmallClip();
+        const QString clip = clipSmall();
         for (const QString &name : Names()) {
             ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << awkward::Label(name);
             sources << src + '/' + name;
@@ -139,7 +126,7 @@ protected:
         expectedFiles.sort();
         // Nothing else was written there, and the user's file is untouched.
         EXPECT_EQ(awkward::FilesBelow(out), expectedFiles);
-        EXPECT_EQ(ReadAll(precious), QByteArray("the user's own file"));
+        EXPECT_EQ(readFile(precious), QByteArray("the user's own file"));
         EXPECT_EQ(outputs.count(out + "/existing" + ext), 0);
         EXPECT_TRUE(outputs.contains(out + "/existing_1" + ext));
         EXPECT_EQ(outputs.contains(out + "/existing_2" + ext), Names().contains("existing.mp4"));
@@ -200,7 +187,7 @@ TEST_P(AwkwardNamesPart, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
             QDir(scriptFolder).entryList({QLatin1String(k.pattern)}, QDir::Files);
         ASSERT_EQ(found.size(), 1);
         const QString script = scriptFolder + found[0];
-        EXPECT_FALSE(ReadAll(script).contains("# not exportable"));
+        EXPECT_FALSE(readFile(script).contains("# not exportable"));
         for (const QString &o : k.outputs)
             ASSERT_TRUE(QFile::remove(o));
         QProcess bash;
@@ -224,11 +211,11 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     // A double quote cannot be written into a command text; a name that is not
     // UTF-8 reaches the program only with its bad bytes replaced.
     const QString quoted = src + '/' + awkward::QuotedName();
-    ASSERT_TRUE(QFile::copy(SmallClip(), quoted));
+    ASSERT_TRUE(QFile::copy(clipSmall(), quoted));
     const QString latin1Dir = folders.root() + QStringLiteral("/latin1");
     QDir().mkpath(latin1Dir);
     const QByteArray raw = QFile::encodeName(latin1Dir) + '/' + awkward::NotUtf8Name();
-    ASSERT_TRUE(awkward::WriteRawFile(raw, ReadAll(SmallClip())));
+    ASSERT_TRUE(awkward::WriteRawFile(raw, readFile(clipSmall())));
     // The name as the program sees it (Qt's folder listing leaves such names out).
     const QString listed = QFile::decodeName(raw);
     ASSERT_FALSE(QFileInfo::exists(listed));
@@ -277,7 +264,7 @@ TEST_F(AwkwardNames, HeadlessBatchReportsANameThatIsNotUtf8) {
                           << "\nProcessNumber=1\nUnfinished=1\nplaysound=0\nFolderStruct=1\n";
     }
     const QByteArray badName = QFile::encodeName(src) + '/' + awkward::NotUtf8Name();
-    ASSERT_TRUE(awkward::WriteRawFile(badName, ReadAll(SmallClip())));
+    ASSERT_TRUE(awkward::WriteRawFile(badName, readFile(clipSmall())));
     const QString list = folders.root() + QStringLiteral("/list.txt");
     {
         QFile f(list);

@@ -25,18 +25,6 @@ using namespace OptionLists;
 
 namespace {
 
-QString SmallClip() {
-    return makeMedia(QStringLiteral("longnames_small.mp4"),
-                     {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.5", "-f", "lavfi",
-                      "-i", "sine=frequency=500:duration=1.5", "-c:v", "mpeg4", "-c:a", "aac",
-                      "-shortest"});
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString Repeat(const char *utf8, int times) {
     return QString::fromUtf8(utf8).repeated(times);
 }
@@ -66,7 +54,7 @@ protected:
         core->frame.Startup();
         const QString src = folders.root() + QStringLiteral("/src");
         QDir().mkpath(src);
-        const QString clip = SmallClip();
+        const QString clip = clipSmall();
         for (const QString &name : {kAscii, kThreeByte, kTwinX, kTwinY, kTaken}) {
             ASSERT_EQ(name.toUtf8().size() >= 250, true);
             ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << awkward::Label(name);
@@ -147,7 +135,7 @@ TEST_P(LongNames, EveryNameTheRunWritesFits) {
     EXPECT_EQ(outputs[2], out + '/' + Repeat("B", 200) + k.ext);
     EXPECT_EQ(outputs[3], out + '/' + Repeat("B", 200) + "_1" + k.ext);
     EXPECT_EQ(outputs[4], out + '/' + Repeat("C", 200) + "_1" + k.ext);
-    EXPECT_EQ(ReadAll(precious), QByteArray("the user's own file"));
+    EXPECT_EQ(readFile(precious), QByteArray("the user's own file"));
     // Nothing else is left in the output folder: the intermediates are gone.
     outputs << precious;
     outputs.sort();

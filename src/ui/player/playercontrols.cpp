@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QToolButton>
+#include <QWidget>
 
 namespace PlayerControls {
 
@@ -42,6 +43,17 @@ TPlayer *NewPlayer(const TPlayerContext &Context, QObject *Parent) {
     env.MPlayerPath = Context.MPlayerPath;
     env.LinkFolder = Context.LinkFolder;
     return new TPlayer(env, Parent);
+}
+
+void CloseAfterAnswer(QWidget *Window, bool &Answered) {
+    QMetaObject::invokeMethod(
+        Window,
+        [Window, &Answered] {
+            Answered = true;
+            Window->close();
+            Answered = false;
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace PlayerControls

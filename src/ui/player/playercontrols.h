@@ -28,4 +28,9 @@ TClickBar *VolumeBar(QWidget *Parent, int Width);
 // The player a window drives: the context's MPlayer and link folder.
 TPlayer *NewPlayer(const TPlayerContext &Context, QObject *Parent);
 
+// Closes Window once the question its close asked has been answered. The close runs
+// from the event loop (a close asked for inside the close that asked the question
+// would be ignored), with Answered set meanwhile so the window does not ask again.
+void CloseAfterAnswer(QWidget *Window, bool &Answered);
+
 } // namespace PlayerControls

@@ -530,16 +530,7 @@ void TPreviewForm::closeEvent(QCloseEvent *event) {
                                        item.SubtitleDelay = SubDelayValue;
                                        item.AudioDelay = AudioDelayValue;
                                    }
-                                   // Closed from the event loop: a close asked for inside the close
-                                   // that asked the question would be ignored.
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [this] {
-                                           FCloseAnswered = true;
-                                           close();
-                                           FCloseAnswered = false;
-                                       },
-                                       Qt::QueuedConnection);
+                                   PlayerControls::CloseAfterAnswer(this, FCloseAnswered);
                                });
             return;
         }

@@ -364,16 +364,7 @@ void TRangeEditorForm::closeEvent(QCloseEvent *event) {
                                TButtons::YesNo, TMsgKind::Question, [this](TAnswer answer) {
                                    if (answer == TAnswer::Yes)
                                        SaveBtnClick();
-                                   // Closed from the event loop: a close asked for inside the close
-                                   // that asked the question would be ignored.
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [this] {
-                                           FCloseAnswered = true;
-                                           close();
-                                           FCloseAnswered = false;
-                                       },
-                                       Qt::QueuedConnection);
+                                   PlayerControls::CloseAfterAnswer(this, FCloseAnswered);
                                });
             return;
         }

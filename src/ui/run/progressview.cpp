@@ -166,13 +166,7 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     });
     // A start asked for while files are still being added (a list file with
     // "runasap") starts with the first added file and takes the others as they come.
-    connect(&FFrame, &TAppFrame::startConversionRequested, this, [this] {
-        if (!FConverter.Adder().isAdding()) {
-            StartBtnClick();
-            return;
-        }
-        FConverter.StartRun();
-    });
+    connect(&FFrame, &TAppFrame::startConversionRequested, &FConverter, &TConverter::StartRun);
     // While the jobs are assembled the adding window says so, without Abort, and
     // the main window waits.
     connect(&FConverter.RunHost(), &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
