@@ -269,6 +269,11 @@ int main(int argc, char **argv) {
     // The settings are read by now: an adding begun before gets their languages
     // before it appends its first item.
     converter.Adder();
+    // A run that ends with its work and shows nothing (offscreen) does not paint its
+    // windows: nobody sees them, and the painting would take time from the tools.
+    if ((options.QuitWhenDone || dvdRip || headlessDownload) && !screenshots &&
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        form.setUpdatesEnabled(false);
     form.show();
     if (screenshots) {
         QTimer::singleShot(300, &form, [&] {
