@@ -18,6 +18,10 @@
 #   start wait  = program start to the first encode's start (printed "Converting:")
 #   own CPU     = Vantri's own CPU time while the run was active, in % of one core
 #                 (target <= 2 %)
+#   probe tools alone = FFmpeg and MPlayer run by hand on the equal batch's clips,
+#                 side by side, as the program probes a list before its first encode
+#   whole ratio floor = (xargs + probe tools alone) / xargs: what the whole ratio
+#                 would be if the program itself took no time at all
 # With SPEEDUP=1 each round also converts the equal batch with 1 process, and the
 # speed-up of 2 processes over 1 is printed (target >= 1.85 for single-threaded
 # encodes; no more than the machine's free cores allow).
@@ -114,11 +118,16 @@ run_vantri() { # name list processes
     exec 3< <("$vantri" --quit-when-done "$2" runasap 2>>"$work/vantri-$1.err"; echo "EXIT $?")
     pid=""
     while IFS= read -r line <&3; do
+        # The time first: looking up the process id takes a while.
+        case "$line" in
+        *"Converting:"*) start_t=$(now) ;;
+        *"Finished after"*) end_t=$(now) ;;
+        esac
         echo "$line" >>"$log"
         [ -n "$pid" ] || pid=$(pgrep -n -f "^$vantri --quit-when-done" || true)
         case "$line" in
-        *"Converting:"*) start_t=$(now); cpu0=$(own_cpu "$pid") ;;
-        *"Finished after"*) end_t=$(now); cpu1=$(own_cpu "$pid") ;;
+        *"Converting:"*) cpu0=$(own_cpu "$pid") ;;
+        *"Finished after"*) cpu1=$(own_cpu "$pid") ;;
         "EXIT "*) VANTRI_EXIT=${line#EXIT } ;;
         esac
     done
@@ -149,6 +158,21 @@ run_xargs() { # script
     XARGS_WALL=$(echo "$(now) - $t0" | bc -l)
 }
 
+# Runs the two probe tools on the equal batch's clips side by side, as the program
+# probes a list before its first encode; sets PROBE_WALL. The whole ratio cannot go
+# below (xargs + PROBE_WALL) / xargs: no item's command lines exist before its probe.
+run_probes() {
+    local t0 fpid f files=() args=()
+    mapfile -t files <"$work/equal.txt"
+    for f in "${files[@]}"; do args+=(-i "$f"); done
+    t0=$(now)
+    "$ffmpeg" -y "${args[@]}" >/dev/null 2>&1 </dev/null &
+    fpid=$!
+    mplayer -identify -frames 0 -vo null -ao null "${files[@]}" >/dev/null 2>&1 </dev/null || true
+    wait "$fpid" || true
+    PROBE_WALL=$(echo "$(now) - $t0" | bc -l)
+}
+
 # Median, lowest and highest of the numbers given.
 stats() {
     printf '%s\n' "$@" | sort -g | awk '
@@ -167,7 +191,7 @@ cp "$SCRIPT" "$work/equal.sh"
 run_vantri prep-mixed "$work/mixed.txt" 2
 cp "$SCRIPT" "$work/mixed.sh"
 
-run_ratios=() whole_ratios=() mixed_ratios=() waits=() cpus=() speedups=()
+run_ratios=() whole_ratios=() mixed_ratios=() waits=() cpus=() speedups=() probes=() floors=()
 vantri_equal=() xargs_equal=() vantri_mixed=() xargs_mixed=() whole_equal=()
 for round in $(seq 1 "$rounds"); do
     echo "Round $round of $rounds ..."
@@ -175,6 +199,8 @@ for round in $(seq 1 "$rounds"); do
     [ $((round % 2)) = 0 ] && sides=(xargs vantri)
     for side in "${sides[@]}"; do
         if [ "$side" = vantri ]; then
+            run_probes
+            probes+=("$PROBE_WALL")
             run_vantri "equal-$round" "$work/equal.txt" 2
             v_run=$RUN_WALL v_whole=$TOTAL_WALL
             waits+=("$START_WAIT")
@@ -192,6 +218,7 @@ for round in $(seq 1 "$rounds"); do
     vantri_mixed+=("$v_mixed") xargs_mixed+=("$x_mixed")
     run_ratios+=("$(ratio "$v_run" "$x_equal")")
     whole_ratios+=("$(ratio "$v_whole" "$x_equal")")
+    floors+=("$(ratio "$(echo "$x_equal + ${probes[-1]}" | bc -l)" "$x_equal")")
     mixed_ratios+=("$(ratio "$v_mixed" "$x_mixed")")
     if [ "${SPEEDUP:-0}" = 1 ]; then
         run_vantri "one-$round" "$work/equal.txt" 1
@@ -210,6 +237,8 @@ printf '  run ratio (target <= 1.03):          %s\n' "$(stats "${run_ratios[@]}"
 printf '  whole ratio (target <= 1.03):        %s\n' "$(stats "${whole_ratios[@]}")"
 printf '  mixed ratio (target <= 1.05):        %s\n' "$(stats "${mixed_ratios[@]}")"
 printf '  start to first encode (s):           %s\n' "$(stats "${waits[@]}")"
+printf '  probe tools alone, side by side (s): %s\n' "$(stats "${probes[@]}")"
+printf '  whole ratio floor (xargs + probes):  %s\n' "$(stats "${floors[@]}")"
 printf '  Vantri own CPU, %% of one core:       %s (target <= 2)\n' "$(stats "${cpus[@]}")"
 if [ "${SPEEDUP:-0}" = 1 ]; then
     printf '  speed-up 2 processes over 1:         %s (target >= 1.85)\n' "$(stats "${speedups[@]}")"
