@@ -35,6 +35,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 vantri=$(cd "$build/bin" && pwd)/vantri
 ffmpeg=/usr/bin/ffmpeg
+mplayer=/usr/bin/mplayer
 clips=${CLIPS:-8}
 seconds=${SECONDS_PER_CLIP:-90}
 rounds=${ROUNDS:-3}
@@ -168,7 +169,7 @@ run_probes() {
     t0=$(now)
     "$ffmpeg" -y "${args[@]}" >/dev/null 2>&1 </dev/null &
     fpid=$!
-    mplayer -identify -frames 0 -vo null -ao null "${files[@]}" >/dev/null 2>&1 </dev/null || true
+    "$mplayer" -identify -frames 0 -vo null -ao null "${files[@]}" >/dev/null 2>&1 </dev/null || true
     wait "$fpid" || true
     PROBE_WALL=$(echo "$(now) - $t0" | bc -l)
 }

@@ -2,7 +2,11 @@
 
 #include "app/appframe.h"
 #include "run/apprunhost.h"
+#include "run/conversionrun.h"
 #include "run/converter.h"
+#include "run/myprocess.h"
+#include "settings/settings.h"
+#include "testutil.h"
 
 #include <QString>
 
@@ -17,6 +21,25 @@ struct TTestApp {
                          &TConverter::StopAll);
         QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
                          &TAppFrame::saveMainChoicesRequested);
+    }
+
+    // The settings of a test run: the given process number, no sound, no date
+    // copying, unfinished files deleted, nothing after the run.
+    static void SetTestRunSettings(int processNumber) {
+        TSettings &s = TSettings::Instance();
+        s.ProcessNumber = processNumber;
+        s.x264 = true;
+        s.Unfinished = true;
+        s.playsound = false;
+        s.copydate = false;
+        s.SetPostEncodeAction(0);
+    }
+
+    // Stops the run and waits until every encoder has ended.
+    void StopRunAndWait() {
+        converter.Run().StopRun();
+        for (TMyProcess *slot : converter.Encoders())
+            testutil::waitFor([slot] { return slot->ProcessID() == 0; });
     }
 
     TAppFrame frame;

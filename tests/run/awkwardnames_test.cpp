@@ -54,20 +54,12 @@ protected:
         ASSERT_TRUE(QFile::copy(clip, folders.root() + QStringLiteral("/src2/existing.mp4")));
         sources << folders.root() + QStringLiteral("/src2/existing.mp4");
 
-        TSettings &s = TSettings::Instance();
-        s.ProcessNumber = 1;
-        s.x264 = true;
-        s.Unfinished = true;
-        s.playsound = false;
-        s.copydate = false;
-        s.FolderStruct = true; // outputs directly in the output folder
-        s.SetPostEncodeAction(0);
+        TTestApp::SetTestRunSettings(1);
+        TSettings::Instance().FolderStruct = true; // outputs directly in the output folder
     }
     void TearDown() override {
         if (core)
-            core->converter.Run().StopRun();
-        for (TMyProcess *slot : core->converter.Encoders())
-            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+            core->StopRunAndWait();
         TToolPaths::SetInstallDirOverride(QString());
     }
 

@@ -70,19 +70,11 @@ protected:
         o.TwoPass = false;
         o.OutputFolder = out;
         o.UseSourceFolder = false;
-        TSettings &s = TSettings::Instance();
-        s.ProcessNumber = 1; // two processes
-        s.x264 = true;
-        s.Unfinished = true;
-        s.playsound = false;
-        s.copydate = false;
-        s.SetPostEncodeAction(0);
+        TTestApp::SetTestRunSettings(1); // two processes
     }
     void TearDown() override {
         if (core)
-            core->converter.Run().StopRun();
-        for (TMyProcess *slot : core->converter.Encoders())
-            waitFor([slot] { return slot->ProcessID() == 0; });
+            core->StopRunAndWait();
         TToolPaths::SetInstallDirOverride(QString());
     }
 

@@ -60,20 +60,12 @@ protected:
             ASSERT_TRUE(QFile::copy(clip, src + '/' + name)) << awkward::Label(name);
             sources << src + '/' + name;
         }
-        TSettings &s = TSettings::Instance();
-        s.ProcessNumber = 0; // one process: the names are chosen in list order
-        s.x264 = true;
-        s.Unfinished = true;
-        s.playsound = false;
-        s.copydate = false;
-        s.FolderStruct = true; // outputs directly in the output folder
-        s.SetPostEncodeAction(0);
+        TTestApp::SetTestRunSettings(0); // one process: the names are chosen in list order
+        TSettings::Instance().FolderStruct = true; // outputs directly in the output folder
     }
     void TearDown() override {
         if (core)
-            core->converter.Run().StopRun();
-        for (TMyProcess *slot : core->converter.Encoders())
-            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+            core->StopRunAndWait();
         TToolPaths::SetInstallDirOverride(QString());
     }
 

@@ -98,20 +98,12 @@ protected:
         o.TwoPass = false;
         o.OutputFolder = out;
         o.UseSourceFolder = false;
-        TSettings &s = TSettings::Instance();
-        s.ProcessNumber = 0; // one process: the items run in list order
-        s.x264 = true;
-        s.Unfinished = true;
-        s.playsound = false;
-        s.copydate = false;
-        s.FolderStruct = false;
-        s.SetPostEncodeAction(0);
+        TTestApp::SetTestRunSettings(0); // one process: the items run in list order
+        TSettings::Instance().FolderStruct = false;
     }
     void TearDown() override {
         if (core)
-            core->converter.Run().StopRun();
-        for (TMyProcess *slot : core->converter.Encoders())
-            waitFor([slot] { return slot->ProcessID() == 0; });
+            core->StopRunAndWait();
         TToolPaths::SetInstallDirOverride(QString());
     }
 

@@ -73,9 +73,7 @@ protected:
         TSettings::Instance().SetPostEncodeAction(0);
     }
     void TearDown() override {
-        core->converter.Run().StopRun();
-        for (TMyProcess *slot : core->converter.Encoders())
-            waitFor([slot] { return slot->ProcessID() == 0; }, 10000);
+        core->StopRunAndWait();
         form.reset();
         core.reset();
         TMainForm::setTrayDisabled(false);
