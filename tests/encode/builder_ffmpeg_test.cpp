@@ -137,9 +137,12 @@ const GoldenCase kSingleCases[] = {
          f.o.SizeIndex = 0;
          f.o.AspectIndex = 6;
      },
+     // A crop of no size leaves the picture size unknown, so the codec's rounding
+     // to even sides follows it.
      [](const BuilderFixture &f) {
          return head(f) + kTrim10 + " -c:v libxvid  -b:v " + "512000 " + "-aspect 1.7777" + " " +
-                " -vf crop=0:0:0:0" + " " + " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.avi");
+                " -vf crop=0:0:0:0" + ",crop=trunc(iw/2)*2:trunc(ih/2)*2" + " " +
+                " -map 0:0 -map 0:1 " + kMp3 + " " + f.q("clip.avi");
      }},
     {"X264AdvancedOptionsInOrderWithBitrate",
      [](BuilderFixture &f) {

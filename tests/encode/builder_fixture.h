@@ -26,6 +26,8 @@ struct BuilderFixture {
         item.FilePath = QStringLiteral("/media/src/clip.mkv");
         item.FFMmpegVideoID = 0;
         item.MEncoderVideoID = 0;
+        item.VideoWidth = 320; // as probed: a size every codec takes
+        item.VideoHeight = 240;
         item.AudioTracks = {QStringLiteral("AAC, 44100 HZ")};
         item.AudioIDs = {1};
         item.AudioMencoderIDs = {1};

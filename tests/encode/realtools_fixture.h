@@ -35,7 +35,17 @@ namespace realtools {
 // VideoAudioDenseKeys: as VideoAudio, with a key frame every 5 frames, so that
 // MEncoder's seeking (which snaps to key frames) can start inside the clip.
 // VideoAudioShort: one second, for the slow encoders at large picture sizes.
-enum class Clip { VideoAudio, AudioOnly, TwoTracksSub, VideoAudioDenseKeys, VideoAudioShort };
+// Odd161x121: 1.2 s of an odd-sized picture without sound. Mpeg2Ps720x405: 1.2 s
+// of a 16:9 MPEG-2 program stream of 720x405 with MP2 sound.
+enum class Clip {
+    VideoAudio,
+    AudioOnly,
+    TwoTracksSub,
+    VideoAudioDenseKeys,
+    VideoAudioShort,
+    Odd161x121,
+    Mpeg2Ps720x405
+};
 
 // One combination of choices and what it must give.
 struct Case {
@@ -65,6 +75,7 @@ struct Outcome {
     QStringList filesToCheck;
     QStringList tempFiles;
     QString report; // every command with the tail of its console output
+    QString notice; // the assembly's line for the main log
 };
 
 inline void PrintTo(const Case &c, std::ostream *os) {
@@ -95,6 +106,16 @@ inline QString ClipPath(Clip clip) {
                                     "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v",
                                     "libx264", "-preset", "ultrafast", "-g", "5", "-pix_fmt",
                                     "yuv420p", "-c:a", "aac", "-shortest"});
+    case Clip::Odd161x121:
+        return testutil::makeMedia(QStringLiteral("clip_odd_161x121.mkv"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=161x121:rate=25:duration=1.2",
+                                    "-c:v", "mpeg4", "-q:v", "3", "-pix_fmt", "yuv420p"});
+    case Clip::Mpeg2Ps720x405:
+        return testutil::makeMedia(QStringLiteral("clip_odd_720x405.mpg"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=1.2",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=1.2", "-c:v",
+                                    "mpeg2video", "-pix_fmt", "yuv420p", "-aspect", "16:9", "-c:a",
+                                    "mp2", "-shortest", "-f", "mpeg"});
     }
     return QString();
 }
@@ -235,6 +256,7 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
         QList<TFileInfoItem> items{item};
         const TItemEncodeJobs jobs = CreateEncodeJobs(items, 0, o, o.Encoder, o.TwoPass, env);
         out.assemblyError = jobs.Error;
+        out.notice = jobs.Notice;
         out.filesToCheck = jobs.FilesToCheck;
         out.tempFiles = jobs.TempFilesToDelete;
         if (jobs.Error.isEmpty())

@@ -288,6 +288,8 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
         *error = made.Error.isEmpty() ? QStringLiteral("no conversion jobs") : made.Error;
         return false;
     }
+    if (!made.Notice.isEmpty())
+        AddToLog(0, made.Notice);
     for (const TEncodeJob &e : made.Jobs) {
         TDownloadJob job;
         job.CommandLine = e.CommandLine;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "encode/ffmpegcommandline.h"
+#include "encode/framesize.h"
 #include "encode/mencodercommandline.h"
 #include "encode/outputnaming.h"
 #include "encode/toolsupport.h"
@@ -263,6 +264,14 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
     if (!unsupported.isEmpty()) {
         result.Error = unsupported;
         return result;
+    }
+
+    if (hasVideo) {
+        const TFrameFit fit =
+            options.Encoder == enMEncoder
+                ? FitMencoderFrame(options, item.VideoWidth, item.VideoHeight)
+                : FitFFmpegFrame(options, item.VideoWidth, item.VideoHeight);
+        result.Notice = FrameFitNotice(FileNameOf(item.FilePath), fit, options.VideoCodec);
     }
 
     TEncodeJob job;

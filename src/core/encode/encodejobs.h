@@ -17,6 +17,7 @@ struct TItemEncodeJobs {
     QStringList FilesToCheck;      // the output the item is expected to produce
     QStringList TempFilesToDelete; // intermediates removed after the run
     QString Error;                 // set when the item cannot be converted; Jobs is empty then
+    QString Notice; // for the main log: the picture size is changed to one the codec takes
 };
 
 // Turns the media item Items[Index] into its ordered tool runs: FFmpeg single or

@@ -1,5 +1,6 @@
 #include "ffmpegcommandline.h"
 
+#include "encode/framesize.h"
 #include "encode/outputnaming.h"
 #include "encode/threadcmd.h"
 #include "encode/toolsupport.h"
@@ -168,10 +169,10 @@ QString TFFMpegCommandLineCreator::GetOutputFileName(const QString &Source,
         FEnvironment.Reservation);
 }
 
-// Crop, scale, rotation and deinterlacing in one "-vf" chain. FFmpeg has no
+// Crop, scale, rotation, deinterlacing and the codec's size rounding in one "-vf" chain. FFmpeg has no
 // "-deinterlace" option any more; its yadif filter joins the chain instead (a second
 // "-vf" would replace the first).
-QString TFFMpegCommandLineCreator::VideoFilters() const {
+QString TFFMpegCommandLineCreator::VideoFilters(bool WithFrameFit) const {
     QString v;
     auto add = [&v](const QString &filter) {
         v += (v.isEmpty() ? QStringLiteral(" -vf ") : QStringLiteral(",")) + filter;
@@ -189,7 +190,15 @@ QString TFFMpegCommandLineCreator::VideoFilters() const {
         add(QStringLiteral("transpose=") + QString::number(FOptions.RotateIndex - 1));
     if (FOptions.DeinterlaceEnabled)
         add(QStringLiteral("yadif"));
+    // Last, a cut to the size the codec takes, where the size above is not one.
+    const TFrameFit fit = WithFrameFit ? FrameFit() : TFrameFit();
+    if (!fit.Filter.isEmpty())
+        add(fit.Filter);
     return v;
+}
+
+TFrameFit TFFMpegCommandLineCreator::FrameFit() const {
+    return FitFFmpegFrame(FOptions, FItem.VideoWidth, FItem.VideoHeight);
 }
 
 QString TFFMpegCommandLineCreator::AudioPart() const {
@@ -255,7 +264,7 @@ QString TFFMpegCommandLineCreator::AudioPart() const {
     }
 }
 
-QString TFFMpegCommandLineCreator::VideoPart() const {
+QString TFFMpegCommandLineCreator::VideoPart(bool WithFrameFit) const {
     if (FItem.FFMmpegVideoID == -1)
         return QStringLiteral(" -vn ");
     const ConversionOptions &o = FOptions;
@@ -270,7 +279,7 @@ QString TFFMpegCommandLineCreator::VideoPart() const {
     const QString a = FFmpegTables::AspectPart(o.AspectIndex);
     const QString f = o.FpsIndex == 0 ? QStringLiteral(" ") : QStringLiteral(" -r ") + o.FpsText;
     const QString rest =
-        a + f + VideoFilters() + GetCodecOptions() + QStringLiteral(" ") + o.FFmpegCustomVideo;
+        a + f + VideoFilters(WithFrameFit) + GetCodecOptions() + QStringLiteral(" ") + o.FFmpegCustomVideo;
     auto rated = [&](const char *codec) {
         return QStringLiteral(" -c:v ") + QLatin1String(codec) + QStringLiteral("  -b:v ") + b +
                rest;

@@ -2,6 +2,7 @@
 
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
+#include "encode/framesize.h"
 #include "media/fileinfoitem.h"
 
 #include <QString>
@@ -38,17 +39,21 @@ public:
     // The output path of the last build (without the command-line clean-up).
     QString OutputFile() const { return FOutputFileName; }
     int FileIndex() const { return FFileIndex; }
-    // The video and audio codec parts of the current options (the tools reuse them).
-    QString VideoCodecPart() const { return VideoPart(); }
+    // The video and audio codec parts of the current options (the tools reuse them;
+    // their filter graphs do the size rounding, so the video part has none).
+    QString VideoCodecPart() const { return VideoPart(false); }
     QString AudioCodecPart() const { return AudioPart(); }
+    // The picture size the options ask for and the size encoded (the video filter
+    // chain ends with a cut to a size the codec takes when they differ).
+    TFrameFit FrameFit() const;
 
 private:
     QString GetCodecOptions() const;
     QString GetTrimOptions(int Start, int End) const;
     QString GetOutputFileName(const QString &Source, const QString &Extension) const;
-    QString VideoFilters() const;
+    QString VideoFilters(bool WithFrameFit) const;
     QString AudioPart() const;
-    QString VideoPart() const;
+    QString VideoPart(bool WithFrameFit = true) const;
 
     const TFileInfoItem &FItem;
     const ConversionOptions &FOptions;

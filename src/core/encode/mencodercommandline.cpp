@@ -1,5 +1,6 @@
 #include "mencodercommandline.h"
 
+#include "encode/framesize.h"
 #include "encode/outputnaming.h"
 #include "encode/threadcmd.h"
 #include "external/commandline.h"
@@ -211,7 +212,13 @@ QString TMencoderCommandLineCreator::FilterPart() const {
         if (!deint.isEmpty())
             fl += QStringLiteral(" -vf-add ") + deint;
     }
+    // Last, a cut to the size the codec takes, where the size above is not one.
+    fl += FrameFit().Filter;
     return fl;
+}
+
+TFrameFit TMencoderCommandLineCreator::FrameFit() const {
+    return FitMencoderFrame(FOptions, FItem.VideoWidth, FItem.VideoHeight);
 }
 
 QString TMencoderCommandLineCreator::SubtitlePart() const {

@@ -2,6 +2,7 @@
 
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
+#include "encode/framesize.h"
 #include "media/fileinfoitem.h"
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     TMencoderCommandLine CommandLines();
     QString OutputFile() const { return FOutputFile; }
     int FileIndex() const { return FFileIndex; }
+    // The picture size the options ask for and the size encoded (the filters end
+    // with a cut to a size the codec takes when they differ).
+    TFrameFit FrameFit() const;
 
 private:
     QString GetTrimOptions(int Start, int End) const;

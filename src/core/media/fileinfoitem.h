@@ -20,6 +20,8 @@ class TFileInfoItem {
 public:
     int FFMmpegVideoID = -1;  // FFmpeg stream number of the video stream
     int MEncoderVideoID = -1; // MPlayer/MEncoder video id
+    int VideoWidth = 0;       // the video's frame size as probed, 0 when not known
+    int VideoHeight = 0;
 
     QStringList SubtitleFiles; // subtitle files beside the source (full paths)
     int SubtitleIndex = -1;

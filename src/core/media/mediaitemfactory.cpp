@@ -65,6 +65,10 @@ std::unique_ptr<TFileInfoItem> MakeMediaItem(const QString &path, const TProbeRe
     item->FileDate = TFileInfoExtractor::GetFileDates(path);
     item->FFMmpegVideoID = probe.FFmpegVideoIndex;
     item->MEncoderVideoID = probe.MencoderVideoIndex;
+    if (item->FFMmpegVideoID != -1 || item->MEncoderVideoID != -1) {
+        item->VideoWidth = probe.VideoWidth;
+        item->VideoHeight = probe.VideoHeight;
+    }
 
     if (durationText) {
         *durationText =

@@ -1,6 +1,7 @@
 #include "probeparse.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -68,7 +69,20 @@ bool parseVideoLine(const QString &line, TProbeResult &result) {
     cut = number.indexOf(QLatin1Char('('));
     if (cut >= 0)
         number = number.left(cut);
-    return readInt(number, &result.FFmpegVideoIndex);
+    if (!readInt(number, &result.FFmpegVideoIndex))
+        return false;
+    // The frame size is the first "WxH" of the description ("yuv420p(tv), 720x405
+    // [SAR 1:1 DAR 16:9]"); a codec tag such as "0x31637661" is not one.
+    if (result.VideoWidth <= 0) {
+        static const QRegularExpression size(
+            QStringLiteral("(?<![0-9A-Za-z])([1-9][0-9]{0,4})x([1-9][0-9]{0,4})(?![0-9A-Za-z])"));
+        const QRegularExpressionMatch m = size.match(r, v + 8);
+        if (m.hasMatch()) {
+            result.VideoWidth = m.captured(1).toInt();
+            result.VideoHeight = m.captured(2).toInt();
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -122,6 +136,22 @@ void ParseFFmpegProbe(const QStringList &lines, TProbeResult &result) {
 }
 
 void ParseMPlayerProbe(const QStringList &lines, TProbeResult &result) {
+    const bool haveSize = result.VideoWidth > 0 && result.VideoHeight > 0;
+    int width = 0;
+    int height = 0;
+    // The size is taken only when both sides were found, whatever else stops the reading.
+    struct TakeSize {
+        TProbeResult &r;
+        const bool &keep;
+        int &w;
+        int &h;
+        ~TakeSize() {
+            if (!keep && w > 0 && h > 0) {
+                r.VideoWidth = w;
+                r.VideoHeight = h;
+            }
+        }
+    } take{result, haveSize, width, height};
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.startsWith(QLatin1String("ID_SUBTITLE_ID="))) {
@@ -171,6 +201,10 @@ void ParseMPlayerProbe(const QStringList &lines, TProbeResult &result) {
         } else if (line.startsWith(QLatin1String("ID_VIDEO_ID="))) {
             if (!readInt(line.mid(12), &result.MencoderVideoIndex))
                 return;
+        } else if (line.startsWith(QLatin1String("ID_VIDEO_WIDTH=")) && !haveSize) {
+            readInt(line.mid(15), &width);
+        } else if (line.startsWith(QLatin1String("ID_VIDEO_HEIGHT=")) && !haveSize) {
+            readInt(line.mid(16), &height);
         }
     }
 }

@@ -17,6 +17,8 @@ struct TProbeResult {
     QStringList AudioExtensions;
     int FFmpegVideoIndex = -1;
     int MencoderVideoIndex = -1;
+    int VideoWidth = 0; // frame size of the video stream, 0 when not found
+    int VideoHeight = 0;
     QString DurationStr = QStringLiteral("00:00:00.00");
     bool TimedOut = false; // a probe tool had to be stopped
 
@@ -27,10 +29,11 @@ struct TProbeResult {
 QString AudioExtensionForCodec(const QString &codec);
 
 // Reads FFmpeg's description of its input: the duration, the audio streams and the
-// video stream number. Stops at a stream number that is not a whole number.
+// video stream number and frame size. Stops at a stream number that is not a whole number.
 void ParseFFmpegProbe(const QStringList &lines, TProbeResult &result);
 
-// Reads MPlayer's identify lines: audio ids, the video id, embedded subtitle tracks.
+// Reads MPlayer's identify lines: audio ids, the video id, embedded subtitle tracks,
+// and the frame size when FFmpeg gave none.
 void ParseMPlayerProbe(const QStringList &lines, TProbeResult &result);
 
 // Subtitle files lying beside the source with the same base name, in the order

@@ -155,6 +155,8 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
         AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, jobs.Error);
         FAssemblyErrors.append(jobs.Error);
     }
+    if (!jobs.Notice.isEmpty())
+        AddToLog(0, jobs.Notice);
     for (const TEncodeJob &job : jobs.Jobs)
         FConverter.Encoders()[slot]->AddEncodeJob(job);
     FConverter.FilesToCheck() += jobs.FilesToCheck;

@@ -1,6 +1,7 @@
 #include "watermarkcommands.h"
 
 #include "encode/ffmpegcommandline.h"
+#include "encode/framesize.h"
 #include "encode/outputnaming.h"
 #include "external/commandline.h"
 #include "media/fileinfoitem.h"
@@ -40,7 +41,16 @@ QString FilterComplex(const ConversionOptions &options, int position, const QStr
                                           QStringLiteral(":trunc(ow/a/2)*2,")
                                     : QStringLiteral("\"scale=") + options.Width +
                                           QLatin1Char(':') + options.Height + QLatin1Char(',');
-    return QStringLiteral("-filter_complex ") + scale + OverlayText(position, x, y);
+    // The codec's size rounding ends the graph: the picture's size is not known here,
+    // only the chosen scaling.
+    ConversionOptions sized = options;
+    sized.CropEnabled = false;
+    sized.RotateIndex = 0;
+    const QString fit = FitFFmpegFrame(sized, 0, 0).Filter;
+    QString overlay = OverlayText(position, x, y);
+    if (!fit.isEmpty())
+        overlay.insert(overlay.size() - 1, QLatin1Char(',') + fit);
+    return QStringLiteral("-filter_complex ") + scale + overlay;
 }
 
 QString Command(const QString &video, const QString &image, const ConversionOptions &options,

@@ -19,7 +19,8 @@ constexpr int CustomPosition = 9;
 QString OverlayText(int position, const QString &x, const QString &y);
 
 // The "-filter_complex" argument: the main window's scaling (when a size is chosen)
-// followed by the overlay, in double quotes.
+// followed by the overlay and, for a codec that needs even sizes, a cut to them, in
+// double quotes.
 QString FilterComplex(const ConversionOptions &options, int position, const QString &x,
                       const QString &y);
 
