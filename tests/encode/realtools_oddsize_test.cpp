@@ -14,7 +14,7 @@ using I = TFileInfoItem;
 
 struct OddCase {
     Case run;
-    int width;      // the picture size the result must have
+    int width; // the picture size the result must have
     int height;
     QString notice; // a text the main log's line must hold; empty: no line
 };
@@ -31,8 +31,8 @@ Case::Setup with(int encoder, int video, int container, std::function<void(O &)>
     };
 }
 
-OddCase odd(std::string name, int encoder, int video, int container, const char *ext, int w,
-            int h, QString notice = QString(), std::function<void(O &)> more = {},
+OddCase odd(std::string name, int encoder, int video, int container, const char *ext, int w, int h,
+            QString notice = QString(), std::function<void(O &)> more = {},
             Clip clip = Clip::Odd161x121, int audio = 0) {
     return OddCase{Case{std::move(name), clip, with(encoder, video, container, std::move(more)),
                         QString::fromLatin1(ext), 1, audio, 1.2, QString(), false},
@@ -68,12 +68,14 @@ QList<OddCase> OddCases() {
     c << odd("ME_Huffyuv", enMEncoder, vcHuffyuv, ctAVI, ".avi", 160, 121, width);
     c << odd("ME_DirectCopy", enMEncoder, vcDirectCopy, ctAVI, ".avi", 161, 121);
     // The film of the report, as it failed in both encoders, with its sound.
-    c << odd("FF_H264_720x405", enFFmpeg, vcH264, ctMP4, ".mp4", 720, 404,
-             QStringLiteral("clip_odd_720x405.mpg: the picture size 720x405 is encoded as 720x404"),
-             [](O &o) { o.AudioCodec = acMp3; }, Clip::Mpeg2Ps720x405, 1);
-    c << odd("ME_Xvid_720x405", enMEncoder, vcXvid, ctAVI, ".avi", 720, 404,
-             QStringLiteral("720x405 is encoded as 720x404"), [](O &o) { o.AudioCodec = acMp3; },
-             Clip::Mpeg2Ps720x405, 1);
+    c << odd(
+        "FF_H264_720x405", enFFmpeg, vcH264, ctMP4, ".mp4", 720, 404,
+        QStringLiteral("clip_odd_720x405.mpg: the picture size 720x405 is encoded as 720x404"),
+        [](O &o) { o.AudioCodec = acMp3; }, Clip::Mpeg2Ps720x405, 1);
+    c << odd(
+        "ME_Xvid_720x405", enMEncoder, vcXvid, ctAVI, ".avi", 720, 404,
+        QStringLiteral("720x405 is encoded as 720x404"), [](O &o) { o.AudioCodec = acMp3; },
+        Clip::Mpeg2Ps720x405, 1);
     // Sizes the filters make.
     auto crop = [](O &o) {
         o.CropEnabled = true;
@@ -95,12 +97,12 @@ QList<OddCase> OddCases() {
         o.AspectIndex = 2;
     };
     auto rotate = [](O &o) { o.RotateIndex = 2; }; // 90 degrees clockwise
-    c << odd("FF_H264_Crop", enFFmpeg, vcH264, ctMP4, ".mp4", 100, 80, "101x81 is encoded as 100x80",
-             crop);
+    c << odd("FF_H264_Crop", enFFmpeg, vcH264, ctMP4, ".mp4", 100, 80,
+             "101x81 is encoded as 100x80", crop);
     c << odd("ME_H264_Crop", enMEncoder, vcH264, ctAVI, ".avi", 100, 80,
              "101x81 is encoded as 100x80", crop);
-    c << odd("FF_Xvid_Scale", enFFmpeg, vcXvid, ctAVI, ".avi", 170, 96, "171x97 is encoded as 170x96",
-             scale);
+    c << odd("FF_Xvid_Scale", enFFmpeg, vcXvid, ctAVI, ".avi", 170, 96,
+             "171x97 is encoded as 170x96", scale);
     // MEncoder's scale filter rounds its size up to even numbers itself.
     c << odd("ME_Xvid_Scale", enMEncoder, vcXvid, ctAVI, ".avi", 172, 98,
              "171x97 is encoded as 172x98", scale);
@@ -136,15 +138,19 @@ QList<Case> RunList() {
     return runs;
 }
 
-// The picture size of a file's first video stream, as FFmpeg reads it.
-QSize PictureSize(const QString &path) {
-    const QString out = testutil::runTool(
-        QStringLiteral("/usr/bin/ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
-         QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    const QStringList parts = out.trimmed().split(QLatin1Char(','));
-    return parts.size() >= 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+// The picture size of a file's first video stream as FFmpeg reads it ("160x120").
+std::string PictureSize(const QString &path) {
+    const QString out =
+        testutil::runTool(QStringLiteral("/usr/bin/ffprobe"),
+                          {QStringLiteral("-v"), QStringLiteral("error"),
+                           QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                           QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                           QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    // MPEG-2 streams add an empty field: "161,121,".
+    const QStringList parts =
+        out.trimmed().section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(','));
+    return parts.size() >= 2 ? (parts[0] + QLatin1Char('x') + parts[1]).toStdString()
+                             : std::string();
 }
 
 class OddSizeRealTools : public ::testing::TestWithParam<OddCase> {
@@ -169,7 +175,8 @@ TEST_P(OddSizeRealTools, ConvertsToASizeTheCodecTakes) {
     const Outcome out = s_outcomes->value(c.run.name);
     CheckOutcome(c.run, out);
     ASSERT_EQ(out.filesToCheck.size(), 1);
-    EXPECT_EQ(PictureSize(out.filesToCheck.first()), QSize(c.width, c.height))
+    EXPECT_EQ(PictureSize(out.filesToCheck.first()),
+              std::to_string(c.width) + "x" + std::to_string(c.height))
         << out.report.toStdString();
     if (c.notice.isEmpty())
         EXPECT_TRUE(out.notice.isEmpty()) << out.notice.toStdString();

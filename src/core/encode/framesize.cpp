@@ -106,14 +106,14 @@ TFrameFit FitFFmpegFrame(const ConversionOptions &Options, int SourceWidth, int 
     TFrameFit fit = Finish(w, h, m);
     if (!w.Fits(m.Width) || !h.Fits(m.Height)) {
         auto side = [](const char *name, int multiple) {
-            return multiple > 1 ? QStringLiteral("trunc(%1/%2)*%2").arg(QLatin1String(name)).arg(multiple)
-                                : QLatin1String(name);
+            return multiple > 1
+                       ? QStringLiteral("trunc(%1/%2)*%2").arg(QLatin1String(name)).arg(multiple)
+                       : QLatin1String(name);
         };
         // Cutting the odd line off keeps every other pixel as it is. FFmpeg's crop
         // would round a 4:2:0 picture's height down as well unless told to be exact.
         fit.Filter = QStringLiteral("crop=") + side("iw", m.Width) + QLatin1Char(':') +
-                     side("ih", m.Height) +
-                     (m.Height > 1 ? QString() : QStringLiteral(":exact=1"));
+                     side("ih", m.Height) + (m.Height > 1 ? QString() : QStringLiteral(":exact=1"));
     }
     return fit;
 }
@@ -137,9 +137,7 @@ TFrameFit FitMencoderFrame(const ConversionOptions &Options, int SourceWidth, in
         // left to the aspect ("-2") follows the display aspect, not known here.
         askedW = Side::Of(Number(Options.Width));
         askedH = Options.ForceAspect ? Side{} : Side::Of(Number(Options.Height));
-        auto up = [](const Side &s) {
-            return Side{s.Known() ? (s.Value + 1) / 2 * 2 : -1, true};
-        };
+        auto up = [](const Side &s) { return Side{s.Known() ? (s.Value + 1) / 2 * 2 : -1, true}; };
         w = up(askedW);
         h = up(askedH);
     }
@@ -166,7 +164,9 @@ QString FrameFitNotice(const QString &FileName, const TFrameFit &Fit, int VideoC
     const TFrameMultiple m = CodecFrameMultiple(VideoCodec);
     if (m.Any() || !Fit.Changed())
         return QString();
-    auto size = [](int w, int h) { return QString::number(w) + QLatin1Char('x') + QString::number(h); };
+    auto size = [](int w, int h) {
+        return QString::number(w) + QLatin1Char('x') + QString::number(h);
+    };
     QString need;
     if (m.Width == 2 && m.Height == 2)
         need = QStringLiteral("an even width and height");

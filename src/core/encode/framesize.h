@@ -29,9 +29,7 @@ struct TFrameFit {
     QString Filter;
 
     bool Known() const { return Width > 0 && Height > 0 && EncodedWidth > 0 && EncodedHeight > 0; }
-    bool Changed() const {
-        return Known() && (Width != EncodedWidth || Height != EncodedHeight);
-    }
+    bool Changed() const { return Known() && (Width != EncodedWidth || Height != EncodedHeight); }
 };
 
 // For the FFmpeg builder (crop, scale with or without forced aspect, transpose).
