@@ -365,9 +365,9 @@ TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog) {
                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
                                   " -an " + f.q("clip.mp4"));
     EXPECT_EQ(l.SecondPassCMD, QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
-                                  "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
-                                  "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
-                                  " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4"));
+                                   "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
+                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
+                                   " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4"));
     EXPECT_EQ(c.OutputFile(), f.out + "/clip.mp4");
 }
 

@@ -108,14 +108,15 @@ inline QString ClipPath(Clip clip) {
                                     "yuv420p", "-c:a", "aac", "-shortest"});
     case Clip::Odd161x121:
         return testutil::makeMedia(QStringLiteral("clip_odd_161x121.mkv"),
-                                   {"-f", "lavfi", "-i", "testsrc=size=161x121:rate=25:duration=1.2",
-                                    "-c:v", "mpeg4", "-q:v", "3", "-pix_fmt", "yuv420p"});
+                                   {"-f", "lavfi", "-i",
+                                    "testsrc=size=161x121:rate=25:duration=1.2", "-c:v", "mpeg4",
+                                    "-q:v", "3", "-pix_fmt", "yuv420p"});
     case Clip::Mpeg2Ps720x405:
-        return testutil::makeMedia(QStringLiteral("clip_odd_720x405.mpg"),
-                                   {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=1.2",
-                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=1.2", "-c:v",
-                                    "mpeg2video", "-pix_fmt", "yuv420p", "-aspect", "16:9", "-c:a",
-                                    "mp2", "-shortest", "-f", "mpeg"});
+        return testutil::makeMedia(
+            QStringLiteral("clip_odd_720x405.mpg"),
+            {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=1.2", "-f", "lavfi", "-i",
+             "sine=frequency=440:duration=1.2", "-c:v", "mpeg2video", "-pix_fmt", "yuv420p",
+             "-aspect", "16:9", "-c:a", "mp2", "-shortest", "-f", "mpeg"});
     }
     return QString();
 }

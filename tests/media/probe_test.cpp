@@ -84,6 +84,43 @@ TEST(FFmpegProbeLines, DurationAndVideo) {
                       "Stream #0:2: Video: mjpeg (Baseline), yuvj420p, 64x64 (attached pic)"},
                      r);
     EXPECT_EQ(r.FFmpegVideoIndex, 2); // the later video line wins
+    EXPECT_EQ(r.VideoWidth, 64);      // and so does its frame size
+    EXPECT_EQ(r.VideoHeight, 64);
+}
+
+TEST(FFmpegProbeLines, FrameSize) {
+    const struct {
+        const char *line;
+        int width;
+        int height;
+    } cases[] = {
+        {"  Stream #0:0[0x1e0]: Video: mpeg2video (Main), yuv420p(tv, progressive), 720x405 "
+         "[SAR 1:1 DAR 16:9], 25 fps, 25 tbr, 90k tbn",
+         720, 405},
+        {"  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), "
+         "161x121 [SAR 1:1 DAR 161:121], 39 kb/s, 25 fps (default)",
+         161, 121},
+        {"  Stream #0:0: Video: rawvideo (I420 / 0x30323449), yuv420p, 1920x1080, 25 tbr", 1920,
+         1080},
+        // No size on the line: nothing is made up.
+        {"  Stream #0:0[0x1](und): Video: h264 (avc1 / 0x31637661), none", 0, 0},
+    };
+    for (const auto &c : cases) {
+        TProbeResult r;
+        ParseFFmpegProbe({QString::fromUtf8(c.line)}, r);
+        EXPECT_EQ(r.FFmpegVideoIndex, 0) << c.line;
+        EXPECT_EQ(r.VideoWidth, c.width) << c.line;
+        EXPECT_EQ(r.VideoHeight, c.height) << c.line;
+    }
+    // MPlayer's size counts only where FFmpeg gave none.
+    TProbeResult r;
+    ParseMPlayerProbe({"ID_VIDEO_ID=0", "ID_VIDEO_WIDTH=161", "ID_VIDEO_HEIGHT=121"}, r);
+    EXPECT_EQ(r.VideoWidth, 161);
+    EXPECT_EQ(r.VideoHeight, 121);
+    TProbeResult both;
+    ParseFFmpegProbe({"Stream #0:0: Video: mpeg4, yuv420p, 720x405, 25 fps"}, both);
+    ParseMPlayerProbe({"ID_VIDEO_WIDTH=720", "ID_VIDEO_HEIGHT=404"}, both);
+    EXPECT_EQ(both.VideoHeight, 405);
 }
 
 TEST(FFmpegProbeLines, BadStreamNumberStopsReading) {

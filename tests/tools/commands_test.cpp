@@ -129,7 +129,16 @@ TEST(WatermarkCommandLines, ScalingComesFromTheMainWindowSize) {
     o.ForceAspect = true;
     EXPECT_EQ(WatermarkCommands::FilterComplex(o, 0, "", ""),
               "-filter_complex \"scale=640:trunc(ow/a/2)*2,overlay=0:0\"");
-    o.SizeIndex = 0; // no size chosen: the overlay alone
+    // An odd width for a codec that needs even sides: the graph ends with a cut.
+    o.VideoCodec = vcH264;
+    o.Width = "641";
+    EXPECT_EQ(WatermarkCommands::FilterComplex(o, 0, "", ""),
+              "-filter_complex \"scale=641:trunc(ow/a/2)*2,overlay=0:0,"
+              "crop=trunc(iw/2)*2:trunc(ih/2)*2\"");
+    o.SizeIndex = 0; // no size chosen: the overlay alone, then the cut (size not known)
+    EXPECT_EQ(WatermarkCommands::FilterComplex(o, 9, "10", "20"),
+              "-filter_complex \"overlay=10:20,crop=trunc(iw/2)*2:trunc(ih/2)*2\"");
+    o.VideoCodec = vcMpeg4; // takes any size
     EXPECT_EQ(WatermarkCommands::FilterComplex(o, 9, "10", "20"),
               "-filter_complex \"overlay=10:20\"");
 }

@@ -267,10 +267,9 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
     }
 
     if (hasVideo) {
-        const TFrameFit fit =
-            options.Encoder == enMEncoder
-                ? FitMencoderFrame(options, item.VideoWidth, item.VideoHeight)
-                : FitFFmpegFrame(options, item.VideoWidth, item.VideoHeight);
+        const TFrameFit fit = options.Encoder == enMEncoder
+                                  ? FitMencoderFrame(options, item.VideoWidth, item.VideoHeight)
+                                  : FitFFmpegFrame(options, item.VideoWidth, item.VideoHeight);
         result.Notice = FrameFitNotice(FileNameOf(item.FilePath), fit, options.VideoCodec);
     }
 

@@ -169,7 +169,8 @@ QString TFFMpegCommandLineCreator::GetOutputFileName(const QString &Source,
         FEnvironment.Reservation);
 }
 
-// Crop, scale, rotation, deinterlacing and the codec's size rounding in one "-vf" chain. FFmpeg has no
+// Crop, scale, rotation, deinterlacing and the codec's size rounding in one "-vf" chain. FFmpeg has
+// no
 // "-deinterlace" option any more; its yadif filter joins the chain instead (a second
 // "-vf" would replace the first).
 QString TFFMpegCommandLineCreator::VideoFilters(bool WithFrameFit) const {
@@ -278,8 +279,8 @@ QString TFFMpegCommandLineCreator::VideoPart(bool WithFrameFit) const {
     }
     const QString a = FFmpegTables::AspectPart(o.AspectIndex);
     const QString f = o.FpsIndex == 0 ? QStringLiteral(" ") : QStringLiteral(" -r ") + o.FpsText;
-    const QString rest =
-        a + f + VideoFilters(WithFrameFit) + GetCodecOptions() + QStringLiteral(" ") + o.FFmpegCustomVideo;
+    const QString rest = a + f + VideoFilters(WithFrameFit) + GetCodecOptions() +
+                         QStringLiteral(" ") + o.FFmpegCustomVideo;
     auto rated = [&](const char *codec) {
         return QStringLiteral(" -c:v ") + QLatin1String(codec) + QStringLiteral("  -b:v ") + b +
                rest;

@@ -72,16 +72,13 @@ bool parseVideoLine(const QString &line, TProbeResult &result) {
     if (!readInt(number, &result.FFmpegVideoIndex))
         return false;
     // The frame size is the first "WxH" of the description ("yuv420p(tv), 720x405
-    // [SAR 1:1 DAR 16:9]"); a codec tag such as "0x31637661" is not one.
-    if (result.VideoWidth <= 0) {
-        static const QRegularExpression size(
-            QStringLiteral("(?<![0-9A-Za-z])([1-9][0-9]{0,4})x([1-9][0-9]{0,4})(?![0-9A-Za-z])"));
-        const QRegularExpressionMatch m = size.match(r, v + 8);
-        if (m.hasMatch()) {
-            result.VideoWidth = m.captured(1).toInt();
-            result.VideoHeight = m.captured(2).toInt();
-        }
-    }
+    // [SAR 1:1 DAR 16:9]"); a codec tag such as "0x31637661" is not one. It belongs
+    // to the video stream whose number is kept, the last one.
+    static const QRegularExpression size(
+        QStringLiteral("(?<![0-9A-Za-z])([1-9][0-9]{0,4})x([1-9][0-9]{0,4})(?![0-9A-Za-z])"));
+    const QRegularExpressionMatch m = size.match(r, v + 8);
+    result.VideoWidth = m.hasMatch() ? m.captured(1).toInt() : 0;
+    result.VideoHeight = m.hasMatch() ? m.captured(2).toInt() : 0;
     return true;
 }
 
