@@ -151,6 +151,41 @@ TEST_F(WatermarkTest, TheMainWindowSizeScalesTheVideoUnderTheMark) {
     EXPECT_LE(qAbs(box.width() - 20), 3); // the mark keeps its own size
 }
 
+// An odd-sized video marked with codecs that need even sides (x264, Xvid) or an even
+// width (WMV2): the result is cut to such a size, the mark still in its corner.
+TEST_F(WatermarkTest, OddSizedVideoIsCutToASizeTheCodecTakes) {
+    // FFmpeg's colour source rounds its own size to even sides: scale it to odd ones.
+    const QString odd =
+        makeMedia(QStringLiteral("wm_blue_161x121_scaled.mkv"),
+                  {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=10:duration=1", "-f",
+                   "lavfi", "-i", "sine=frequency=440:duration=1", "-vf", "scale=161:121", "-c:v",
+                   "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", "-c:a", "mp2", "-shortest"});
+    const struct {
+        int codec;
+        int container;
+        const char *name;
+        int width;
+        int height;
+    } cases[] = {{vcH264, ctMP4, "h264.mp4", 160, 120},
+                 {vcXvid, ctAVI, "xvid.avi", 160, 120},
+                 {vcWMV, ctWMV, "wmv.wmv", 160, 121}};
+    for (const auto &c : cases) {
+        ConversionOptions o = Choices(Out());
+        o.VideoCodec = c.codec;
+        o.Container = c.container;
+        TWatermarkTool tool(Env(o));
+        TWatermarkRequest r = Request(8);
+        r.Video = odd;
+        r.OutputName = c.name;
+        ASSERT_TRUE(RunToEnd(tool, r)) << c.name;
+        const Frame frame = FirstFrame(tool.OutputFile(), c.width, c.height, scratch.path());
+        ASSERT_EQ(frame.width, c.width) << c.name << ": not " << c.width << "x" << c.height;
+        const QRect box = frame.RedBox();
+        EXPECT_LE(qAbs(box.right() - (c.width - 1)), 2) << c.name;
+        EXPECT_LE(qAbs(box.bottom() - (c.height - 1)), 2) << c.name;
+    }
+}
+
 TEST_F(WatermarkTest, ChecksComeInOrderAndStopTheStart) {
     WriteFile(Path("plain file"), "x");
     const struct {
