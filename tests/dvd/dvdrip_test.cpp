@@ -258,6 +258,53 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
     EXPECT_GT(withSub, without + 20) << withSub << " vs " << without;
 }
 
+// Odd sizes for codecs that need even sides: MEncoder's scale filter, which ends
+// every rip's filters, rounds them up; the main log says so once per job.
+TEST_F(RunFixture, OddSizesAreRippedAtEvenSizes) {
+    struct Case {
+        int video;
+        int rotate;
+        const char *name;
+        const char *size;
+    } cases[] = {{vcH264, 0, "h264", "162x122"}, {vcXvid, 2, "xvid", "122x162"}};
+    for (const Case &k : cases) {
+        ConversionOptions o = SmallOptions(out);
+        o.Container = ctAVI;
+        o.VideoCodec = k.video;
+        o.AudioCodec = acMp3;
+        o.SizeIndex = -1;
+        o.Width = "161";
+        o.Height = "121";
+        o.RotateIndex = k.rotate;
+        o.CropEnabled = true; // cropping an odd part first changes nothing
+        o.CropWidth = "301";
+        o.CropHeight = "201";
+        o.CropX = "11";
+        o.CropY = "7";
+        Add(o, Choose(folder, titles, 1, 0, false, 1, 1, k.name));
+    }
+    const QString log = Services::logs().MainLog.join("\n");
+    EXPECT_TRUE(log.contains("h264.avi: the picture size 161x121 is encoded as 162x122, because "
+                             "H264 needs an even width and height."))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("xvid.avi: the picture size 121x161 is encoded as 122x162"))
+        << log.toStdString();
+    bool done = false;
+    QObject::connect(&run, &TDVDRun::completed, [&](bool) { done = true; });
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return done; }, 600000));
+    for (int i = 0; i < run.JobCount(); ++i) {
+        const QString file = run.Job(i).OutputFile;
+        EXPECT_EQ(run.Row(i).State, TDVDRun::rsDone) << cases[i].name;
+        const QString size =
+            testutil::runTool("/usr/bin/ffprobe",
+                              {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=width,height", "-of", "csv=s=x:p=0", file})
+                .trimmed();
+        EXPECT_EQ(size, cases[i].size) << file.toStdString();
+    }
+}
+
 TEST_F(RunFixture, FailedStepFailsItsJobAndTheQueueGoesOn) {
     TDVDEnvironment env = run.Environment();
     env.FFmpegPath = tmp.path() + "/no-ffmpeg";

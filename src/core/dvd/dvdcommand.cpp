@@ -6,6 +6,7 @@
 #include "encode/encodeenvironment.h"
 #include "encode/encodejobs.h"
 #include "encode/filters.h"
+#include "encode/framesize.h"
 #include "encode/mencodercommandline.h"
 #include "encode/outputnaming.h"
 #include "encode/toolsupport.h"
@@ -416,6 +417,14 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
         job.TempFiles << passLog;
     }
     const TCommandLine cmd = CreateDVDCMD(o, c, Env, out, passLog);
+    // Every rip ends its filters with MEncoder's scale filter, which rounds an odd size
+    // up to even sides: the main log says so where the codec needs them.
+    if (o.SizeIndex != 0) {
+        const QString notice =
+            FrameFitNotice(QFileInfo(out).fileName(), FitMencoderFrame(o, 0, 0), o.VideoCodec);
+        if (!notice.isEmpty())
+            AddToLog(0, notice);
+    }
 
     // 1. MEncoder.
     if (o.TwoPass) {
