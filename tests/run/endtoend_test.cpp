@@ -123,6 +123,38 @@ TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
     EXPECT_EQ(services.ui.notices[0].text, "Vantri finished converting your files.");
 }
 
+// The 16:9 MPEG-2 film of 720x405 into H264: encoded at 720x404, said once in the
+// main log with the file's name.
+TEST_F(EndToEnd, OddSizedFilmIsEncodedAtAnEvenSize) {
+    const QString film =
+        makeMedia(QStringLiteral("film_720x405.mpg"),
+                  {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=1.2", "-f", "lavfi",
+                   "-i", "sine=frequency=440:duration=1.2", "-c:v", "mpeg2video", "-pix_fmt",
+                   "yuv420p", "-aspect", "16:9", "-c:a", "mp2", "-shortest", "-f", "mpeg"});
+    ASSERT_EQ(Add({film}), 1);
+    ConversionOptions &o = core->converter.Options();
+    o.VideoCodec = vcH264;
+    o.AudioCodec = acMp3;
+    o.Container = ctMP4;
+    o.SizeIndex = 0;
+    TConversionRun &run = core->converter.Run();
+    QSignalSpy completed(&run, &TConversionRun::completed);
+    const int from = Services::logs().MainLog.size();
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
+    EXPECT_TRUE(completed.first().first().toBool());
+    EXPECT_EQ(LogLines(QStringLiteral("is encoded as"), from),
+              QStringList{"film_720x405.mpg: the picture size 720x405 is encoded as 720x404, "
+                          "because H264 needs an even width and height."});
+    ASSERT_EQ(core->converter.FilesToCheck().size(), 1);
+    const QString size =
+        runTool(QStringLiteral("/usr/bin/ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                 "-of", "csv=s=x:p=0", core->converter.FilesToCheck().first()})
+            .trimmed();
+    EXPECT_EQ(size, "720x404");
+}
+
 TEST_F(EndToEnd, RunStartedWhileAddingTakesEveryItemAsItComes) {
     // Six sources probed two at a time: the run starts with the first two, and the
     // others join it as their probes end, each in its slot i mod 2.
