@@ -18,6 +18,8 @@ struct TProbeResult {
     int FFmpegVideoIndex = -1;
     int MencoderVideoIndex = -1;
     QString DurationStr = QStringLiteral("00:00:00.00");
+    // The same duration to the millisecond, -1 when FFmpeg gave none (N/A, no line).
+    qint64 DurationMs = -1;
     bool TimedOut = false; // a probe tool had to be stopped
 
     void clear() { *this = TProbeResult(); }
