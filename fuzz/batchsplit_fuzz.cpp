@@ -4,10 +4,13 @@
 
 #include "media/batchparse.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Each part is a run of consecutive output lines, the parts follow one another
-// without overlap, and a part holds the line that introduces its file.
+// without overlap, and a part holds the line that introduces its file and no line
+// that introduces another (as a tag with line breaks can print).
 void CheckBlocks(const QList<std::optional<QStringList>> &blocks, const QStringList &lines,
                  const QStringList &files, bool ffmpeg) {
     FUZZ_CHECK(blocks.size() == files.size());
@@ -35,6 +38,21 @@ void CheckBlocks(const QList<std::optional<QStringList>> &blocks, const QStringL
                     introduced || line.trimmed() == QStringLiteral("Playing ") + files[k] + '.';
         }
         FUZZ_CHECK(introduced);
+        int headers = 0;
+        for (const QString &line : part) {
+            if (ffmpeg) {
+                static const QRegularExpression header(QStringLiteral("^Input #\\d+, "));
+                headers += header.match(line).hasMatch() ? 1 : 0;
+            } else {
+                for (const QString &file : files) {
+                    if (line.trimmed() == QStringLiteral("Playing ") + file + '.') {
+                        ++headers;
+                        break;
+                    }
+                }
+            }
+        }
+        FUZZ_CHECK(headers == 1);
     }
 }
 

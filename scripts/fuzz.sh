@@ -2,22 +2,38 @@
 # Builds the fuzz harnesses (fuzz/, clang with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-fuzz/) and runs each for SECONDS (default 60).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]     e.g. scripts/fuzz.sh 600 inifile probe
+#   scripts/fuzz.sh --build-only               builds the harnesses and stops (CI)
 # Prints, per harness, the runs executed and the crashes found (crashes, leaks,
 # time-outs and sanitizer reports; the inputs land in build-fuzz/artifacts/<name>/).
 # Exits with 1 when anything was found.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_only=""
+if [ "${1:-}" = "--build-only" ]; then
+    build_only=1
+    shift
+fi
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
 source "$root/scripts/setup.sh"
-vantri_install_packages "${VANTRI_FUZZ_PACKAGES[@]}"
+# The program's packages too: the harnesses build the core libraries.
+vantri_install_packages "${VANTRI_PACKAGES[@]}" "${VANTRI_FUZZ_PACKAGES[@]}"
 
 build="${VANTRI_FUZZ_BUILD:-$root/build-fuzz}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
-nice -n 15 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build's output is shown only when it fails.
+if ! nice -n 15 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" >"$build/build.log" 2>&1; then
+    tail -n 60 "$build/build.log" >&2
+    echo "The fuzz harnesses failed to build (log: $build/build.log)" >&2
+    exit 2
+fi
+if [ -n "$build_only" ]; then
+    echo "Fuzz harnesses built in $build"
+    exit 0
+fi
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

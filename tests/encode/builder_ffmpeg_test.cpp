@@ -22,7 +22,8 @@ namespace {
 // Mp3 128k, 44100 Hz, 2 channels, no volume change.
 const QString kMp3 = QStringLiteral(" -c:a libmp3lame -ab 128k ") +
                      " -af aresample=resampler=soxr -ar 44100" + " -ac 2 " + " " + " ";
-const QString kTrim10 = QStringLiteral(" -ss 00:00:00 -t 00:00:10");
+// The whole 10 s source: a range that reaches the source's end has no length.
+const QString kTrim10 = QStringLiteral(" -ss 00:00:00");
 
 QString single(BuilderFixture &f) {
     TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
@@ -260,6 +261,7 @@ const GoldenCase kSingleCases[] = {
      [](BuilderFixture &f) {
          f.item.StartPosition = 65;
          f.item.EndPosition = 3725;
+         f.item.ConstDuration = 7200;
          f.o.FFmpegExtraArgs = QStringLiteral("-hide_banner");
          f.o.SizeIndex = 0;
          f.o.AspectIndex = 0;
@@ -280,6 +282,32 @@ const GoldenCase kSingleCases[] = {
      },
      [](const BuilderFixture &f) {
          return head(f) + " " + " -c:v libxvid  -b:v " + "512000 " + " " + " " +
+                " -map 0:0 -map 0:1 " + " -an " + " " + f.q("clip.avi");
+     }},
+    // A range that stops before the source's end gives its length; one that reaches
+    // the end (a sound under a second is 0 to 1 of 1) keeps everything after its start.
+    {"RangeBeforeTheEndHasALength",
+     [](BuilderFixture &f) {
+         f.item.StartPosition = 2;
+         f.item.EndPosition = 9;
+         f.o.SizeIndex = 0;
+         f.o.AspectIndex = 0;
+         f.o.AudioCodec = acNone;
+     },
+     [](const BuilderFixture &f) {
+         return head(f) + " -ss 00:00:02 -t 00:00:07" + " -c:v libxvid  -b:v " + "512000 " + " " +
+                " " + " -map 0:0 -map 0:1 " + " -an " + " " + f.q("clip.avi");
+     }},
+    {"SubSecondSourceIsConvertedWhole",
+     [](BuilderFixture &f) {
+         f.item.EndPosition = 1;
+         f.item.ConstDuration = 1;
+         f.o.SizeIndex = 0;
+         f.o.AspectIndex = 0;
+         f.o.AudioCodec = acNone;
+     },
+     [](const BuilderFixture &f) {
+         return head(f) + " -ss 00:00:00" + " -c:v libxvid  -b:v " + "512000 " + " " + " " +
                 " -map 0:0 -map 0:1 " + " -an " + " " + f.q("clip.avi");
      }},
 };

@@ -164,4 +164,60 @@ TEST_F(BatchParse, MPlayerPartsMatchOneFileRunsAndNeedTheRunsNormalEnd) {
     EXPECT_FALSE(SplitMPlayerFiles(lines, files, false).back());
 }
 
+// Both tools print a tag as it is, line breaks included. A tag that looks like the
+// next file's header (with a shorter duration and another stream), or a line that
+// cuts a file's description short, leaves the whole group to probes of their own.
+TEST_F(BatchParse, TagsWithLineBreaksLeaveTheGroupToProbesOfTheirOwn) {
+    const QString next = dir.path() + "/next.flac";
+    auto make = [&](const QString &path, const QStringList &extra) {
+        int code = 0;
+        const QString out = testutil::runTool(
+            "/usr/bin/ffmpeg",
+            QStringList{"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=6"} + extra +
+                QStringList{path},
+            &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        return path;
+    };
+    make(next, {});
+    const QString header =
+        make(dir.path() + "/header.flac",
+             {"-metadata",
+              "k\nInput #1, flac, from '" + next +
+                  "':\n  Duration: 00:00:05.00, start: 0.000000, bitrate: 1 kb/s\n"
+                  "  Stream #1:0: Audio: flac, 44100 Hz, mono, s16\nx=v",
+              "-metadata", "title=t\nPlaying " + next + ".\nID_AUDIO_ID=7"});
+    const QString cut = make(dir.path() + "/cut.flac", {"-metadata", "k\nplain words=v"});
+    const QString plain = make(dir.path() + "/plain.flac", {"-metadata", "title=t\nu"});
+
+    for (const QString &first : {header, cut}) {
+        SCOPED_TRACE(first.toStdString());
+        const QStringList group = {first, next};
+        for (const auto &part :
+             SplitFFmpegInputs(runLines(testutil::installedFFmpeg(), ffmpegArgs(group)), group))
+            EXPECT_FALSE(part);
+    }
+    const QStringList group = {header, next};
+    for (const auto &part :
+         SplitMPlayerFiles(runLines(testutil::installedMPlayer(), mplayerArgs(group)), group, true))
+        EXPECT_FALSE(part);
+
+    // A line break in a tag's value is printed as an indented continuation, which
+    // leaves the output clear; the same file listed twice is fine too.
+    const QStringList twice = {plain, next, plain};
+    const auto ffmpeg =
+        SplitFFmpegInputs(runLines(testutil::installedFFmpeg(), ffmpegArgs(twice)), twice);
+    const auto mplayer =
+        SplitMPlayerFiles(runLines(testutil::installedMPlayer(), mplayerArgs(twice)), twice, true);
+    for (qsizetype k = 0; k < twice.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(ffmpeg[k]);
+        ASSERT_TRUE(mplayer[k]);
+        TProbeResult r;
+        ParseFFmpegProbe(*ffmpeg[k], r);
+        EXPECT_EQ(r.DurationStr, "00:00:06");
+        EXPECT_EQ(r.AudioIndexes, QList<int>{0});
+    }
+}
+
 } // namespace

@@ -359,4 +359,83 @@ TEST_F(MediaAdderTest, ListFileAddsEachLineInOrder) {
     EXPECT_EQ(list.count(), 3);
 }
 
+// Sounds and clips under a second are media; a tag holding line breaks that look
+// like the next file's probe output changes nothing about the next file, whether
+// the files are probed one at a time or in groups.
+TEST_F(MediaAdderTest, ShortMediaAndTagsThatLookLikeProbeOutput) {
+    const QString d = dir.path();
+    auto make = [&](const QString &name, const QStringList &args) {
+        int code = 0;
+        const QString out = testutil::runTool(
+            "/usr/bin/ffmpeg",
+            QStringList{"-y", "-v", "error"} + args + QStringList{d + "/" + name}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        return d + "/" + name;
+    };
+    const QString half = make("half.wav", {"-f", "lavfi", "-i", "sine=duration=0.5"});
+    const QString blip = make("blip.mp3", {"-f", "lavfi", "-i", "sine=duration=0.1"});
+    const QString clip =
+        make("blink.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=0.4", "-c:v",
+                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString oneAndHalf =
+        make("one and a half.flac", {"-f", "lavfi", "-i", "sine=duration=1.5"});
+    const QString next = make("next.flac", {"-f", "lavfi", "-i", "sine=duration=6"});
+    // The key of a tag (FLAC keeps any key) with what a 5 s "next.flac" would print.
+    const QString fake = "k\nInput #1, flac, from '" + next +
+                         "':\n  Duration: 00:00:05.00, start: 0.000000, bitrate: 1 kb/s\n"
+                         "  Stream #1:0: Audio: flac, 44100 Hz, mono, s16\nPlaying " +
+                         next + ".\nID_AUDIO_ID=7\nx";
+    const QString tagged =
+        make("tagged.flac", {"-f", "lavfi", "-i", "sine=duration=6", "-metadata", fake + "=v",
+                             "-metadata", "title=t\nPlaying " + next + ".\nID_EXIT=EOF"});
+    // What FFmpeg really prints for such a key: the fake header on a line of its own.
+    int code = 0;
+    const QString shown = testutil::runTool("/usr/bin/ffmpeg", {"-i", tagged, "-i", next}, &code);
+    EXPECT_TRUE(shown.contains("\nInput #1, flac, from '" + next + "':\n  Duration: 00:00:05.00"))
+        << shown.toStdString();
+    const QString empty = d + "/empty.wav";
+    writeFile(empty, {});
+    const QString headerOnly = make("nothing.wav", {"-f", "lavfi", "-i", "sine", "-t", "0"});
+
+    const QStringList files = {half, tagged, next, blip, empty, clip, oneAndHalf, headerOnly};
+    const struct {
+        QString name;
+        int seconds;
+        QString text;
+    } expected[] = {
+        {"half.wav", 1, "00:00:00.50"},  {"tagged.flac", 6, "00:00:06"},
+        {"next.flac", 6, "00:00:06"},    {"blip.mp3", 1, "00:00:00.1"}, // MP3 frames: about a tenth
+        {"blink.mp4", 1, "00:00:00.40"}, {"one and a half.flac", 1, "00:00:01"}};
+    const struct {
+        int runs;
+        int filesPerRun;
+    } setups[] = {{1, 1}, {1, 20}, {2, 3}};
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(testing::Message() << setup.runs << " runs of " << setup.filesPerRun);
+        Services::logs().MainLog.clear();
+        TMediaList list;
+        TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
+        adder.setParallelProbes(setup.runs);
+        adder.setFilesPerProbe(setup.filesPerRun);
+        testutil::addAndWait(adder, [&] { return adder.addFiles(files); });
+        ASSERT_EQ(list.count(), int(std::size(expected)));
+        for (int i = 0; i < list.count(); ++i) {
+            const TFileInfoItem &it = list.item(i);
+            SCOPED_TRACE(it.FilePath.toStdString());
+            EXPECT_EQ(QFileInfo(it.FilePath).fileName(), expected[i].name);
+            EXPECT_EQ(it.StartPosition, 0);
+            EXPECT_EQ(it.EndPosition, expected[i].seconds);
+            EXPECT_EQ(it.ConstDuration, expected[i].seconds);
+            EXPECT_TRUE(list.rowText(i, TMediaList::DurationColumn).startsWith(expected[i].text))
+                << list.rowText(i, TMediaList::DurationColumn).toStdString();
+        }
+        // The file after the tagged one keeps its own single audio stream.
+        EXPECT_EQ(list.item(2).AudioIDs, QList<int>{0});
+        EXPECT_EQ(list.item(2).AudioMencoderIDs, QList<int>{0});
+        const QString log = Services::logs().MainLog.join('\n');
+        EXPECT_TRUE(log.contains("] Duration is zero: empty.wav")) << log.toStdString();
+        EXPECT_TRUE(log.contains("] Duration is zero: nothing.wav")) << log.toStdString();
+    }
+}
+
 } // namespace

@@ -45,6 +45,33 @@ TEST(TimeText, IntegerToTime) {
         EXPECT_EQ(TimeToInt(IntegerToTime(s)), s) << s;
 }
 
+// FFmpeg's duration text to milliseconds, and the text of a length under a second.
+TEST(TimeText, DurationToTheMillisecond) {
+    const struct {
+        const char *text;
+        qint64 ms;
+    } cases[] = {{"00:00:00.50", 500},
+                 {"00:00:00.04", 40},
+                 {"00:00:06.00", 6000},
+                 {"01:02:03.456", 3723456},
+                 {"00:00:10", 10000},
+                 {"00:00:00.00", 0},
+                 {"N/A", -1},
+                 {"", -1},
+                 {"00:00:0x.50", -1},
+                 {"0:00:00.5", 500},
+                 {"00:00:00.123456", 123}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TimeTextToMs(QString::fromUtf8(c.text)), c.ms) << c.text;
+    const struct {
+        qint64 ms;
+        const char *text;
+    } shorts[] = {
+        {500, "00:00:00.50"}, {40, "00:00:00.04"}, {3, "00:00:00.01"}, {999, "00:00:00.99"}};
+    for (const auto &c : shorts)
+        EXPECT_EQ(SubSecondText(c.ms), QString::fromUtf8(c.text)) << c.ms;
+}
+
 const char *const VideoStatus = "frame=  112 fps=0.0 q=5.0 size=     512kB time=00:00:10.00 "
                                 "bitrate= 936.2kbits/s speed=8.66x";
 const char *const AudioStatus =

@@ -82,7 +82,11 @@ QString FileNameOf(const QString &Path) {
 // (MEncoder's first) has no file of its own to check.
 template <typename MakeLines>
 QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, MakeLines make) {
-    const auto [lines, file] = make();
+    // Named copies rather than structured bindings: the lambda below uses them, and
+    // clang before 16 cannot capture a structured binding.
+    const auto made = make();
+    const auto &lines = made.first;
+    const QString file = made.second;
     auto add = [&](const QString &commandLine, const char *label) {
         Job.CommandLine = commandLine;
         Job.EncodingInformation = QLatin1String(label);

@@ -157,6 +157,11 @@ QString TFFMpegCommandLineCreator::GetCodecOptions() const {
 QString TFFMpegCommandLineCreator::GetTrimOptions(int Start, int End) const {
     if (FOptions.NoTrim || Start == End)
         return QStringLiteral(" ");
+    // Positions are whole seconds, a source's length seldom is: a range that reaches
+    // the end of the source gives no length, so that the fraction after the last
+    // whole second (all of a sound under a second long) is kept.
+    if (FItem.ConstDuration > 0 && End >= FItem.ConstDuration)
+        return QStringLiteral(" -ss ") + IntegerToTime(Start);
     return QStringLiteral(" -ss ") + IntegerToTime(Start) + QStringLiteral(" -t ") +
            IntegerToTime(End - Start);
 }

@@ -14,6 +14,12 @@
 // A file gets its lines only when its part of the output is certainly complete;
 // otherwise (the tool stopped, crashed or gave up on a file) that file and every
 // later one get nothing, and the caller probes them on their own.
+//
+// Tags are printed as they are, line breaks included, so a tag can hold text that
+// looks like another file's header. When the output is not clear (a header seen more
+// than once or out of order, a file's part with other than one duration or with
+// another input's streams, a "Playing" line more often than its file is listed),
+// no file of the group gets lines: each is then probed on its own.
 
 // FFmpeg: the lines of file k run from the end of file k-1's description (so the
 // warnings printed while opening file k belong to it) to the end of its own.

@@ -15,7 +15,8 @@ struct TFileDatePair {
 };
 
 // One source file of the converter: what the probe found plus the user's per-file
-// choices. Durations and positions are whole seconds, delays seconds.
+// choices. Durations and positions are whole seconds, delays seconds. A source
+// shorter than one second has the duration 1, which covers all of it.
 class TFileInfoItem {
 public:
     int FFMmpegVideoID = -1;  // FFmpeg stream number of the video stream

@@ -3,7 +3,11 @@
 #include "fileinfoextractor.h"
 #include "timetext.h"
 
+#include "external/mediainfo.h"
+
 #include <QFileInfo>
+
+#include <climits>
 
 int DefaultLanguageIndex(const QStringList &tracks, const QString &languages) {
     if (tracks.isEmpty())
@@ -33,10 +37,20 @@ std::unique_ptr<TFileInfoItem> MakeMediaItem(const QString &path, const TProbeRe
     }
     auto item = std::make_unique<TFileInfoItem>();
     item->StartPosition = 0;
-    if (!probe.DurationStr.isEmpty())
+    // The length to the millisecond where a tool tells it, -1 when unknown.
+    qint64 lengthMs = -1;
+    if (!probe.DurationStr.isEmpty()) {
         item->EndPosition = TimeToInt(probe.DurationStr);
-    else
-        item->EndPosition = TFileInfoExtractor::GetMediaInfoDuration(path);
+        lengthMs = probe.DurationMs;
+    } else {
+        lengthMs = TMediaInfoLib::durationMs(path);
+        item->EndPosition = int(qMin<qint64>(lengthMs / 1000, INT_MAX));
+    }
+    // Positions are whole seconds: a sound or clip shorter than a second is media
+    // all the same and counts as one second, which covers all of it.
+    const bool subSecond = item->EndPosition < 1 && lengthMs > 0;
+    if (subSecond)
+        item->EndPosition = 1;
     if (item->EndPosition < 1) {
         if (reason)
             *reason = QStringLiteral("Duration is zero: ") + name;
@@ -71,8 +85,11 @@ std::unique_ptr<TFileInfoItem> MakeMediaItem(const QString &path, const TProbeRe
     }
 
     if (durationText) {
-        *durationText =
-            probe.DurationStr.isEmpty() ? IntegerToTime(item->EndPosition) : probe.DurationStr;
+        if (subSecond)
+            *durationText = SubSecondText(lengthMs);
+        else
+            *durationText =
+                probe.DurationStr.isEmpty() ? IntegerToTime(item->EndPosition) : probe.DurationStr;
     }
     return item;
 }

@@ -1,5 +1,7 @@
 #include "probeparse.h"
 
+#include "timetext.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -117,8 +119,10 @@ void ParseFFmpegProbe(const QStringList &lines, TProbeResult &result) {
                     s = r.indexOf(QLatin1String(", bitrate"));
                 // Drops the comma and the fraction before it: "00:23:40.03, start"
                 // keeps "00:23:40"; "N/A, start" keeps nothing.
-                if (s >= 0)
+                if (s >= 0) {
                     result.DurationStr = r.left(qMax<qsizetype>(0, s - 3));
+                    result.DurationMs = TimeTextToMs(r.left(s));
+                }
             }
             continue;
         }

@@ -20,6 +20,8 @@ struct TProbeResult {
     int VideoWidth = 0; // frame size of the video stream, 0 when not found
     int VideoHeight = 0;
     QString DurationStr = QStringLiteral("00:00:00.00");
+    // The same duration to the millisecond, -1 when FFmpeg gave none (N/A, no line).
+    qint64 DurationMs = -1;
     bool TimedOut = false; // a probe tool had to be stopped
 
     void clear() { *this = TProbeResult(); }

@@ -3,6 +3,7 @@
 #include "external/mediainfo.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -32,6 +33,23 @@ int TimeToInt(const QString &text) {
     // Eight characters hold at most six digits in one piece: "999999::" is more
     // seconds than an int holds, and stays at the largest.
     return static_cast<int>(std::min<qint64>(value[0] * 3600 + value[1] * 60 + value[2], INT_MAX));
+}
+
+qint64 TimeTextToMs(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,6}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,6}))?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return -1;
+    const qint64 whole = m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 +
+                         m.captured(3).toLongLong();
+    const QString fraction = (m.captured(4) + QStringLiteral("000")).left(3);
+    return whole * 1000 + fraction.toLongLong();
+}
+
+QString SubSecondText(qint64 ms) {
+    const qint64 hundredths = std::clamp<qint64>(ms / 10, 1, 99);
+    return QStringLiteral("00:00:00.%1").arg(hundredths, 2, 10, QLatin1Char('0'));
 }
 
 namespace {

@@ -13,6 +13,14 @@ bool IsStringNumeric(const QString &text);
 // A piece that is not all digits counts as 0.
 int TimeToInt(const QString &text);
 
+// "hh:mm:ss" or "hh:mm:ss.f..." (as FFmpeg writes a duration) to milliseconds; -1
+// for any other text.
+qint64 TimeTextToMs(const QString &text);
+
+// The text of a positive duration under a second, "00:00:00.ff" (hundredths, at
+// least 00:00:00.01), where whole seconds would say "00:00:00".
+QString SubSecondText(qint64 ms);
+
 // Seconds to "hh:mm:ss"; 0 and below give "00:00:00". Hours may take more digits.
 QString IntegerToTime(int seconds);
 

@@ -170,7 +170,9 @@ int TMyProcess::GetCurrentPercent() const {
     }
     bool ok = false;
     const int value = text.toInt(&ok);
-    return ok ? value : 0;
+    // A source's fraction of a second past its whole-second length can take the
+    // tool's time past the duration.
+    return ok ? qBound(0, value, 100) : 0;
 }
 
 void TMyProcess::HandleOutputLine(const QString &line) {

@@ -126,7 +126,8 @@ bool TVideoToGif::Start(const TGifRequest &request) {
     frames.ProcessType = TProcessType::ffmpeg;
     frames.ProcessPath = FEnv.FFmpegPath;
     frames.EncodingInformation = QStringLiteral("Video to image sequence");
-    frames.SourceDuration = static_cast<int>(length / 1000);
+    // Whole seconds, a part under a second counting as one.
+    frames.SourceDuration = static_cast<int>((length + 999) / 1000);
     frames.SourceFileName = source;
     frames.CommandLine = GifCommands::FramesCommand(source, v.Width, v.Height, v.KeepAspect,
                                                     request.StartMs, length, folder);

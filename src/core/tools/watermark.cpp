@@ -45,7 +45,8 @@ QString TWatermarkTool::ReadDurationText(const QString &path) {
     const double ms = text.toDouble(&ok);
     if (!ok || ms < 0)
         return QStringLiteral("0");
-    return QString::number(static_cast<qint64>(ms) / 1000);
+    // Whole seconds; a video shorter than a second counts as one.
+    return QString::number(ms > 0 && ms < 1000 ? 1 : static_cast<qint64>(ms) / 1000);
 }
 
 int TWatermarkTool::Percent() const {

@@ -1,0 +1,42 @@
+# The core libraries: Qt Core only, no widgets. Each folder of src/core is a library
+# that links only the folders below it (settings, external and logs at the bottom;
+# app; media; encode; run; then download, dvd, player, tools, update), so a
+# dependency that runs upwards fails to link. Shared by the program's build and the
+# fuzz harnesses' build (fuzz/), which compiles the same libraries with its own flags.
+get_filename_component(VANTRI_CORE_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/core ABSOLUTE)
+
+function(vantri_core_library name)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${VANTRI_CORE_DIR}/${name}/*.cpp
+         ${VANTRI_CORE_DIR}/${name}/*.h)
+    add_library(vantri_${name} STATIC ${sources})
+    target_include_directories(vantri_${name} PUBLIC ${VANTRI_CORE_DIR})
+    target_link_libraries(vantri_${name} PUBLIC Qt6::Core ${ARGN})
+endfunction()
+
+# Defines every core library: vantri_settings ... vantri_run, the interface library
+# vantri_core (everything up to the conversion run) and the upper subsystems, whose
+# library names are listed in VANTRI_UPPER_LIBRARIES. Needs Qt6 Core and Network.
+macro(vantri_core_libraries)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+    vantri_core_library(settings)
+    vantri_core_library(external)
+    target_link_libraries(vantri_external PRIVATE ${CMAKE_DL_LIBS})
+    vantri_core_library(logs)
+    target_link_libraries(vantri_logs PRIVATE PkgConfig::LIBZIP)
+    vantri_core_library(app vantri_settings vantri_external vantri_logs)
+    vantri_core_library(media vantri_app)
+    vantri_core_library(encode vantri_media)
+    vantri_core_library(run vantri_encode)
+    # Everything up to the conversion run, for the upper subsystems, windows and tests.
+    add_library(vantri_core INTERFACE)
+    target_link_libraries(vantri_core INTERFACE vantri_run)
+    # Each upper subsystem: src/core/<name>/CMakeLists.txt defines vantri_<name>.
+    set(VANTRI_UPPER_LIBRARIES)
+    foreach(sub download dvd player tools update)
+        if(EXISTS ${VANTRI_CORE_DIR}/${sub}/CMakeLists.txt)
+            add_subdirectory(${VANTRI_CORE_DIR}/${sub} ${CMAKE_BINARY_DIR}/src/core/${sub})
+            list(APPEND VANTRI_UPPER_LIBRARIES vantri_${sub})
+        endif()
+    endforeach()
+endmacro()
