@@ -53,6 +53,7 @@ bool TPlayer::StartPlaying() {
 bool TPlayer::Launch() {
     const QString args = FCommandLine;
     FProgress = Options.StartTime;
+    FVideoSize = QSize();
     FMPlayer->setProgram(FEnv.MPlayerPath);
     FMPlayer->setArguments(args);
     FMPlayer->clearLines();
@@ -168,6 +169,10 @@ void TPlayer::OnMPlayerRead(const QString &line) {
         return;
     case TPlayerLineKind::Other:
         FMplayerOutput = line.isEmpty() ? QStringLiteral("N/A") : line;
+        if (const QSize size = ParsePlayerVideoSize(line); size.isValid() && size != FVideoSize) {
+            FVideoSize = size;
+            emit videoSizeChanged(size);
+        }
         return;
     }
 }
