@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 class PreviewOnDesktop : public PlayerWindowTest {
@@ -52,7 +53,13 @@ protected:
         PlayerWindowTest::TearDown();
     }
 
-    static bool framed(QWidget *w) { return w->frameGeometry().top() < w->geometry().top(); }
+    // The window's rectangle with the window manager's frame, as the X server has it.
+    static QRect frameOf(QWidget *w) {
+        return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+    }
+    static bool framed(QWidget *w) {
+        return w->windowHandle() && w->windowHandle()->frameMargins().top() > 0;
+    }
 
     // Waits until the window is framed and its geometry stops changing.
     static void settle(QWidget *w) {
@@ -60,11 +67,11 @@ protected:
         QRect last;
         testutil::waitFor(
             [&] {
-                const QRect now = w->frameGeometry();
+                const QRect now = frameOf(w);
                 const bool same = now == last;
                 last = now;
                 QTest::qWait(300);
-                return same && now == w->frameGeometry();
+                return same && now == frameOf(w);
             },
             10000);
     }
@@ -118,7 +125,7 @@ TEST_F(PreviewOnDesktop, A1080pPictureFitsTheScreenAndMaximisedStaysSo) {
     EXPECT_EQ(form.size(), opened);
 
     // Maximised by a double click on the title bar, it stays so when playback ends.
-    const QRect frame = form.frameGeometry();
+    const QRect frame = frameOf(&form);
     const int titleY = frame.top() + (form.geometry().top() - frame.top()) / 2;
     xdotool({"mousemove", QString::number(frame.center().x()), QString::number(titleY), "click",
              "--repeat", "2", "--delay", "100", "1"});
