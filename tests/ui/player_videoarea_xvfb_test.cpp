@@ -11,6 +11,7 @@
 #include "player/player.h"
 #include "player/previewform.h"
 #include "player/smallplayer.h"
+#include "player/trimform.h"
 #include "player/videopanel.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 QString shotsDir() {
@@ -208,19 +211,29 @@ TEST_F(VideoArea, SmallPlayerIsPlainAfterAPreviewOverItCloses) {
 }
 
 TEST_F(VideoArea, PreviewIsPlainBeforePlayingAndAfterStopAndEnd) {
-    // A screenshot of the window before anything played (as --screenshots takes it).
+    // Screenshots of the three windows before anything played (as --screenshots
+    // takes them).
     {
-        TPreviewForm fresh(context);
-        const QString path = shotsDir() + QStringLiteral("/preview-unplayed.png");
-        ASSERT_TRUE(TScreenshots::grabWidget(&fresh, path));
-        const QImage shot(path);
-        const QRect panelRect(fresh.DisplayPanel->mapTo(&fresh, QPoint(0, 0)),
-                              fresh.DisplayPanel->size());
-        EXPECT_EQ(offPixels(shot.copy(panelRect).convertToFormat(QImage::Format_RGB32)), 0);
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        TPreviewForm preview(context);
+        TRangeEditorForm trim(context);
+        TSmallPlayer small(context);
+        small.resize(260, 400);
+        const std::pair<QWidget *, TVideoPanel *> windows[] = {{&preview, preview.DisplayPanel},
+                                                               {&trim, trim.DisplayPanel},
+                                                               {&small, small.sPanelPlayer}};
+        for (const auto &[window, area] : windows) {
+            const QString path = shotsDir() + QLatin1Char('/') + window->objectName() +
+                                 QStringLiteral("-unplayed.png");
+            ASSERT_TRUE(TScreenshots::grabWidget(window, path));
+            const QImage shot(path);
+            const QRect areaRect(area->mapTo(window, QPoint(0, 0)), area->size());
+            EXPECT_EQ(offPixels(shot.copy(areaRect).convertToFormat(QImage::Format_RGB32)), 0)
+                << path.toStdString();
+        }
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
         qint64 off = 0;
-        EXPECT_TRUE(waitForPlain(fresh.DisplayPanel, "preview-shown-unplayed.png", &off))
+        EXPECT_TRUE(waitForPlain(preview.DisplayPanel, "preview-shown-unplayed.png", &off))
             << off << " pixels differ";
     }
     list->item(0).StartPosition = 1;

@@ -143,6 +143,10 @@ bool TPlayer::AudioDelayDown(int) {
     return Send(QStringLiteral(" audio_delay -0.1 0"));
 }
 
+bool TPlayer::RedrawSubtitles() {
+    return Send(QStringLiteral("set_property sub_visibility 1"));
+}
+
 void TPlayer::OnMPlayerRead(const QString &line) {
     int seconds = FProgress;
     const TPlayerLineKind kind = ParsePlayerLine(line, &seconds);

@@ -61,6 +61,9 @@ public:
     bool SubtitleDelaYDown(int count = 1);
     bool AudioDelayUp(int count = 1);
     bool AudioDelayDown(int count = 1);
+    // Has MPlayer lay its subtitle out again (after the picture's window changed
+    // size, a subtitle already shown would otherwise keep its old place and size).
+    bool RedrawSubtitles();
 
     // Process id of the running MPlayer, 0 when none.
     qint64 ProcessId() const;

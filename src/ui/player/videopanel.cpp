@@ -58,6 +58,13 @@ TVideoPanel::TVideoPanel(QWidget *parent) : QWidget(parent) {
 }
 
 void TVideoPanel::Follow(TPlayer *player) {
+    FPlayer = player;
+    FRedrawTimer.setSingleShot(true);
+    FRedrawTimer.setInterval(300);
+    connect(&FRedrawTimer, &QTimer::timeout, this, [this] {
+        if (FPlayer && PictureShown())
+            FPlayer->RedrawSubtitles();
+    });
     connect(player, &TPlayer::videoSizeChanged, this, [this, player](QSize size) {
         if (player->MplayerStatus() != psStopped)
             ShowPicture(size);
@@ -91,6 +98,7 @@ void TVideoPanel::ShowPicture(QSize displaySize) {
 
 void TVideoPanel::Clear() {
     FPictureSize = QSize();
+    FRedrawTimer.stop();
     if (FMessage)
         FMessage->hide();
     if (FVideoWindow && !FVideoWindow->isHidden())
@@ -110,8 +118,14 @@ QRect TVideoPanel::PictureRect() const {
 }
 
 void TVideoPanel::PlaceVideoWindow() {
-    if (FVideoWindow)
-        FVideoWindow->setGeometry(PictureRect());
+    if (!FVideoWindow)
+        return;
+    const QRect place = PictureRect();
+    if (place == FVideoWindow->geometry())
+        return;
+    FVideoWindow->setGeometry(place);
+    if (FPictureSize.isValid())
+        FRedrawTimer.start();
 }
 
 void TVideoPanel::paintEvent(QPaintEvent *event) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -56,4 +58,8 @@ private:
     QWidget *FVideoWindow = nullptr;
     QLabel *FMessage = nullptr;
     QSize FPictureSize;
+    QPointer<TPlayer> FPlayer;
+    // Once the picture's window has settled in a new size, MPlayer lays out its
+    // subtitle again.
+    QTimer FRedrawTimer;
 };
