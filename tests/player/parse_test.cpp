@@ -65,4 +65,39 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"audio", "AUDIO: 44100 Hz, 1 ch, floatle, 69.3 kbit/4.91% (ratio: 8664->176400)",
              TPlayerLineKind::Other, 7}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// The picture's display size from MPlayer's video output line (recorded from MPlayer
+// 1.5): the size after "=>" carries the display aspect, an "-aspect" choice and a
+// rotation; every other line gives none.
+struct SizeCase {
+    const char *name;
+    QString line;
+    QSize size;
+};
+
+class PlayerVideoSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(PlayerVideoSize, ReadsTheDisplaySize) {
+    const SizeCase &c = GetParam();
+    EXPECT_EQ(ParsePlayerVideoSize(c.line), c.size) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, PlayerVideoSize,
+    ::testing::Values(
+        SizeCase{"square", "VO: [x11] 320x240 => 320x240 Planar YV12 ", QSize(320, 240)},
+        SizeCase{"aspect_16_9", "VO: [null] 320x240 => 426x240 Planar YV12 ", QSize(426, 240)},
+        SizeCase{"anamorphic", "VO: [xv] 720x576 => 1024x576 Planar YV12  [zoom]",
+                 QSize(1024, 576)},
+        SizeCase{"rotated", "VO: [x11] 240x320 => 240x320 BGRA ", QSize(240, 320)},
+        SizeCase{"odd", "VO: [x11] 720x405 => 720x405 Planar YV12", QSize(720, 405)},
+        SizeCase{"scaled_keeps_shape", "VO: [x11] 640x200 => 640x480 Planar YV12 ",
+                 QSize(640, 480)},
+        SizeCase{"no_vo", "Movie-Aspect is 1.33:1 - prescaling to correct movie aspect.", QSize()},
+        SizeCase{"vo_error", "VO: [xv] Could not grab port 78.", QSize()},
+        SizeCase{"indented", " VO: [x11] 320x240 => 320x240 Planar YV12", QSize()},
+        SizeCase{"zero", "VO: [x11] 0x0 => 0x0 Planar YV12", QSize()},
+        SizeCase{"status", "A:   1.9 V:   1.9 A-V: -0.000 ct: -0.023   0/  0  1%  0%  0.3% 0 0",
+                 QSize()}),
+    [](const ::testing::TestParamInfo<SizeCase> &info) { return std::string(info.param.name); });
 } // namespace

@@ -111,11 +111,12 @@ TEST_F(PreviewWindow, EndOfRangeDropsUnsavedDelays) {
     list->item(0).EndPosition = 3; // the preview plays only the saved range
     TPreviewForm form(context);
     ASSERT_TRUE(form.Preview1Click(0));
+    const QSize opened = form.size();
     EXPECT_TRUE(form.Player->GetCommandLine().contains(" -ss 1 -endpos 2 "));
     ASSERT_TRUE(testutil::waitFor([&] { return form.Player->MplayerProgress() >= 1; }, 60000));
     QTest::mouseClick(form.AudioDelayDownBtn, Qt::LeftButton);
     ASSERT_TRUE(testutil::waitFor([&] { return !form.PositionTimer.isActive(); }, 60000));
-    EXPECT_EQ(form.size(), QSize(735, 400));
+    EXPECT_EQ(form.size(), opened); // the window keeps the size it was opened at
     EXPECT_EQ(form.PositionEdit->text(), "00:00:00/00:00:00");
     // Delay and volume buttons change nothing while nothing plays.
     QTest::mouseClick(form.AudioDelayDownBtn, Qt::LeftButton);

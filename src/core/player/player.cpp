@@ -53,6 +53,7 @@ bool TPlayer::StartPlaying() {
 bool TPlayer::Launch() {
     const QString args = FCommandLine;
     FProgress = Options.StartTime;
+    FVideoSize = QSize();
     FMPlayer->setProgram(FEnv.MPlayerPath);
     FMPlayer->setArguments(args);
     FMPlayer->clearLines();
@@ -142,6 +143,10 @@ bool TPlayer::AudioDelayDown(int) {
     return Send(QStringLiteral(" audio_delay -0.1 0"));
 }
 
+bool TPlayer::RedrawSubtitles() {
+    return Send(QStringLiteral("set_property sub_visibility 1"));
+}
+
 void TPlayer::OnMPlayerRead(const QString &line) {
     int seconds = FProgress;
     const TPlayerLineKind kind = ParsePlayerLine(line, &seconds);
@@ -168,6 +173,10 @@ void TPlayer::OnMPlayerRead(const QString &line) {
         return;
     case TPlayerLineKind::Other:
         FMplayerOutput = line.isEmpty() ? QStringLiteral("N/A") : line;
+        if (const QSize size = ParsePlayerVideoSize(line); size.isValid() && size != FVideoSize) {
+            FVideoSize = size;
+            emit videoSizeChanged(size);
+        }
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include "playeroptions.h"
 
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -32,6 +33,9 @@ public:
 
     TPlayerStatus MplayerStatus() const { return FPlayerStatus; }
     int MplayerProgress() const { return FProgress; }
+    // The size MPlayer shows the current picture at (its display aspect), as its
+    // video output reported it; invalid until then, and for sound without picture.
+    QSize VideoSize() const { return FVideoSize; }
     const QStringList &MplayerConsoleOutput() const { return FConsoleOutput; }
     void ClearConsoleOutput() {
         FConsoleOutput.clear();
@@ -57,6 +61,9 @@ public:
     bool SubtitleDelaYDown(int count = 1);
     bool AudioDelayUp(int count = 1);
     bool AudioDelayDown(int count = 1);
+    // Has MPlayer lay its subtitle out again (after the picture's window changed
+    // size, a subtitle already shown would otherwise keep its old place and size).
+    bool RedrawSubtitles();
 
     // Process id of the running MPlayer, 0 when none.
     qint64 ProcessId() const;
@@ -67,6 +74,9 @@ signals:
     void progressChanged(int seconds);
     // Every status line with a position, changed or not.
     void positionRead(int seconds);
+    // MPlayer's video output has been set up for a picture of this display size
+    // (again when the stream's shape changes).
+    void videoSizeChanged(QSize size);
     // MPlayer has ended (by itself or stopped).
     void stopped();
     // Each slave command line written, as written.
@@ -86,6 +96,7 @@ private:
     QString FCommandLine;
     TPlayerStatus FPlayerStatus = psStopped;
     int FProgress = 0;
+    QSize FVideoSize;
     QTimer FQuitTimer;
     bool FLastKeptWasStatus = false;
     bool FStopping = false;     // "quit" sent, MPlayer not ended yet

@@ -1,5 +1,7 @@
 #include "playerparse.h"
 
+#include <QRegularExpression>
+
 namespace {
 // 1-based position of the first occurrence, 0 when absent.
 qsizetype pos(const QString &line, QLatin1String marker) {
@@ -49,4 +51,18 @@ TPlayerLineKind ParsePlayerLine(const QString &line, int *seconds) {
     if (seconds)
         *seconds = value;
     return TPlayerLineKind::Position;
+}
+
+QSize ParsePlayerVideoSize(const QString &line) {
+    if (!line.startsWith(QLatin1String("VO: [")))
+        return {};
+    static const QRegularExpression size(
+        QStringLiteral("^VO: \\[[^\\]]*\\] +\\d+x\\d+ +=> +(\\d{1,5})x(\\d{1,5})(\\s|$)"));
+    const QRegularExpressionMatch m = size.match(line);
+    if (!m.hasMatch())
+        return {};
+    const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+    if (w <= 0 || h <= 0)
+        return {};
+    return QSize(w, h);
 }

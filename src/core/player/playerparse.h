@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // What one line of MPlayer's output says.
@@ -14,3 +15,9 @@ enum class TPlayerLineKind {
 // left alone. Position lines: "A:   1.9 V:   1.9 A-V: ..." (video with sound),
 // "A:   0.1 (00.0) of 5.0 (05.0) ..." (sound only), "V:   0.0   0/  0 ..." (video only).
 TPlayerLineKind ParsePlayerLine(const QString &line, int *seconds);
+
+// The size MPlayer shows the picture at, from its video output line
+// "VO: [x11] 320x240 => 426x240 Planar YV12": the size after "=>", which carries the
+// source's display aspect, an "-aspect" choice and a rotation. An invalid size for
+// any other line.
+QSize ParsePlayerVideoSize(const QString &line);

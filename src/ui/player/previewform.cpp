@@ -11,6 +11,7 @@
 #include "player/player.h"
 #include "player/playersetup.h"
 #include "playercontrols.h"
+#include "previewgeometry.h"
 #include "settings/inifile.h"
 #include "videopanel.h"
 
@@ -26,9 +27,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 const QString StoppedPosition = QStringLiteral("00:00:00/00:00:00");
+// The window's size when it has nothing better to go by.
+const QSize DefaultSize(735, 400);
+// The window's own section of info.dat: the size and state the user gave it.
+const QString WindowSection = QStringLiteral("Preview");
 
 QToolButton *MakeButton(QWidget *parent, const char *name, const QString &hint,
                         QStyle::StandardPixmap icon, const QString &text = QString()) {
@@ -48,14 +54,20 @@ TPreviewForm::TPreviewForm(const TPlayerContext &context, QWidget *parent)
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Preview"));
     CreateControls();
-    resize(735, 400);
-    // FormCreate: the volume of the last session.
+    resize(DefaultSize);
+    // FormCreate: the volume of the last session, and the window's size and state.
     const TIniFile ini(FContext.InfoDatPath);
     VolumeBar->setValue(
         qBound(0, ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Player"), 20), 100));
+    const QSize remembered(ini.ReadInteger(WindowSection, QStringLiteral("Width"), 0),
+                           ini.ReadInteger(WindowSection, QStringLiteral("Height"), 0));
+    if (remembered.width() >= 100 && remembered.height() >= 100)
+        FRememberedSize = remembered;
+    FRememberMaximized = ini.ReadBool(WindowSection, QStringLiteral("Maximized"), false);
     NewWidth = QString::number(width());
     NewHeight = QString::number(height());
     Player = PlayerControls::NewPlayer(FContext, this);
+    DisplayPanel->Follow(Player);
     PositionTimer.setInterval(500);
     connect(&PositionTimer, &QTimer::timeout, this, &TPreviewForm::PositionTimerTimer);
     HideCursorTimer.setInterval(100);
@@ -225,7 +237,11 @@ bool TPreviewForm::Preview1Click(int row, QWidget *opener) {
     DelaysEdit->setText(DelaysText(m.SubtitleDelay, m.AudioDelay));
     setWindowTitle(QStringLiteral("Preview [") + QFileInfo(m.FilePath).fileName() +
                    QLatin1Char(']'));
-    show();
+    PlaceWindow();
+    if (FRememberMaximized)
+        showMaximized();
+    else
+        showNormal();
     raise();
     activateWindow();
     FormShow();
@@ -241,8 +257,76 @@ void TPreviewForm::ShowMusicImage(bool audioOnly) {
     DisplayPanel->setVisible(!audioOnly);
 }
 
+QSize TPreviewForm::OutputPictureSize() {
+    if (!ItemValid() || !FContext.Options)
+        return {};
+    const ConversionOptions &c = *FContext.Options;
+    if (c.SizeIndex != 0) {
+        NewWidth = c.Width;
+        NewHeight = c.Height;
+    } else {
+        // The frame size helpers' names are crossed: GetHeight gives the width.
+        const QString path = FContext.List->item(VideoIndex).FilePath;
+        NewWidth = GetHeight(path);
+        NewHeight = GetWidth(path);
+    }
+    bool okW = false, okH = false;
+    const int w = ToInt(NewWidth, &okW), h = ToInt(NewHeight, &okH);
+    if (!okW || !okH || w <= 0 || h <= 0)
+        return {};
+    return QSize(w, h);
+}
+
+void TPreviewForm::PlaceWindow() {
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = PreviewGeometry::AssumedFrame();
+    const QSize minimum = DefaultSize.expandedTo(minimumSizeHint());
+    QSize client;
+    if (FRememberedSize.isValid())
+        client = PreviewGeometry::BoundedClientSize(FRememberedSize, frame, available);
+    else if (AudioOnly)
+        client = PreviewGeometry::BoundedClientSize(DefaultSize, frame, available);
+    else
+        // The picture gets its own size; the controls keep their height below it.
+        client = PreviewGeometry::ClientSizeFor(OutputPictureSize(), FControls->sizeHint().height(),
+                                                minimum, frame, available);
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        setWindowState(Qt::WindowNoState);
+    resize(client);
+    FAutoSize = client;
+    const QRect frameRect(pos(), client.grownBy(frame));
+    const QPoint inside = PreviewGeometry::KeptInside(frameRect, available);
+    if (inside != frameRect.topLeft())
+        move(inside);
+}
+
+void TPreviewForm::SaveWindowSize() {
+    if (FContext.InfoDatPath.isEmpty())
+        return;
+    const bool maximized = isMaximized();
+    const QSize normal = maximized ? normalGeometry().size() : size();
+    // A size the program chose is not the user's: only a size changed by hand is kept.
+    const bool changed = FAutoSize.isValid() && normal.isValid() &&
+                         (qAbs(normal.width() - FAutoSize.width()) > 4 ||
+                          qAbs(normal.height() - FAutoSize.height()) > 4);
+    TIniFile ini(FContext.InfoDatPath);
+    ini.BeginUpdate();
+    if (changed) {
+        FRememberedSize = normal;
+        ini.WriteInteger(WindowSection, QStringLiteral("Width"), normal.width());
+        ini.WriteInteger(WindowSection, QStringLiteral("Height"), normal.height());
+    }
+    FRememberMaximized = maximized;
+    ini.WriteBool(WindowSection, QStringLiteral("Maximized"), maximized);
+    ini.EndUpdate();
+}
+
 void TPreviewForm::FormShow() {
-    resize(735, 400);
     if (!ItemValid())
         return;
     const TFileInfoItem &m = FContext.List->item(VideoIndex);
@@ -266,30 +350,8 @@ void TPreviewForm::PlayBtnClick() {
     Player->KeepMplayerOutput = true;
     Player->StartPlaying();
     PositionTimer.start();
-    if (AudioOnly) {
-        resize(735, 400);
-        return;
-    }
-    if (c.SizeIndex != 0) {
-        NewWidth = c.Width;
-        NewHeight = c.Height;
-    } else {
-        // The frame size helpers' names are crossed: GetHeight gives the width.
-        NewWidth = GetHeight(m.FilePath);
-        NewHeight = GetWidth(m.FilePath);
-    }
-    bool okW = false, okH = false;
-    const int w = ToInt(NewWidth, &okW), h = ToInt(NewHeight, &okH);
-    if (!okW || !okH || w <= 0 || h <= 0)
-        return; // the window keeps its size
-    if (const QScreen *screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        if (w >= avail.width() || h >= avail.height())
-            move(10, 10);
-    }
-    // The picture gets its own height; the controls keep theirs below it.
-    const int controls = FControls->sizeHint().height();
-    resize(qMax(width(), w), h + controls);
+    // The window keeps the size it was opened at (or the user's): the picture is
+    // fitted into it.
 }
 
 void TPreviewForm::PauseBtnClick() {
@@ -402,7 +464,6 @@ void TPreviewForm::PositionTimerTimer() {
         LeaveFullScreen();
         PositionTimer.stop();
         DisplayPanel->unsetCursor();
-        resize(735, 400);
         if (ItemValid()) {
             const TFileInfoItem &m = FContext.List->item(VideoIndex);
             SubDelayValue = m.SubtitleDelay;
@@ -423,7 +484,8 @@ void TPreviewForm::ToggleFullScreen() {
         LeaveFullScreen();
         return;
     }
-    FNormalGeometry = geometry();
+    FMaximizedBeforeFullScreen = isMaximized();
+    FNormalGeometry = FMaximizedBeforeFullScreen ? normalGeometry() : geometry();
     FFullScreen = true;
     FControls->hide();
     showFullScreen();
@@ -439,6 +501,8 @@ void TPreviewForm::LeaveFullScreen() {
     FFullScreen = false;
     showNormal();
     setGeometry(FNormalGeometry);
+    if (FMaximizedBeforeFullScreen)
+        showMaximized();
     FControls->show();
     HideCursorTimer.stop();
     FCursorTicks = 0;
@@ -503,10 +567,11 @@ void TPreviewForm::wheelEvent(QWheelEvent *event) {
 
 void TPreviewForm::closeEvent(QCloseEvent *event) {
     LeaveFullScreen();
-    // 1. The volume for the next opening and the next start.
+    // 1. The volume for the next opening and the next start; the window's size.
     TIniFile ini(FContext.InfoDatPath);
     if (!FContext.InfoDatPath.isEmpty())
         ini.WriteInteger(QStringLiteral("Options"), QStringLiteral("Player"), VolumeBar->value());
+    SaveWindowSize();
     // 2. MPlayer ends with the window.
     Player->Stop();
     PositionTimer.stop();

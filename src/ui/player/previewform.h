@@ -100,11 +100,22 @@ private:
     void HideCursorTimerTimer();
     void ShowMusicImage(bool audioOnly);
     bool ItemValid() const;
+    // The picture size of the item being opened (NewWidth x NewHeight); invalid when
+    // it is not known.
+    QSize OutputPictureSize();
+    // Sizes and places the window for an opening: the user's remembered size, or the
+    // picture's with the controls below, never beyond the screen's available area.
+    void PlaceWindow();
+    void SaveWindowSize();
 
     TPlayerContext FContext;
     QWidget *FControls = nullptr;
     QWidget *FOpener = nullptr;
     bool FFullScreen = false;
+    bool FMaximizedBeforeFullScreen = false;
     QRect FNormalGeometry;
+    QSize FAutoSize;       // the size the window was given at its opening
+    QSize FRememberedSize; // the size the user gave it, kept in info.dat
+    bool FRememberMaximized = false;
     int FCursorTicks = 0;
 };

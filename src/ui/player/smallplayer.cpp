@@ -12,6 +12,7 @@
 #include "settings/inifile.h"
 #include "videopanel.h"
 
+#include <QAbstractItemModel>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +90,22 @@ TSmallPlayer::TSmallPlayer(const TPlayerContext &context, QWidget *parent)
     PositionTimerPlayer.setInterval(500);
     connect(&PositionTimerPlayer, &QTimer::timeout, this, &TSmallPlayer::PositionTimerPlayerTimer);
     connect(MainPlayer, &TPlayer::stopped, this, &TSmallPlayer::KeepOutput);
+    sPanelPlayer->Follow(MainPlayer);
+    // The play button shows what it does next: pause while playing, play otherwise.
+    connect(MainPlayer, &TPlayer::statusChanged, this, &TSmallPlayer::ShowPlayPicture);
+    if (FContext.List) {
+        // Removing the item being played stops it (rows move, the item stays itself).
+        connect(FContext.List, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) {
+                    for (int row = first; row <= last && FItem; ++row)
+                        if (&FContext.List->item(row) == FItem)
+                            PlayStopBtnClick();
+                });
+        connect(FContext.List, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            if (FItem)
+                PlayStopBtnClick();
+        });
+    }
 
     connect(PlayBtn, &QToolButton::clicked, this, &TSmallPlayer::PlayBtnClick);
     connect(PlayStopBtn, &QToolButton::clicked, this, &TSmallPlayer::PlayStopBtnClick);
@@ -113,6 +130,12 @@ void TSmallPlayer::ShowVolumeIcon(int level) {
         style()->standardIcon(level > 0 ? QStyle::SP_MediaVolume : QStyle::SP_MediaVolumeMuted));
 }
 
+void TSmallPlayer::ShowPlayPicture(TPlayerStatus status) {
+    const bool playing = status == psPlaying;
+    PlayBtn->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    PlayBtn->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+}
+
 void TSmallPlayer::PlayBtnClick() {
     const int row = FContext.SelectedRow ? FContext.SelectedRow() : -1;
     if (!FContext.List || row < 0 || row >= FContext.List->count() || !FContext.Options)
@@ -127,7 +150,7 @@ void TSmallPlayer::PlayBtnClick() {
         return;
     }
     const TFileInfoItem &m = FContext.List->item(row);
-    FRow = row;
+    FItem = &m;
     MainPlayer->Options =
         MakePlayerOptions(m, row, *FContext.Options, VolumeBar->value(), m.SelectedMEncoderAudio());
     MainPlayer->setDisplayHandle(sPanelPlayer->DisplayHandle());
@@ -146,6 +169,7 @@ void TSmallPlayer::KeepOutput() {
 }
 
 void TSmallPlayer::PlayStopBtnClick() {
+    FItem = nullptr;
     MainPlayer->Stop();
     NoticeLabel->hide();
     PositionTimerPlayer.stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/playeroptions.h"
 #include "playercontext.h"
 
 #include <QTimer>
@@ -55,8 +56,10 @@ signals:
 
 private:
     void ShowVolumeIcon(int level);
+    void ShowPlayPicture(TPlayerStatus status);
     void KeepOutput();
 
     TPlayerContext FContext;
-    int FRow = -1;
+    // The item being played, null when none.
+    const TFileInfoItem *FItem = nullptr;
 };

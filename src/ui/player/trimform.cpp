@@ -41,6 +41,7 @@ TRangeEditorForm::TRangeEditorForm(const TPlayerContext &context, QWidget *paren
     Player = PlayerControls::NewPlayer(FContext, this);
     PositionTimer.setInterval(500);
     connect(&PositionTimer, &QTimer::timeout, this, &TRangeEditorForm::PositionTimerTimer);
+    DisplayPanel->Follow(Player);
     connect(Player, &TPlayer::statusChanged, this,
             [this](TPlayerStatus s) { ShowPlayPicture(s == psPlaying); });
 }
