@@ -67,6 +67,7 @@ public:
     QPushButton *StopDownloadBtn = nullptr;
     QCheckBox *ConvertDownloadedBtn = nullptr;
     QComboBox *PostEncodeList2 = nullptr;
+    QLabel *PostEncodeLabel = nullptr; // "Post-encode action:"
     TVideoAddingForm *VideoAddingForm = nullptr;
     TBatchAddForm *BatchAddForm = nullptr;
 
@@ -74,8 +75,14 @@ signals:
     // A run locks (true) or unlocks the rest of the window.
     void lockChanged(bool locked);
 
+    // The run's overall progress in thousandths: finished jobs and the running
+    // downloads' own percentages.
+    int OverallPerMille() const;
+
 private:
     void CreateControls();
+    void UpdateOverall();
+    void ResetTotal();
     void RowAdded(int index);
     void RowRemoved(int index);
     void RowsCleared();
