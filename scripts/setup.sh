@@ -12,6 +12,7 @@ VANTRI_PACKAGES=(
     libgtest-dev googletest
     ffmpeg mplayer mencoder yt-dlp imagemagick dvdauthor
     xvfb xauth
+    xdg-utils
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
 VANTRI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
