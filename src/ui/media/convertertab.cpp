@@ -415,7 +415,12 @@ std::shared_ptr<QList<QMetaObject::Connection>> TConverterTab::ShowAdding(TMedia
         for (const QMetaObject::Connection &link : std::as_const(*links))
             disconnect(link);
         AddForm->hide();
-        if (CurrentRow() < 0)
+        // With nothing selected the first file of this adding is, so that its
+        // choosers show what it holds.
+        const int count = FConverter.MediaList().count();
+        if (CurrentRow() < 0 && added > 0 && count > 0)
+            SelectRows({std::max(0, count - added)});
+        else if (CurrentRow() < 0)
             FileListClick();
         emit addingFinished(added);
     });
