@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &form,
                            QWidget *parent)
     : QWidget(parent), FFrame(frame), FConverter(converter), FForm(form) {
@@ -45,6 +47,11 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &f
     connect(FList, &TDownloadList::itemRemoved, this, &TDownloadTab::RowRemoved);
     connect(FList, &TDownloadList::cleared, this, &TDownloadTab::RowsCleared);
     connect(FList, &TDownloadList::busyChanged, this, &TDownloadTab::AddingBusy);
+    connect(FList, &TDownloadList::linkRefused, this,
+            [this](const QString &link, const QString &reason) {
+                FRefused << link + QStringLiteral(" (") + reason + QLatin1Char(')');
+            });
+    connect(FList, &TDownloadList::addingFinished, this, &TDownloadTab::ShowRefusedLinks);
     connect(FList, &TDownloadList::infoTextChanged, VideoAddingForm, &TVideoAddingForm::SetInfo);
     connect(VideoAddingForm, &TVideoAddingForm::abortClicked, FList, &TDownloadList::Abort);
     connect(BatchAddForm, &TBatchAddForm::linksChosen, this,
@@ -356,6 +363,21 @@ void TDownloadTab::UpdateOverall() {
     FForm.setWindowTitle(caption);
     if (FForm.TrayIcon)
         FForm.TrayIcon->setToolTip(QString::number(perMille / 10) + QLatin1Char('%'));
+}
+
+void TDownloadTab::ShowRefusedLinks() {
+    // The links this adding could not take, in one message where the user looks.
+    const QStringList refused = std::exchange(FRefused, {});
+    if (refused.isEmpty())
+        return;
+    constexpr int shown = 20;
+    QString text = refused.size() == 1
+                       ? QStringLiteral("This link was not added:\n")
+                       : QStringLiteral("%1 links were not added:\n").arg(refused.size());
+    text += refused.mid(0, shown).join(QLatin1Char('\n'));
+    if (refused.size() > shown)
+        text += QStringLiteral("\n... and %1 more (see the log).").arg(refused.size() - shown);
+    Services::ui().showMessage(QStringLiteral("Error"), text, TMsgKind::Error);
 }
 
 void TDownloadTab::StartDownloadBtnClick() {

@@ -83,6 +83,7 @@ private:
     void CreateControls();
     void UpdateOverall();
     void ResetTotal();
+    void ShowRefusedLinks();
     void RowAdded(int index);
     void RowRemoved(int index);
     void RowsCleared();
@@ -97,4 +98,5 @@ private:
     QWidget *FRowsHost = nullptr;
     QVBoxLayout *FRowsLayout = nullptr;
     QList<TDownloadUIItem *> FRows;
+    QStringList FRefused; // links the adding in progress could not take, with why
 };
