@@ -68,9 +68,9 @@ TEST(RangeEdit, TypedTimesTable) {
     const struct {
         const char *text;
         int seconds;
-    } times[] = {{"00:01:05", 65}, {"1:05", 65}, {"65", 65},     {" 0:0:7 ", 7},
-                 {"01:00:00", 3600}, {"", -1},   {"1:60", -1},   {"1:2:3:4", -1},
-                 {"a:10", -1},       {"-5", -1}, {"1.5", -1},    {"00::10", -1},
+    } times[] = {{"00:01:05", 65},   {"1:05", 65}, {"65", 65},   {" 0:0:7 ", 7},
+                 {"01:00:00", 3600}, {"", -1},     {"1:60", -1}, {"1:2:3:4", -1},
+                 {"a:10", -1},       {"-5", -1},   {"1.5", -1},  {"00::10", -1},
                  {"100:00:00", -1}};
     for (const auto &t : times)
         EXPECT_EQ(TRangeEdit::ParseTime(t.text), t.seconds) << t.text;
@@ -84,7 +84,7 @@ TEST(RangeEdit, TypedTimesKeepTheButtonsLimits) {
     EXPECT_FALSE(r.TypeStart("00:00:50", &error)); // not before the end
     EXPECT_TRUE(error.contains("00:00:49")) << error.toStdString();
     EXPECT_EQ(r.Start(), 49);
-    EXPECT_FALSE(r.TypeEnd("49", &error)); // not after the start
+    EXPECT_FALSE(r.TypeEnd("49", &error));   // not after the start
     EXPECT_FALSE(r.TypeEnd("1:41", &error)); // beyond the file
     EXPECT_TRUE(error.contains("00:01:40")) << error.toStdString();
     EXPECT_TRUE(r.TypeEnd("1:40"));

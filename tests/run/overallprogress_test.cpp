@@ -27,8 +27,7 @@ TEST(OverallProgress, FinishedJobsAndRunningPercentagesTable) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(OverallProgress::Percent(c.finished, c.running, c.total), c.percent) << c.what;
-        EXPECT_EQ(OverallProgress::PerMille(c.finished, c.running, c.total), c.perMille)
-            << c.what;
+        EXPECT_EQ(OverallProgress::PerMille(c.finished, c.running, c.total), c.perMille) << c.what;
         const double f = OverallProgress::Fraction(c.finished, c.running, c.total);
         EXPECT_GE(f, 0.0) << c.what;
         EXPECT_LE(f, 1.0) << c.what;

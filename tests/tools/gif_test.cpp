@@ -179,8 +179,7 @@ TEST_F(GifTest, RefusedRequestsTellWhyAndStartNothing) {
          "Enter whole numbers"},
         {"delay not a number", [](TGifRequest &r) { r.Values.Delay = "5 x"; },
          "Enter whole numbers"},
-        {"no frames per second", [](TGifRequest &r) { r.Values.Fps = "0"; },
-         "Enter whole numbers"},
+        {"no frames per second", [](TGifRequest &r) { r.Values.Fps = "0"; }, "Enter whole numbers"},
     };
     for (const auto &c : cases) {
         services.ui.messages.clear();

@@ -101,8 +101,8 @@ TEST_F(ConverterTabTest, AddFileDialogAndChoosers) {
     ASSERT_EQ(c->AudioTracksList->count(), 2);
     EXPECT_EQ(c->AudioTracksList->itemText(0), "1. English, AAC (LC), mono");
     EXPECT_EQ(c->AudioTracksList->itemText(1), "2. French, AAC (LC), mono");
-    EXPECT_TRUE(c->AudioTracksList->itemData(0, Qt::ToolTipRole).toString().startsWith(
-        "ENG, AAC (LC)"));
+    EXPECT_TRUE(
+        c->AudioTracksList->itemData(0, Qt::ToolTipRole).toString().startsWith("ENG, AAC (LC)"));
     EXPECT_EQ(c->AudioTracksList->currentIndex(), 0);
     EXPECT_EQ(c->SubtitleTypesList->currentText(), "Embedded");
     EXPECT_EQ(c->SubtitleTracksList->count(), 1);

@@ -293,9 +293,9 @@ TEST_F(DownloadTabTest, OutputFolderButtonsAreUsableWhileIdleOnly) {
 // Links that cannot be added are named with their reasons in one message.
 TEST_F(DownloadTabTest, RefusedLinksAreNamedInOneMessage) {
     tab->BatchAddForm->ShowFor(TBatchAddForm::singlelink);
-    tab->BatchAddForm->LinksList->setPlainText(
-        s_site->url("nothing-here.html") + "\nfile:///etc/passwd\nhttp://127.0.0.1/a b.html\n" +
-        "--exec=touch /tmp/vantri-owned\n");
+    tab->BatchAddForm->LinksList->setPlainText(s_site->url("nothing-here.html") +
+                                               "\nfile:///etc/passwd\nhttp://127.0.0.1/a b.html\n" +
+                                               "--exec=touch /tmp/vantri-owned\n");
     tab->BatchAddForm->OkBtn->click();
     ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 120000));
     EXPECT_FALSE(tab->VideoAddingForm->isVisible());
@@ -304,9 +304,9 @@ TEST_F(DownloadTabTest, RefusedLinksAreNamedInOneMessage) {
     const QString text = services.ui.messages[0].text;
     EXPECT_EQ(services.ui.messages[0].caption, "Error");
     EXPECT_TRUE(text.startsWith("4 links were not added:")) << text.toStdString();
-    for (const QString &link : {s_site->url("nothing-here.html"), QString("file:///etc/passwd"),
-                                QString("http://127.0.0.1/a b.html"),
-                                QString("--exec=touch /tmp/vantri-owned")})
+    for (const QString &link :
+         {s_site->url("nothing-here.html"), QString("file:///etc/passwd"),
+          QString("http://127.0.0.1/a b.html"), QString("--exec=touch /tmp/vantri-owned")})
         EXPECT_TRUE(text.contains(link)) << link.toStdString();
     EXPECT_TRUE(text.contains("Couldn't find any formats"));
     EXPECT_TRUE(text.contains("Not a web link"));

@@ -58,8 +58,8 @@ struct TabFixture : ::testing::Test {
 
     void ReadFolder(const QString &path) {
         bool done = false;
-        const QMetaObject::Connection link = QObject::connect(
-            tab.get(), &TDVDTab::readingFinished, [&](bool) { done = true; });
+        const QMetaObject::Connection link =
+            QObject::connect(tab.get(), &TDVDTab::readingFinished, [&](bool) { done = true; });
         tab->DVDFolderEdit->setText(path);
         tab->ReadDVDBtn->click();
         const bool finished = testutil::waitFor([&] { return done; }, 120000);

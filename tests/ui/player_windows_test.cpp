@@ -259,8 +259,8 @@ TEST_F(TrimWindow, TypedTimesWithinTheLimitsAndSaveSaysSo) {
     const struct {
         bool start;
         const char *typed;
-    } refused[] = {{true, "00:01:05"}, {true, "abc"}, {false, "00:00:12"}, {false, "00:01:41"},
-                   {false, "0:75"},    {true, "-3"}};
+    } refused[] = {{true, "00:01:05"},  {true, "abc"},   {false, "00:00:12"},
+                   {false, "00:01:41"}, {false, "0:75"}, {true, "-3"}};
     for (const auto &r : refused) {
         type(r.start ? form.StartEdit : form.EndEdit, r.typed);
         EXPECT_EQ(form.StartValue, 12) << r.typed;

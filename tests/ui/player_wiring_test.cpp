@@ -3,8 +3,8 @@
 // disable it while they show, and closing the program ends every MPlayer and keeps
 // the small player's volume.
 #include "../player/playerclip.h"
-#include "app/toolpaths.h"
 #include "app/branding.h"
+#include "app/toolpaths.h"
 #include "convertertab.h"
 #include "mainform.h"
 #include "media/medialist.h"

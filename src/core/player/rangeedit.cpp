@@ -77,7 +77,8 @@ bool TRangeEdit::TypeStart(const QString &text, QString *error) {
         return true;
     if (error)
         *error = QStringLiteral("The start must be a time from 00:00:00 to ") +
-                 IntegerToTime(FEnd - 1) + QStringLiteral(" (hh:mm:ss), one second before the end.");
+                 IntegerToTime(FEnd - 1) +
+                 QStringLiteral(" (hh:mm:ss), one second before the end.");
     return false;
 }
 

@@ -20,8 +20,8 @@ QString FramesCommand(const QString &source, const QString &width, const QString
 // ImageMagick: the images of workFolder assembled into the GIF dest, delayMs
 // milliseconds between frames (ImageMagick's delay in thousandths of a second; the
 // GIF keeps hundredths).
-QString AssembleCommand(const QString &memoryMb, const QString &delayMs,
-                        const QString &workFolder, const QString &dest);
+QString AssembleCommand(const QString &memoryMb, const QString &delayMs, const QString &workFolder,
+                        const QString &dest);
 
 // The two sliders: where a start or end position lands when the other slider is
 // at other (the start stays before the end, the end after the start).

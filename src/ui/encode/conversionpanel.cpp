@@ -299,8 +299,8 @@ void TConversionPanel::MainTabChanged(int index) {
     // The downloader saves into the output folder too: its folder controls stay
     // usable while it is idle (a run disables the whole panel).
     const bool folder = converter || index == 1;
-    for (QWidget *w : std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn,
-                                                       UseSourceChkBtn})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn, UseSourceChkBtn})
         w->setEnabled(folder);
     EnableSubBtn->setEnabled(converter);
     if (folder)

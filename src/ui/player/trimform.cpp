@@ -90,7 +90,7 @@ void TRangeEditorForm::CreateControls() {
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
-        CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     VolumeBar = PlayerControls::VolumeBar(this, 90);
     VolumeBar->setValue(20);
@@ -361,8 +361,7 @@ void TRangeEditorForm::StartEditDone() {
         ShowRange();
         return;
     }
-    StatusLabel->setText(QStringLiteral("\"") + StartEdit->text() + QStringLiteral("\": ") +
-                         error);
+    StatusLabel->setText(QStringLiteral("\"") + StartEdit->text() + QStringLiteral("\": ") + error);
     StartEdit->setText(IntegerToTime(FRange->Start()));
 }
 
