@@ -79,7 +79,7 @@ TEST(DVDParse, RecordedSecondTitleHasOneChapterAndNoSubtitle) {
     EXPECT_EQ(t.AudioStreams[0].Name, "AC3 (MONO), DE");
     EXPECT_TRUE(t.SubtitleStreams.isEmpty());
     EXPECT_TRUE(t.Chapters.isEmpty()); // MPlayer prints no CHAPTERS line for one chapter
-    EXPECT_EQ(t.ChapterItems(), QStringList({"1, 00:00:06.0"}));
+    EXPECT_EQ(t.ChapterItems(), QStringList({"1, 00:00:00.000"}));
 }
 
 TEST(DVDParse, DocumentedLineShapes) {

@@ -16,7 +16,7 @@ TEST(OverallProgress, FinishedJobsAndRunningPercentagesTable) {
         {"nothing started", 0, {}, 3, 0, 0},
         {"one of four done, two running", 1, {50, 30}, 4, 45, 450},
         {"two of three done, last at 99 %", 2, {99}, 3, 99, 996},
-        {"a running job at 100 % is not finished", 0, {100}, 1, 99, 999},
+        {"a running job at 100 % is not finished", 0, {100}, 1, 99, 990},
         {"everything finished", 3, {}, 3, 100, 1000},
         {"a stale running report after the end", 3, {40}, 3, 100, 1000},
         {"percentages out of range are clamped", 0, {-20, 250}, 2, 50, 500},

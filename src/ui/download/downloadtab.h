@@ -40,6 +40,9 @@ public:
     QList<TDownloadUIItem *> Rows() const { return FRows; }
     // Hands the current tools and settings to the list before an adding operation.
     void PrepareList();
+    // The run's overall progress in thousandths: finished jobs and the running
+    // downloads' own percentages.
+    int OverallPerMille() const;
 
     // Handlers (public for tests).
     void AddLinkMenuClick();     // "Add a link"
@@ -74,10 +77,6 @@ public:
 signals:
     // A run locks (true) or unlocks the rest of the window.
     void lockChanged(bool locked);
-
-    // The run's overall progress in thousandths: finished jobs and the running
-    // downloads' own percentages.
-    int OverallPerMille() const;
 
 private:
     void CreateControls();
