@@ -463,7 +463,11 @@ TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
     EXPECT_TRUE(start->isVisible());
     EXPECT_TRUE(browse->isEnabled());
 
+    // The downloader saves into the output folder: Browse stays usable there.
     form.MainTabs->setCurrentIndex(1);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_TRUE(browse->isEnabled());
+    form.MainTabs->setCurrentIndex(2);
     EXPECT_FALSE(start->isVisible());
     EXPECT_FALSE(browse->isEnabled());
     form.MainTabs->setCurrentIndex(0);
