@@ -15,6 +15,7 @@ VANTRI_PACKAGES=(
     python-kivy-examples sound-theme-freedesktop
     xvfb xauth
     openbox xdotool
+    xdg-utils
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
 VANTRI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -6,9 +6,11 @@
 #include "app/signalwatcher.h"
 #include "app/startoptions.h"
 #include "app/userinterface.h"
+#include "download/downloadlist.h"
 #include "download/downloadtab.h"
 #include "download/headlessdownload.h"
 #include "dvd/dvdheadless.h"
+#include "dvd/dvdreader.h"
 #include "dvd/dvdtab.h"
 #include "logform.h"
 #include "mainform.h"
@@ -27,7 +29,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -218,7 +222,7 @@ int main(int argc, char **argv) {
 
     // --dvd: a DVD rip without windows, with the tab's reader, job list and settings.
     std::unique_ptr<THeadlessDVD> dvdHeadless;
-    if (dvdRip) {
+    if (dvdRip && !screenshots) {
         TDVDRipRequest request;
         request.Folder = options.DvdFolder;
         request.Title = options.DvdTitle;
@@ -238,7 +242,7 @@ int main(int argc, char **argv) {
 
     // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
     std::unique_ptr<THeadlessDownload> download;
-    if (headlessDownload) {
+    if (headlessDownload && !screenshots) {
         auto *tab = qobject_cast<TDownloadTab *>(form.DownloaderTab);
         if (!tab)
             return 2;
@@ -276,14 +280,42 @@ int main(int argc, char **argv) {
         form.setUpdatesEnabled(false);
     form.show();
     if (screenshots) {
-        QTimer::singleShot(300, &form, [&] {
-            const QStringList written = TScreenshots::grabAllWindows(options.ScreenshotsDir);
+        // With --dvd FOLDER the disc is read into the DVD tab and with --download
+        // LINKS.txt the links are added to the downloader (nothing is ripped or
+        // downloaded), so that the tabs show a disc and rows; a list file fills the
+        // converter. The pictures are taken once all of that is done.
+        auto *downloads = qobject_cast<TDownloadTab *>(form.DownloaderTab);
+        QTimer::singleShot(0, &form, [&, downloads] {
+            if (dvdRip && dvdTab) {
+                dvdTab->DVDFolderEdit->setText(options.DvdFolder);
+                dvdTab->ReadDVDBtnClick();
+            }
+            if (headlessDownload && downloads) {
+                downloads->PrepareList();
+                downloads->List().AddLinks(TScreenshots::ReadLines(options.DownloadList));
+            }
+        });
+        auto *waitTimer = new QTimer(&form);
+        auto *waited = new QElapsedTimer;
+        waited->start();
+        QObject::connect(waitTimer, &QTimer::timeout, &form, [&, downloads, waitTimer, waited] {
+            const bool busy = converter.Adder().isAdding() ||
+                              (downloads && downloads->List().IsBusy()) ||
+                              (dvdTab && dvdTab->Reader().IsReading());
+            if (busy && waited->elapsed() < 180000)
+                return;
+            waitTimer->stop();
+            delete waited;
+            QStringList written =
+                TScreenshots::grabMainTabs(form.MainTabs, &form, options.ScreenshotsDir);
+            written += TScreenshots::grabAllWindows(options.ScreenshotsDir);
             for (const QString &path : written)
                 std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
             std::fflush(stdout);
             result = written.isEmpty() ? 1 : 0;
             form.close();
         });
+        waitTimer->start(300);
     }
     if (terminated)
         return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;

@@ -1,6 +1,7 @@
 // The main window shell: branding of the tabs, the tray, the window position,
 // the deferred goup start, the closing sequence and rendering to PNG.
 #include "app/branding.h"
+#include "app/desktop.h"
 #include "app/services.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
@@ -109,6 +110,33 @@ TEST_F(MainFormTest, TabsTakeCaptionsAndVisibilityFromTheBranding) {
     TMainForm bare(core->frame, core->converter, noLink);
     EXPECT_FALSE(bare.HomepageBtn->isEnabled());
     EXPECT_FALSE(bare.HomepageAction->isEnabled());
+}
+
+// A desktop that cannot open links (no xdg-open) gets a message naming the link and
+// the missing opener, from the button and from the Help menu alike.
+TEST_F(MainFormTest, HomepageWithoutAnOpenerSaysWhy) {
+    TMainForm form(core->frame, core->converter, brandingWithTabs());
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+    form.HomepageBtn->click(); // an opener: nothing to say
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+    services.desktop.openUrlResult = false;
+    form.HomepageBtn->click();
+    form.HomepageAction->trigger();
+    ASSERT_EQ(services.ui.messages.size(), 2);
+    EXPECT_EQ(services.ui.messages[0].caption, "Error");
+    EXPECT_TRUE(services.ui.messages[0].text.contains("https://example.org/"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("xdg-utils"));
+}
+
+// The desktop's own opener reports a missing xdg-open as a failure.
+TEST(DesktopTest, OpenUrlFailsWithoutXdgOpen) {
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    TDesktop desktop;
+    const bool opened = desktop.openUrl(QStringLiteral("https://example.org/"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(MainFormTest, EffectsButtonOpensTheFiltersWindowForTheWholeList) {
@@ -435,7 +463,11 @@ TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
     EXPECT_TRUE(start->isVisible());
     EXPECT_TRUE(browse->isEnabled());
 
+    // The downloader saves into the output folder: Browse stays usable there.
     form.MainTabs->setCurrentIndex(1);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_TRUE(browse->isEnabled());
+    form.MainTabs->setCurrentIndex(2);
     EXPECT_FALSE(start->isVisible());
     EXPECT_FALSE(browse->isEnabled());
     form.MainTabs->setCurrentIndex(0);

@@ -328,7 +328,7 @@ void ScriptedUi::askText(QObject *context, const QString &, const QString &, con
 
 bool RecordingDesktop::openUrl(const QString &target) {
     opened.append(target);
-    return true;
+    return openUrlResult;
 }
 
 bool RecordingDesktop::showInFileManager(const QString &path) {

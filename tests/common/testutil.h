@@ -126,6 +126,8 @@ public:
     QStringList started;
     QStringList sounds;
     QList<TSystemExit> exits;
+    // What openUrl answers: false acts as a desktop without an opener.
+    bool openUrlResult = true;
     bool openUrl(const QString &target) override;
     bool showInFileManager(const QString &path) override;
     bool startDetached(const QString &program, const QStringList &args) override;

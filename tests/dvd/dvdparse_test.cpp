@@ -46,8 +46,29 @@ TEST(DVDParse, RecordedTitleWithTwoAudioStreamsSubtitleAndChapters) {
     EXPECT_EQ(t.SubtitleStreams[0], (TSubtitleStream{"EN", "0"}));
     EXPECT_EQ(t.Chapters, QStringList({"00:00:04.200", "00:00:07.800"}));
     EXPECT_EQ(t.ChapterCount(), 3);
+    // Each chapter by its start, every time in one form.
     EXPECT_EQ(t.ChapterItems(),
-              QStringList({"1, 00:00:04.200", "2, 00:00:07.800", "3, 00:00:12.0"}));
+              QStringList({"1, 00:00:00.000", "2, 00:00:04.200", "3, 00:00:07.800"}));
+}
+
+TEST(DVDParse, ChapterItemsListStartsInOneFormTable) {
+    const struct {
+        QStringList chapters;
+        QStringList items;
+    } cases[] = {
+        {{}, {"1, 00:00:00.000"}},
+        {{"00:05:12.345", "01:00:00.040"},
+         {"1, 00:00:00.000", "2, 00:05:12.345", "3, 01:00:00.040"}},
+        {{"0:5:12.3", " 1:02:03 "}, {"1, 00:00:00.000", "2, 00:05:12.300", "3, 01:02:03.000"}},
+        {{"junk"}, {"1, 00:00:00.000", "2, junk"}},
+    };
+    for (const auto &c : cases) {
+        TTitle t;
+        t.DurationStr = "5025.400"; // the length is no chapter's start
+        t.Chapters = c.chapters;
+        EXPECT_EQ(t.ChapterItems(), c.items) << c.chapters.join(",").toStdString();
+        EXPECT_EQ(t.ChapterItems().size(), t.ChapterCount());
+    }
 }
 
 TEST(DVDParse, RecordedSecondTitleHasOneChapterAndNoSubtitle) {
@@ -58,7 +79,7 @@ TEST(DVDParse, RecordedSecondTitleHasOneChapterAndNoSubtitle) {
     EXPECT_EQ(t.AudioStreams[0].Name, "AC3 (MONO), DE");
     EXPECT_TRUE(t.SubtitleStreams.isEmpty());
     EXPECT_TRUE(t.Chapters.isEmpty()); // MPlayer prints no CHAPTERS line for one chapter
-    EXPECT_EQ(t.ChapterItems(), QStringList({"1, 00:00:06.0"}));
+    EXPECT_EQ(t.ChapterItems(), QStringList({"1, 00:00:00.000"}));
 }
 
 TEST(DVDParse, DocumentedLineShapes) {

@@ -125,11 +125,15 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     EXPECT_TRUE(joined.contains("] Duration is zero: empty.mkv")) << joined.toStdString();
     EXPECT_TRUE(joined.contains("] Duration is zero: junk.mkv"));
     EXPECT_FALSE(joined.contains("missing.mp4")); // skipped silently
-    // The double quote is refused with a message before any tool runs.
+    // The double quote is refused before any tool runs; one message names it ...
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].caption, "Error");
     EXPECT_TRUE(services.ui.messages[0].text.contains("say \"hi\".mp4"));
     EXPECT_TRUE(services.ui.messages[0].text.contains("double quote"));
+    // ... in one message with the files the probe could not use.
+    EXPECT_TRUE(services.ui.messages[0].text.contains("Duration is zero: empty.mkv"))
+        << services.ui.messages[0].text.toStdString();
+    EXPECT_TRUE(services.ui.messages[0].text.contains("Duration is zero: junk.mkv"));
 
     const int silentRow = int(names.indexOf("silent.mp4"));
     EXPECT_EQ(list.item(silentRow).AudioIndex, -1);
@@ -268,8 +272,8 @@ TEST_F(MediaAdderTest, FolderNamesThatAreNotUtf8AreReportedNotDropped) {
         QStringList rejected;
         QString message;
     } cases[] = {
-        {"folder", false, 2, {shownFile}, "1 files were not added"},
-        {"folder tree", true, 3, {shownFile, shownFolder}, "1 folders were not added"},
+        {"folder", false, 2, {shownFile}, "This file was not added:"},
+        {"folder tree", true, 3, {shownFile, shownFolder}, "2 files were not added:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,7 +293,7 @@ TEST_F(MediaAdderTest, FolderNamesThatAreNotUtf8AreReportedNotDropped) {
                   c.added);
         EXPECT_EQ(list.count(), c.added);
         EXPECT_EQ(rejected, c.rejected);
-        ASSERT_FALSE(services.ui.messages.isEmpty());
+        ASSERT_EQ(services.ui.messages.size(), 1); // one message for the whole adding
         EXPECT_TRUE(services.ui.messages.last().text.contains(c.message))
             << services.ui.messages.last().text.toStdString();
         EXPECT_TRUE(services.ui.messages.first().text.contains(shownFile));
@@ -345,12 +349,17 @@ TEST_F(MediaAdderTest, ListFileAddsEachLineInOrder) {
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.item(0).FilePath, two);
     EXPECT_EQ(list.item(1).FilePath, one);
-    EXPECT_TRUE(services.ui.messages.isEmpty());
+    // The listed file that is not there is named where the user looks.
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages[0].caption, "Error");
+    EXPECT_TRUE(services.ui.messages[0].text.startsWith("This file was not added:\n"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("nothere.mp4"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("no such file"));
 
     EXPECT_EQ(testutil::addAndWait(
                   adder, [&] { return adder.AddFileListFile(dir.path() + "/nolist.txt"); }),
               0);
-    EXPECT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages.size(), 2);
     // AddMediaFile: one file; a missing one does nothing.
     EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.AddMediaFile(one); }), 1);
     EXPECT_EQ(testutil::addAndWait(adder,

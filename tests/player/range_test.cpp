@@ -2,6 +2,8 @@
 #include "player/playersetup.h"
 #include "player/rangeedit.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 TEST(RangeEdit, HundredSecondItem) {
@@ -60,4 +62,35 @@ TEST(PlayerHelpers, DelayStepsDoNotDrift) {
         d = StepDelay(d, -1);
     EXPECT_EQ(DelaysText(d, d), "-0.2/-0.2");
     EXPECT_EQ(DelaysText(0, 0), "0/0");
+}
+
+TEST(RangeEdit, TypedTimesTable) {
+    const struct {
+        const char *text;
+        int seconds;
+    } times[] = {{"00:01:05", 65},   {"1:05", 65}, {"65", 65},   {" 0:0:7 ", 7},
+                 {"01:00:00", 3600}, {"", -1},     {"1:60", -1}, {"1:2:3:4", -1},
+                 {"a:10", -1},       {"-5", -1},   {"1.5", -1},  {"00::10", -1},
+                 {"100:00:00", -1}};
+    for (const auto &t : times)
+        EXPECT_EQ(TRangeEdit::ParseTime(t.text), t.seconds) << t.text;
+}
+
+TEST(RangeEdit, TypedTimesKeepTheButtonsLimits) {
+    TRangeEdit r(10, 50, 100);
+    QString error;
+    EXPECT_TRUE(r.TypeStart("00:00:49"));
+    EXPECT_EQ(r.Start(), 49);
+    EXPECT_FALSE(r.TypeStart("00:00:50", &error)); // not before the end
+    EXPECT_TRUE(error.contains("00:00:49")) << error.toStdString();
+    EXPECT_EQ(r.Start(), 49);
+    EXPECT_FALSE(r.TypeEnd("49", &error));   // not after the start
+    EXPECT_FALSE(r.TypeEnd("1:41", &error)); // beyond the file
+    EXPECT_TRUE(error.contains("00:01:40")) << error.toStdString();
+    EXPECT_TRUE(r.TypeEnd("1:40"));
+    EXPECT_EQ(r.End(), 100);
+    EXPECT_FALSE(r.TypeStart("soon", &error));
+    EXPECT_TRUE(error.contains("hh:mm:ss"));
+    EXPECT_TRUE(r.TypeStart("0"));
+    EXPECT_EQ(r.Start(), 0);
 }

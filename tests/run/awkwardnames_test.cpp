@@ -217,9 +217,11 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     QSignalSpy rejected(&core->converter.Adder(), &TMediaAdder::fileRejected);
     EXPECT_EQ(Add(files), 2);
     EXPECT_EQ(core->converter.MediaList().count(), 2);
-    ASSERT_EQ(services.ui.messages.size(), 2);
+    // One message for the adding names both.
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_TRUE(services.ui.messages[0].text.startsWith("2 files were not added:"));
     EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
-    EXPECT_TRUE(services.ui.messages[1].text.contains("not valid UTF-8"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("not valid UTF-8"));
     EXPECT_EQ(rejected.count(), 2);
 
     services.ui.messages.clear();
@@ -234,10 +236,10 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     TMediaAdder &adder = core->converter.Adder();
     EXPECT_EQ(addAndWait(adder, [&] { return adder.AddFileListFile(list); }), 2);
     EXPECT_EQ(core->converter.MediaList().count(), 4);
-    ASSERT_EQ(services.ui.messages.size(), 2);
+    ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_TRUE(services.ui.messages[0].text.contains("line 3 of the list file"));
     EXPECT_TRUE(services.ui.messages[0].text.contains("not valid UTF-8"));
-    EXPECT_TRUE(services.ui.messages[1].text.contains("holding a double quote"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
     EXPECT_EQ(rejected.count(), 2);
 }
 

@@ -39,17 +39,18 @@ TEST(GifText, SlidersKeepTheStretchAtLeastOneMillisecond) {
 }
 
 TEST(GifCommandLines, Golden) {
-    EXPECT_EQ(GifCommands::FramesCommand("/v/my clip.mp4", "320", "240", false, 1500, 83456,
+    EXPECT_EQ(GifCommands::FramesCommand("/v/my clip.mp4", "320", "240", false, 1500, 83456, "10",
                                          "/tmp/Vantri/gif-ab12/"),
               " -y -i \"/v/my clip.mp4\" -vf scale=320:240 -f image2 -r 10 -ss 00:00:01.500 -t "
               "00:01:23.456 \"/tmp/Vantri/gif-ab12/%05d.png\"");
     // Keeping the aspect ratio leaves the height to FFmpeg.
-    EXPECT_EQ(GifCommands::FramesCommand("/v/a.mp4", "200", "999", true, 0, 1000, "/w/"),
-              " -y -i \"/v/a.mp4\" -vf scale=200:-1 -f image2 -r 10 -ss 00:00:00.000 -t "
+    EXPECT_EQ(GifCommands::FramesCommand("/v/a.mp4", "200", "999", true, 0, 1000, "2", "/w/"),
+              " -y -i \"/v/a.mp4\" -vf scale=200:-1 -f image2 -r 2 -ss 00:00:00.000 -t "
               "00:00:01.000 \"/w/%05d.png\"");
-    EXPECT_EQ(GifCommands::AssembleCommand("1024", "5", "/w/", "/out/a b.gif"),
-              " -monitor -limit memory 1024MB -delay 5 +dither -layers optimizeplus -colors 32 "
-              "\"/w/*.png\" \"/out/a b.gif\"");
+    EXPECT_EQ(
+        GifCommands::AssembleCommand("1024", "50", "/w/", "/out/a b.gif"),
+        " -monitor -limit memory 1024MB -delay 50x1000 +dither -layers optimizeplus -colors 32 "
+        "\"/w/*.png\" \"/out/a b.gif\"");
 }
 
 // Lines as ImageMagick 6.9 prints them with -monitor (one "\r"-separated piece each).

@@ -56,7 +56,8 @@ protected:
         r.Dest = dest;
         r.Values.Width = "160";
         r.Values.Height = "100";
-        r.Values.Delay = "7";
+        r.Values.Delay = "70";
+        r.Values.Fps = "10";
         r.StartMs = 500;
         r.EndMs = 2000;
         return r;
@@ -84,7 +85,7 @@ TEST_F(GifTest, MakesTheStretchAtTenFramesPerSecondWithSizeAndDelay) {
     EXPECT_EQ(facts.frames, 15); // 1.5 s at 10 images per second
     EXPECT_EQ(facts.width, 160);
     EXPECT_EQ(facts.height, 100);
-    EXPECT_EQ(facts.delay, 7);
+    EXPECT_EQ(facts.delay, 7); // 70 ms in the GIF's hundredths
     EXPECT_EQ(Messages(TMsgKind::Information), QStringList{"Info: Finished converting to gif."});
     EXPECT_TRUE(Messages(TMsgKind::Error).isEmpty());
     // Both steps exited 0, and the frames' folder is gone.
@@ -98,6 +99,30 @@ TEST_F(GifTest, MakesTheStretchAtTenFramesPerSecondWithSizeAndDelay) {
     EXPECT_TRUE(log.contains("Video to GIF:"));
     EXPECT_TRUE(log.contains(gif.Run().Jobs()[0].CommandLine));
     EXPECT_TRUE(log.contains(gif.Run().Jobs()[1].CommandLine));
+}
+
+// The frames per second decide how many images the stretch gives, and the delay in
+// milliseconds is what the GIF waits between them (it keeps hundredths).
+TEST_F(GifTest, FramesPerSecondAndDelayInMillisecondsAsLabelled) {
+    const struct {
+        const char *fps;
+        const char *delayMs;
+        int frames;
+        int hundredths;
+    } cases[] = {{"2", "500", 8, 50}, {"5", "200", 20, 20}, {"1", "1000", 4, 100}};
+    for (const auto &c : cases) {
+        TVideoToGif gif(Env());
+        const QString dest = Path(QStringLiteral("fps%1.gif").arg(c.fps));
+        TGifRequest r = Request(GifSource(), dest);
+        r.Values.Fps = c.fps;
+        r.Values.Delay = c.delayMs;
+        r.StartMs = 0;
+        r.EndMs = 4000;
+        ASSERT_TRUE(RunToEnd(gif, r)) << c.fps;
+        const GifFacts facts = Identify(dest);
+        EXPECT_EQ(facts.frames, c.frames) << c.fps;
+        EXPECT_EQ(facts.delay, c.hundredths) << c.delayMs;
+    }
 }
 
 TEST_F(GifTest, KeepAspectFollowsTheWidth) {
@@ -154,6 +179,7 @@ TEST_F(GifTest, RefusedRequestsTellWhyAndStartNothing) {
          "Enter whole numbers"},
         {"delay not a number", [](TGifRequest &r) { r.Values.Delay = "5 x"; },
          "Enter whole numbers"},
+        {"no frames per second", [](TGifRequest &r) { r.Values.Fps = "0"; }, "Enter whole numbers"},
     };
     for (const auto &c : cases) {
         services.ui.messages.clear();
@@ -252,7 +278,7 @@ TEST_F(GifTest, RemembersItsValuesInTheGifSection) {
     EXPECT_EQ(defaults.Height, "240");
     EXPECT_FALSE(defaults.KeepAspect);
     EXPECT_EQ(defaults.Memory, "1024");
-    EXPECT_EQ(defaults.Delay, "5");
+    EXPECT_EQ(defaults.Delay, "50"); // the former 5 hundredths
     EXPECT_EQ(defaults.Fps, "5");
     TGifSettings v;
     v.Width = "400";
@@ -270,4 +296,13 @@ TEST_F(GifTest, RemembersItsValuesInTheGifSection) {
     EXPECT_TRUE(text.contains("[gif]"));
     EXPECT_TRUE(text.contains("AR=1"));
     EXPECT_TRUE(text.contains("fps2=12"));
+    EXPECT_TRUE(text.contains("delayms=50"));
+    // A copy written before milliseconds holds hundredths under "delay".
+    QFile old(Path("old.dat"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[gif]\r\ndelay=12\r\n");
+    old.close();
+    TGifSettings older;
+    older.Load(Path("old.dat"));
+    EXPECT_EQ(older.Delay, "120");
 }

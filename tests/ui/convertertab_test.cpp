@@ -94,11 +94,15 @@ TEST_F(ConverterTabTest, AddFileDialogAndChoosers) {
     EXPECT_EQ(core->converter.Choices().LastDir, dir.path());
     EXPECT_FALSE(tab->AddForm->isVisible());
 
-    tab->SelectRows({0});
+    // The first added file is selected, its choosers filled, in readable words; the
+    // probe's own text is the tooltip.
+    EXPECT_EQ(tab->SelectedRows(), QList<int>{0});
     TTrackChoosers *c = tab->Choosers;
     ASSERT_EQ(c->AudioTracksList->count(), 2);
-    EXPECT_TRUE(c->AudioTracksList->itemText(0).startsWith("1. ENG, AAC (LC)"));
-    EXPECT_TRUE(c->AudioTracksList->itemText(1).startsWith("2. FRE, AAC (LC)"));
+    EXPECT_EQ(c->AudioTracksList->itemText(0), "1. English, AAC (LC), mono");
+    EXPECT_EQ(c->AudioTracksList->itemText(1), "2. French, AAC (LC), mono");
+    EXPECT_TRUE(
+        c->AudioTracksList->itemData(0, Qt::ToolTipRole).toString().startsWith("ENG, AAC (LC)"));
     EXPECT_EQ(c->AudioTracksList->currentIndex(), 0);
     EXPECT_EQ(c->SubtitleTypesList->currentText(), "Embedded");
     EXPECT_EQ(c->SubtitleTracksList->count(), 1);
@@ -118,7 +122,8 @@ TEST_F(ConverterTabTest, AddFileDialogAndChoosers) {
     // The MP3 row: one track; the first row's choices stay when coming back.
     tab->SelectRows({1});
     EXPECT_EQ(comboItems(c->AudioTracksList).size(), 1);
-    EXPECT_TRUE(c->AudioTracksList->itemText(0).startsWith("0. Und, MP3"));
+    EXPECT_TRUE(c->AudioTracksList->itemText(0).startsWith("0. Unknown language, MP3"))
+        << c->AudioTracksList->itemText(0).toStdString();
     tab->SelectRows({0});
     EXPECT_EQ(c->AudioTracksList->currentIndex(), 1);
     EXPECT_EQ(c->SubtitleTypesList->currentText(), "Subtitle Files");

@@ -4,6 +4,7 @@
 #include "app/branding.h"
 #include "app/services.h"
 #include "app/toolpaths.h"
+#include "conversionpanel.h"
 #include "convertertab.h"
 #include "download/batchaddform.h"
 #include "download/downloadlist.h"
@@ -27,7 +28,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,40 @@ TEST_F(DownloadTabTest, RowsRenderAndTheirChoosersActOnTheirOwnItem) {
     EXPECT_TRUE(tab->Rows().isEmpty());
 }
 
+// A long link is cut to fit: each row's bar and Remove stay in sight; the chooser of
+// what happens after the run has its label.
+TEST_F(DownloadTabTest, LongLinksAreCutAndTheRowStaysInSight) {
+    const QString longLink = s_site->url("v.html?list=") + QString(600, QLatin1Char('x'));
+    tab->List().Append(SampleItem(longLink, QString()));
+    tab->List().Append(SampleItem(s_site->url("short.html"), QString()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab->Rows().size(), 2);
+    QWidget *viewport = tab->VideoDownloaderList->viewport();
+    for (TDownloadUIItem *row : tab->Rows()) {
+        const QRect button(row->DeleteButton->mapTo(viewport, QPoint(0, 0)),
+                           row->DeleteButton->size());
+        EXPECT_TRUE(viewport->rect().contains(button))
+            << button.x() << "," << button.width() << " in " << viewport->width();
+        EXPECT_GT(row->ProgressBar->width(), 60);
+    }
+    TDownloadUIItem *row = tab->Rows()[0];
+    EXPECT_EQ(row->Link(), longLink);
+    EXPECT_LT(row->LinkLabel->text().size(), longLink.size());
+    EXPECT_TRUE(row->LinkLabel->text().contains(QChar(0x2026))); // cut in the middle
+    EXPECT_EQ(row->LinkLabel->toolTip(), longLink);
+    EXPECT_EQ(tab->Rows()[1]->LinkLabel->text(), s_site->url("short.html"));
+    // Widening the window shows more of it.
+    const int before = int(row->LinkLabel->text().size());
+    form->resize(1500, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(row->LinkLabel->text().size(), before);
+
+    ASSERT_NE(tab->PostEncodeLabel, nullptr);
+    EXPECT_EQ(tab->PostEncodeLabel->text(), "Post-encode action:");
+    EXPECT_EQ(tab->PostEncodeLabel->buddy(), tab->PostEncodeList2);
+    EXPECT_TRUE(tab->PostEncodeLabel->isVisible());
+}
+
 TEST_F(DownloadTabTest, AddingShowsTheWaitWindowAndAddsTheRow) {
     tab->LinkEdit->setText("  " + s_site->url("page.html") + "  ");
     tab->AddSingleLinkBtn->click();
@@ -202,9 +239,87 @@ TEST_F(DownloadTabTest, RunLocksTheWindowUntilItEnds) {
     EXPECT_FALSE(tab->StopDownloadBtn->isEnabled());
     EXPECT_TRUE(form->ConverterTab->isEnabled());
     EXPECT_TRUE(tab->Rows()[0]->DeleteButton->isEnabled());
-    EXPECT_EQ(tab->Rows()[0]->ProgressLabel->text(), "Done");
-    EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 1/1");
     EXPECT_TRUE(QFileInfo(folders.root() + "/out/Downloaded/NA - Sample clip.mp4").size() > 0);
+    // Nothing of the run stays: row texts and bars, the total, the caption.
+    EXPECT_EQ(tab->Rows()[0]->ProgressLabel->text(), "");
+    EXPECT_EQ(tab->Rows()[0]->ProgressBar->value(), 0);
+    EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 0/0");
+    EXPECT_EQ(tab->TotalBar->value(), 0);
+    EXPECT_EQ(form->windowTitle(), "Vantri");
+}
+
+// The output folder is the downloader's too: Browse and Open work while it is idle
+// and are out of reach while it downloads.
+TEST_F(DownloadTabTest, OutputFolderButtonsAreUsableWhileIdleOnly) {
+    TConversionPanel *panel = form->ConversionPanel;
+    form->MainTabs->setCurrentWidget(form->ConverterTab);
+    form->MainTabs->setCurrentWidget(tab);
+    EXPECT_TRUE(panel->SelectBtn->isEnabled());
+    EXPECT_TRUE(panel->OpenOutDirBtn->isEnabled());
+    EXPECT_TRUE(panel->DirectoryEdit->isEnabled());
+    EXPECT_FALSE(panel->EnableSubBtn->isEnabled());
+
+    TDownloadItem item = SampleItem(s_site->url("slow/clip.mp4"), QString());
+    item.Formats = {"MP4, UNKNOWN"};
+    item.FormatIntegers = {"mp4"};
+    item.FormatIndex = 0;
+    tab->List().Append(item);
+    tab->ConvertDownloadedBtn->setChecked(false);
+    tab->StartDownloadBtn->click();
+    ASSERT_TRUE(tab->Run().IsRunning());
+    EXPECT_FALSE(panel->SelectBtn->isEnabled());
+    EXPECT_FALSE(panel->OpenOutDirBtn->isEnabled());
+    EXPECT_FALSE(panel->DirectoryEdit->isEnabled());
+
+    // The total moves within the one slow file: caption, bar and percentage.
+    ASSERT_TRUE(waitFor(
+        [this] {
+            const int row = tab->Rows()[0]->ProgressBar->value();
+            return row > 0 && row < 100 && tab->OverallPerMille() > 0;
+        },
+        120000))
+        << tab->Rows()[0]->ProgressLabel->text().toStdString();
+    ASSERT_TRUE(waitFor([this] { return tab->TotalBar->value() > 0; }, 10000));
+    EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 0/1");
+    EXPECT_TRUE(form->windowTitle().endsWith("% - Vantri")) << form->windowTitle().toStdString();
+    EXPECT_NE(form->windowTitle(), "0% - Vantri");
+
+    tab->Run().StopRun();
+    ASSERT_TRUE(waitFor([this] { return !tab->Run().AnyProcessRunning(); }, 10000));
+    EXPECT_TRUE(panel->SelectBtn->isEnabled());
+    EXPECT_TRUE(panel->OpenOutDirBtn->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "Vantri");
+}
+
+// Links that cannot be added are named with their reasons in one message.
+TEST_F(DownloadTabTest, RefusedLinksAreNamedInOneMessage) {
+    tab->BatchAddForm->ShowFor(TBatchAddForm::singlelink);
+    tab->BatchAddForm->LinksList->setPlainText(s_site->url("nothing-here.html") +
+                                               "\nfile:///etc/passwd\nhttp://127.0.0.1/a b.html\n" +
+                                               "--exec=touch /tmp/vantri-owned\n");
+    tab->BatchAddForm->OkBtn->click();
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 120000));
+    EXPECT_FALSE(tab->VideoAddingForm->isVisible());
+    EXPECT_TRUE(tab->Rows().isEmpty());
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    const QString text = services.ui.messages[0].text;
+    EXPECT_EQ(services.ui.messages[0].caption, "Error");
+    EXPECT_TRUE(text.startsWith("4 links were not added:")) << text.toStdString();
+    for (const QString &link :
+         {s_site->url("nothing-here.html"), QString("file:///etc/passwd"),
+          QString("http://127.0.0.1/a b.html"), QString("--exec=touch /tmp/vantri-owned")})
+        EXPECT_TRUE(text.contains(link)) << link.toStdString();
+    EXPECT_TRUE(text.contains("Couldn't find any formats"));
+    EXPECT_TRUE(text.contains("Not a web link"));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/vantri-owned"));
+
+    // A single link that works says nothing.
+    services.ui.messages.clear();
+    tab->LinkEdit->setText(s_site->url("page.html"));
+    tab->AddSingleLinkBtn->click();
+    ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 120000));
+    EXPECT_EQ(tab->Rows().size(), 1);
+    EXPECT_TRUE(services.ui.messages.isEmpty());
 }
 
 // A playlist in the link box writes the empty line before "Found N videos." only when

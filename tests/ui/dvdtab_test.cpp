@@ -58,10 +58,13 @@ struct TabFixture : ::testing::Test {
 
     void ReadFolder(const QString &path) {
         bool done = false;
-        QObject::connect(tab.get(), &TDVDTab::readingFinished, [&](bool) { done = true; });
+        const QMetaObject::Connection link =
+            QObject::connect(tab.get(), &TDVDTab::readingFinished, [&](bool) { done = true; });
         tab->DVDFolderEdit->setText(path);
         tab->ReadDVDBtn->click();
-        ASSERT_TRUE(testutil::waitFor([&] { return done; }, 120000));
+        const bool finished = testutil::waitFor([&] { return done; }, 120000);
+        QObject::disconnect(link);
+        ASSERT_TRUE(finished);
     }
 };
 
@@ -82,8 +85,10 @@ TEST_F(TabFixture, ReadingFillsTheChoosersAndProposesTheName) {
     EXPECT_EQ(Items(tab->DVDAudioTracksList),
               QStringList({"128, AC3 (STEREO), EN", "129, AC3 (STEREO), FR"}));
     EXPECT_EQ(Items(tab->DVDSubtitleTracksList), QStringList({"0, EN"}));
+    // Each chapter by its start, in one form.
     EXPECT_EQ(Items(tab->StartChaperList),
-              QStringList({"1, 00:00:01.920", "2, 00:00:03.840", "3, 00:00:06.0"}));
+              QStringList({"1, 00:00:00.000", "2, 00:00:01.920", "3, 00:00:03.840"}));
+    EXPECT_EQ(Items(tab->EndChapterList), Items(tab->StartChaperList));
     EXPECT_EQ(tab->StartChaperList->currentIndex(), 0);
     EXPECT_EQ(tab->EndChapterList->currentIndex(), 2);
     EXPECT_EQ(tab->OutputFileNameEdit->text(), "two-titles_title1_chapters1-3");
@@ -105,7 +110,7 @@ TEST_F(TabFixture, ReadingFillsTheChoosersAndProposesTheName) {
     EXPECT_EQ(tab->TitlesList->currentIndex(), 1);
     EXPECT_EQ(Items(tab->DVDAudioTracksList), QStringList({"128, AC3 (STEREO), DE"}));
     EXPECT_EQ(tab->DVDSubtitleTracksList->count(), 0);
-    EXPECT_EQ(Items(tab->StartChaperList), QStringList({"1, 00:00:03.0"}));
+    EXPECT_EQ(Items(tab->StartChaperList), QStringList({"1, 00:00:00.000"}));
     EXPECT_EQ(tab->OutputFileNameEdit->text(), "two-titles_title2_chapters1-1");
     tab->DVDNextTitleBtn->click(); // already the last
     EXPECT_EQ(tab->TitlesList->currentIndex(), 1);
@@ -120,18 +125,30 @@ TEST_F(TabFixture, ReadingFillsTheChoosersAndProposesTheName) {
 }
 
 TEST_F(TabFixture, BadFoldersGiveAMessageAndNoTitles) {
+    // Nothing of the disc read before stays: titles, streams, chapters, name.
+    const auto nothingOfADisc = [this] {
+        EXPECT_EQ(tab->TitlesList->count(), 0);
+        EXPECT_EQ(tab->DVDAudioTracksList->count(), 0);
+        EXPECT_EQ(tab->StartChaperList->count(), 0);
+        EXPECT_EQ(tab->EndChapterList->count(), 0);
+        EXPECT_TRUE(tab->OutputFileNameEdit->text().isEmpty());
+    };
+    ReadFolder(folder);
+    ASSERT_EQ(tab->StartChaperList->count(), 3);
     tab->DVDFolderEdit->setText(tmp.path() + "/missing");
     tab->ReadDVDBtn->click();
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].text, "Selected DVD folder doesn't exist.");
     EXPECT_EQ(services.ui.messages[0].caption, "Error");
+    nothingOfADisc();
 
     services.ui.messages.clear();
+    ReadFolder(folder);
+    ASSERT_EQ(tab->StartChaperList->count(), 3);
     ReadFolder(tmp.path()); // exists, but holds no DVD
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_TRUE(services.ui.messages[0].text.contains("is not a DVD-Video folder"));
-    EXPECT_EQ(tab->TitlesList->count(), 0);
-    EXPECT_TRUE(tab->OutputFileNameEdit->text().isEmpty());
+    nothingOfADisc();
     services.ui.messages.clear();
     tab->DVDAddtoBatchBtnClick();
     ASSERT_EQ(services.ui.messages.size(), 1);
@@ -198,6 +215,8 @@ TEST_F(TabFixture, StartDisablesTheTabUntilTheRunEnds) {
     });
     QList<bool> othersEnabled;
     tab->OnOtherControlsEnabled = [&](bool on) { othersEnabled << on; };
+    QList<int> overall;
+    tab->OnOverallProgress = [&](int percent) { overall << percent; };
     options.VideoCodec = vcMpeg4;
     options.AudioCodec = acMp3;
     options.Container = ctAVI;
@@ -221,6 +240,10 @@ TEST_F(TabFixture, StartDisablesTheTabUntilTheRunEnds) {
     EXPECT_EQ(tab->DVDTotalProgressBar->value(), 0);
     EXPECT_TRUE(tab->DVDInfoLabel->text().isEmpty());
     EXPECT_EQ(othersEnabled, (QList<bool>{false, true}));
+    // The caption followed the total during the run and got its title back at the end.
+    ASSERT_GE(overall.size(), 2);
+    EXPECT_EQ(overall.last(), -1);
+    EXPECT_GE(*std::max_element(overall.begin(), overall.end() - 1), 0);
     EXPECT_EQ(tab->DVDJobList->topLevelItem(0)->text(1), "100");
     EXPECT_GT(QFileInfo(run.Job(0).OutputFile).size(), 0);
 }

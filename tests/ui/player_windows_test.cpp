@@ -233,6 +233,55 @@ TEST_F(TrimWindow, BarsAndButtonsEditTheRangeAndNoKeepsTheItem) {
     EXPECT_TRUE(main.isEnabled());
 }
 
+// The start and end boxes take typed times within the buttons' limits; a refused
+// time says why and the box shows the range again; saving says what was saved.
+TEST_F(TrimWindow, TypedTimesWithinTheLimitsAndSaveSaysSo) {
+    list->item(0).ConstDuration = 100;
+    list->item(0).EndPosition = 100;
+    TRangeEditorForm form(context);
+    ASSERT_TRUE(form.EditRangeBtnClick());
+    EXPECT_FALSE(form.StartEdit->isReadOnly());
+    EXPECT_FALSE(form.EndEdit->isReadOnly());
+    const auto type = [](QLineEdit *edit, const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type(form.EndEdit, "1:05"); // minutes and seconds
+    EXPECT_EQ(form.EndValue, 65);
+    EXPECT_EQ(form.EndBar->value(), 65);
+    EXPECT_EQ(form.EndEdit->text(), "00:01:05");
+    type(form.StartEdit, "00:00:12");
+    EXPECT_EQ(form.StartValue, 12);
+    EXPECT_EQ(form.StartBar->value(), 12);
+    EXPECT_TRUE(form.StatusLabel->text().isEmpty());
+
+    const struct {
+        bool start;
+        const char *typed;
+    } refused[] = {{true, "00:01:05"},  {true, "abc"},   {false, "00:00:12"},
+                   {false, "00:01:41"}, {false, "0:75"}, {true, "-3"}};
+    for (const auto &r : refused) {
+        type(r.start ? form.StartEdit : form.EndEdit, r.typed);
+        EXPECT_EQ(form.StartValue, 12) << r.typed;
+        EXPECT_EQ(form.EndValue, 65) << r.typed;
+        EXPECT_EQ(form.StartEdit->text(), "00:00:12") << r.typed;
+        EXPECT_EQ(form.EndEdit->text(), "00:01:05") << r.typed;
+        EXPECT_TRUE(form.StatusLabel->text().contains(r.typed)) << r.typed;
+        EXPECT_TRUE(form.StatusLabel->text().contains("hh:mm:ss"))
+            << form.StatusLabel->text().toStdString();
+    }
+    QTest::mouseClick(form.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(list->item(0).StartPosition, 12);
+    EXPECT_EQ(list->item(0).EndPosition, 65);
+    EXPECT_EQ(form.StatusLabel->text(), "Saved: 00:00:12 to 00:01:05 (00:00:53).");
+    EXPECT_TRUE(form.StatusLabel->isVisible());
+    form.close(); // saved: no question
+    EXPECT_TRUE(services.ui.questions.isEmpty());
+    ASSERT_TRUE(testutil::waitFor([&] { return !form.isVisible(); }, 10000));
+}
+
 TEST_F(TrimWindow, OneSecondRangeAndResetAskOnClose) {
     list->item(0).StartPosition = 3;
     list->item(0).EndPosition = 4;

@@ -3,8 +3,8 @@
 // disable it while they show, and closing the program ends every MPlayer and keeps
 // the small player's volume.
 #include "../player/playerclip.h"
-#include "app/toolpaths.h"
 #include "app/branding.h"
+#include "app/toolpaths.h"
 #include "convertertab.h"
 #include "mainform.h"
 #include "media/medialist.h"
@@ -71,6 +71,28 @@ TEST(PlayerWiring, MainWindowDrivesThePlayersAndClosingEndsThem) {
         EXPECT_FALSE(form.isEnabled());
         players->Trim()->close();
         EXPECT_TRUE(form.isEnabled());
+
+        // The converter's toolbar has Preview, Delays and Trim; Trim follows the
+        // menu item, which the Settings may disable.
+        TConverterTab *tab = form.ConverterTab;
+        for (QToolButton *b : {tab->PreviewBtn, tab->DelaysBtn, tab->TrimBtn}) {
+            EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        }
+        EXPECT_EQ(tab->PreviewBtn->text(), "Preview");
+        EXPECT_EQ(tab->DelaysBtn->text(), "Delays");
+        EXPECT_EQ(tab->TrimBtn->text(), "Trim");
+        QTest::mouseClick(tab->TrimBtn, Qt::LeftButton);
+        EXPECT_TRUE(players->Trim()->isVisible());
+        players->Trim()->close();
+        form.TrimAction->setEnabled(false);
+        EXPECT_FALSE(tab->TrimBtn->isEnabled());
+        form.TrimAction->setEnabled(true);
+        QTest::mouseClick(tab->DelaysBtn, Qt::LeftButton);
+        ASSERT_TRUE(players->Preview()->isVisible());
+        EXPECT_FALSE(form.isEnabled());
+        players->Preview()->close();
+        ASSERT_TRUE(testutil::waitFor([&] { return form.isEnabled(); }, 10000));
 
         // Preview from the list's command; the program closes while it plays.
         form.ConverterTab->PreviewAction->trigger();

@@ -127,8 +127,8 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     EXPECT_EQ(Cell(list3, 1, 0), "long_320x240_600s.mp4");
     EXPECT_EQ(Cell(list3, 1, 1), " Encoding");
     EXPECT_FALSE(list3->model()->index(1, 0).data(Qt::DecorationRole).isNull());
-    EXPECT_EQ(view->TotalProgress->maximum(), 3);
-    EXPECT_GE(view->TotalProgress->value(), 1);
+    EXPECT_EQ(view->TotalProgress->maximum(), 1000); // thousandths of the run
+    EXPECT_GE(view->TotalProgress->value(), 333);
     // The run's summary shows the chosen codecs.
     ASSERT_EQ(view->SummaryView->topLevelItemCount(), 3);
     EXPECT_EQ(view->SummaryView->topLevelItem(0)->text(0), "Video");
@@ -137,6 +137,20 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
 
     // The percentage of the long clip moves once its tool has printed a few lines.
     ASSERT_TRUE(waitFor([&] { return Cell(list3, 1, 2).toInt() > 0; }, 30000));
+    // The total follows it: the caption, the tray text and the bar pass the finished
+    // jobs' share while the long clip runs.
+    const auto titlePercent = [&] {
+        const QString title = form->windowTitle();
+        const int cut = title.indexOf(QStringLiteral("% - "));
+        return cut > 0 ? title.left(cut).toInt() : -1;
+    };
+    const auto finishedShare = [&] {
+        return view->ProgressLabel->text().section('/', 0, 0).toInt() * 100 / 3;
+    };
+    ASSERT_TRUE(waitFor([&] { return titlePercent() > finishedShare(); }, 60000))
+        << form->windowTitle().toStdString() << " " << view->ProgressLabel->text().toStdString();
+    EXPECT_TRUE(form->windowTitle().endsWith("% - Vantri")) << form->windowTitle().toStdString();
+    EXPECT_GT(view->TotalProgress->value(), finishedShare() * 10);
     const QImage shot = form->grab().toImage();
     const QString png = QStringLiteral(VANTRI_TEST_MEDIA_DIR "/../progressview.png");
     ASSERT_TRUE(shot.save(png));

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,37 @@ TEST(SettingsForm, WatchHostIsEditedSavedAndLoaded) {
         settings.LoadSettingsFile(other);
         EXPECT_EQ(form.WatchHostEdit->text(), "http://example.org");
     }
+}
+
+// The parallel download count takes typing and the arrow keys, within 1 to 8.
+TEST(SettingsForm, ParallelDownloadCountTakesTypingAndArrowKeys) {
+    Fixture f;
+    TSettings settings;
+    TSettingsForm form(settings, f.infoDat, "Vantri");
+    form.ShowSettings(TSettingsForm::DownloaderPage);
+    QLineEdit *edit = form.ProcessCountEdit;
+    EXPECT_FALSE(edit->isReadOnly());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "6");
+    EXPECT_EQ(form.ProcessCountBar->value(), 6);
+    EXPECT_EQ(settings.downloadcount, 6);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->text(), "7");
+    EXPECT_EQ(settings.downloadcount, 7);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Up); // the top is 8
+    EXPECT_EQ(settings.downloadcount, 8);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), "7");
+    // Out of range typing is refused; the bar keeps its value.
+    edit->selectAll();
+    QTest::keyClicks(edit, "9");
+    EXPECT_EQ(form.ProcessCountBar->value(), 7);
+    edit->selectAll();
+    QTest::keyClicks(edit, "0");
+    EXPECT_EQ(form.ProcessCountBar->value(), 7);
+    EXPECT_EQ(settings.downloadcount, 7);
 }
 
 TEST(SettingsForm, ResetAsksThenRestoresAndWrites) {

@@ -69,7 +69,7 @@ TEST_F(ToolWindowsTest, GifWindowFollowsTheSourceAndSliders) {
     EXPECT_EQ(form.WidthEdit->text(), "320");
     EXPECT_EQ(form.HeightEdit->text(), "240");
     EXPECT_EQ(form.MemoryEdit->text(), "1024");
-    EXPECT_EQ(form.DelayEdit->text(), "5");
+    EXPECT_EQ(form.DelayEdit->text(), "50"); // milliseconds
     EXPECT_EQ(form.FPSEdit->text(), "5");
     form.SetSource(Clip());
     EXPECT_EQ(form.windowTitle(), "Video to GIF");

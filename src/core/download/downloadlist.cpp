@@ -16,10 +16,14 @@ QString AddingText(int k, int n) {
     return QStringLiteral("Adding videos to the list...(%1/%2)").arg(k).arg(n);
 }
 
+const QString kNotAWebLink =
+    QStringLiteral("Not a web link: a link must begin with http:// or https:// and hold no "
+                   "blanks, quotes or control characters");
+const QString kNoFormats = QStringLiteral("Couldn't find any formats");
+
 void LogRefusedLink(const QString &link) {
-    AddToLog(0, QStringLiteral("Unable to add ") + link +
-                    QStringLiteral(". (Not a web link: a link must begin with http:// or "
-                                   "https:// and hold no blanks, quotes or control characters)"));
+    AddToLog(0, QStringLiteral("Unable to add ") + link + QStringLiteral(". (") + kNotAWebLink +
+                    QLatin1Char(')'));
 }
 } // namespace
 
@@ -155,6 +159,7 @@ void TDownloadList::Next() {
     emit infoTextChanged(FCurrent.Info);
     if (!DownloadParse::IsAcceptableLink(FCurrent.Text)) {
         LogRefusedLink(FCurrent.Text);
+        emit linkRefused(FCurrent.Text, kNotAWebLink);
         QTimer::singleShot(0, this, &TDownloadList::Next);
         return;
     }
@@ -182,8 +187,9 @@ void TDownloadList::LinkInspected() {
     if (FStopAddingLink)
         return;
     if (inspector->FormatList().isEmpty()) {
-        AddToLog(0, QStringLiteral("Unable to add ") + inspector->URL() +
-                        QStringLiteral(". (Couldn't find any formats)"));
+        AddToLog(0, QStringLiteral("Unable to add ") + inspector->URL() + QStringLiteral(". (") +
+                        kNoFormats + QLatin1Char(')'));
+        emit linkRefused(inspector->URL(), kNoFormats);
     } else {
         FItems.append(MakeItem(*inspector, FSettings.PreferredFormat));
         ++FAdded;

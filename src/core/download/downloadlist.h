@@ -83,6 +83,8 @@ signals:
     void itemAdded(int index);
     void itemRemoved(int index);
     void cleared();
+    // A link was not added, and why (also in the main log).
+    void linkRefused(const QString &link, const QString &reason);
     // The adding operation has ended; added is the number of rows it added.
     void addingFinished(int added);
 

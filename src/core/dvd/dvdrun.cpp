@@ -1,5 +1,7 @@
 #include "dvdrun.h"
 
+#include "run/overallprogress.h"
+
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
@@ -218,7 +220,7 @@ void TDVDRun::DVDPosTimerTimer() {
             FStepProgress = step;
         FInfoText = FProcess->Info() + QStringLiteral(" [") + IntegerToTime(FTimePassed) +
                     QStringLiteral("]");
-        const int total = FProcess->FilesDone() * 100 / count + FStepProgress / count;
+        const int total = OverallProgress::Percent(FProcess->FilesDone(), {FStepProgress}, count);
         if (total > FTotalProgress)
             FTotalProgress = total;
         if (FProcess->IsRunning()) {

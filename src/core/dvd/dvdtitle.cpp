@@ -1,5 +1,7 @@
 #include "dvdtitle.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString TwoDigits(qint64 Value) {
@@ -24,11 +26,31 @@ QString TTitle::DurationFormatedStr() const {
            TwoDigits(seconds) + QLatin1Char('.') + QString::number(ms % 1000);
 }
 
+namespace {
+// A chapter time as hours:minutes:seconds.milliseconds, two digits each and three for
+// the milliseconds ("0:5:12.3" becomes "00:05:12.300"); a text that is no time stays.
+QString ChapterTime(const QString &text) {
+    static const QRegularExpression time(
+        QStringLiteral("^\\s*(\\d+):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,3}))?\\s*$"));
+    const QRegularExpressionMatch m = time.match(text);
+    if (!m.hasMatch())
+        return text.trimmed();
+    const QString ms = m.captured(4).leftJustified(3, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'))
+        .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+        .arg(m.captured(3).toInt(), 2, 10, QLatin1Char('0'))
+        .arg(ms);
+}
+} // namespace
+
 QStringList TTitle::ChapterItems() const {
+    // Each chapter by its start: the first starts the title, the others where
+    // MPlayer's boundaries say.
     QStringList items;
+    items << QStringLiteral("1, 00:00:00.000");
     for (int i = 0; i < Chapters.size(); ++i)
-        items << QString::number(i + 1) + QStringLiteral(", ") + Chapters.at(i);
-    items << QString::number(Chapters.size() + 1) + QStringLiteral(", ") + DurationFormatedStr();
+        items << QString::number(i + 2) + QStringLiteral(", ") + ChapterTime(Chapters.at(i));
     return items;
 }
 

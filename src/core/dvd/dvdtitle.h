@@ -34,8 +34,8 @@ struct TTitle {
     QString DurationFormatedStr() const;
     // Number of chapters of the title: one more than the boundaries listed.
     int ChapterCount() const { return int(Chapters.size()) + 1; }
-    // The chooser items of the chapter range, one per chapter: "k, " + the end of
-    // chapter k (the last chapter ends with the title).
+    // The chooser items of the chapter range, one per chapter: "k, " + the start of
+    // chapter k as hh:mm:ss.zzz.
     QStringList ChapterItems() const;
     // The two language texts of the streams (the part after the last ", " of a name).
     static QString AudioLanguage(const TAudioStream &Stream);

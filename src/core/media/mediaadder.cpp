@@ -1,5 +1,7 @@
 #include "mediaadder.h"
 
+#include <utility>
+
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "batchprobe.h"
@@ -74,7 +76,6 @@ bool TMediaAdder::AddFileListFile(const QString &listFile) {
             reason = QStringLiteral("Cannot add line %1 of the list file %2: the file name is not "
                                     "valid UTF-8 text. Rename the file and list it again.")
                          .arg(QString::number(line.Line), listFile);
-            Services::ui().showMessage(QStringLiteral("Error"), reason, TMsgKind::Error);
         } else if (!QFileInfo(line.Path).isFile()) {
             reason = QStringLiteral("Cannot add \"%1\" (line %2 of the list file): no such file.")
                          .arg(line.Path, QString::number(line.Line));
@@ -84,7 +85,7 @@ bool TMediaAdder::AddFileListFile(const QString &listFile) {
             continue;
         }
         AddFileProblemToLog(TLogs::FileProblem::NotAdded, line.Path, reason);
-        emit fileRejected(line.Path, reason);
+        Rejected(line.Path, reason);
     }
     return addFiles(paths);
 }
@@ -127,17 +128,28 @@ void TMediaAdder::reportUndecodable(const QStringList &paths, bool folders) {
                                      "Rename the file and add it again.")
                           .arg(path);
         AddFileProblemToLog(TLogs::FileProblem::NotAdded, path, reason);
-        emit fileRejected(path, reason);
+        Rejected(path, reason);
     }
-    const QString what = folders ? QStringLiteral("folders were") : QStringLiteral("files were");
-    Services::ui().showMessage(
-        QStringLiteral("Error"),
-        QStringLiteral("%1 %2 not added: their names are not valid UTF-8 text. Rename them and "
-                       "add them again.\n")
-                .arg(paths.size())
-                .arg(what) +
-            paths.join(QLatin1Char('\n')),
-        TMsgKind::Error);
+}
+
+void TMediaAdder::Rejected(const QString &path, const QString &reason) {
+    m_rejected.append(reason.contains(QFileInfo(path).fileName())
+                          ? reason
+                          : QFileInfo(path).fileName() + QStringLiteral(": ") + reason);
+    emit fileRejected(path, reason);
+}
+
+QString TMediaAdder::RejectionSummary(const QStringList &reasons) {
+    if (reasons.isEmpty())
+        return QString();
+    constexpr int shown = 20;
+    QString text = reasons.size() == 1
+                       ? QStringLiteral("This file was not added:\n")
+                       : QStringLiteral("%1 files were not added:\n").arg(reasons.size());
+    text += reasons.mid(0, shown).join(QLatin1Char('\n'));
+    if (reasons.size() > shown)
+        text += QStringLiteral("\n... and %1 more (see the log).").arg(reasons.size() - shown);
+    return text;
 }
 
 TFileInfoExtractor *TMediaAdder::freeProbe() {
@@ -204,9 +216,8 @@ bool TMediaAdder::commit(Job &job) {
     } else {
         reason = job.error;
         AddFileProblemToLog(TLogs::FileProblem::NotAdded, job.path, reason);
-        Services::ui().showMessage(QStringLiteral("Error"), reason, TMsgKind::Error);
     }
-    emit fileRejected(job.path, reason);
+    Rejected(job.path, reason);
     return false;
 }
 
@@ -383,6 +394,11 @@ void TMediaAdder::finish() {
     m_source = {};
     m_remaining = {};
     m_adding = false;
+    // Every file this adding could not take, in one message where the user looks.
+    const QStringList rejected = std::exchange(m_rejected, {});
+    if (!rejected.isEmpty())
+        Services::ui().showMessage(QStringLiteral("Error"), RejectionSummary(rejected),
+                                   TMsgKind::Error);
     emit finished(m_added);
 }
 

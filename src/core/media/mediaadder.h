@@ -91,11 +91,16 @@ public:
     // as the walk meets them (as AddFolder does).
     Source folderTreeSource(const QString &folder);
 
+    // The message that names the files an adding could not take, one line each
+    // (the first 20, then how many more); empty for none.
+    static QString RejectionSummary(const QStringList &reasons);
+
 signals:
     // A file is being added (its probe started): for the adding window.
     void fileStarted(const QString &path);
     void itemAdded(int row);
-    // A file was not added; the reason is also in the main log.
+    // A file was not added; the reason is also in the main log, and the end of the
+    // adding shows one message naming every such file.
     void fileRejected(const QString &path, const QString &reason);
     // The adding has ended (all files done, or aborted) with this many items added.
     void finished(int added);
@@ -117,8 +122,11 @@ private:
     void startGroup(const QList<Job *> &group);
     static qsizetype position(const std::deque<Job> &jobs, const Job *job);
     bool commit(Job &job);
-    // Logs and signals each name as not added, and shows one message for them all.
+    // Logs and signals each name as not added (the end of the adding shows them).
     void reportUndecodable(const QStringList &paths, bool folders);
+    // A file not added: signalled now, named in the message at the end of the adding.
+    void Rejected(const QString &path, const QString &reason);
+    QStringList m_rejected;
     void schedulePump();
     void pump();
     void finish();

@@ -1,5 +1,7 @@
 #include "conversionrun.h"
 
+#include "overallprogress.h"
+
 #include "myprocess.h"
 #include "outputcheck.h"
 #include "progresslist.h"
@@ -95,6 +97,7 @@ void TConversionRun::TakeNewItems() {
     for (int i = 0; i < FSlotsUsed; ++i)
         StartSlot(i);
     emit progressChanged(FPosition, FConverterTotalCMDCount);
+    emit overallChanged(OverallPerMille());
 }
 
 void TConversionRun::EndAdding() {
@@ -204,6 +207,7 @@ bool TConversionRun::StartChecked() {
         FHost.ShowAssemblyProgress(true);
     FPosition = 0;
     emit progressChanged(0, 0);
+    emit overallChanged(0);
     emit trayIconVisibleChanged(false);
     FHost.DeleteTempFiles();
     FHost.TempFilesToDelete().clear();
@@ -290,6 +294,7 @@ bool TConversionRun::StartChecked() {
     FTimer.start();
     emit runStarted();
     emit progressChanged(FPosition, FConverterTotalCMDCount);
+    emit overallChanged(OverallPerMille());
     emit timeChanged(IntegerToTime(FTimePassed));
     return true;
 }
@@ -320,6 +325,7 @@ void TConversionRun::UpdateProgress() {
         return;
     FPosition = finished;
     emit progressChanged(FPosition, FConverterTotalCMDCount);
+    emit overallChanged(OverallPerMille());
 }
 
 void TConversionRun::StealWork(TMyProcess *thief) {
@@ -410,9 +416,27 @@ void TConversionRun::PositionTimerTimer() {
         Complete();
         return;
     }
+    // The total moves within a job too: each running job counts by its percentage.
+    emit overallChanged(OverallPerMille());
     if (FConverterTotalCMDCount > 0)
-        emit trayHintChanged(QString::number(FPosition * 100 / FConverterTotalCMDCount) +
-                             QLatin1Char('%'));
+        emit trayHintChanged(QString::number(OverallPercent()) + QLatin1Char('%'));
+}
+
+QList<int> TConversionRun::RunningPercents() const {
+    QList<int> percents;
+    for (const TMyProcess *slot : FEncoders)
+        if (slot->CommandCount() > 0 && slot->FilesDone() < slot->CommandCount() &&
+            slot->EncoderStatus() == TEncoderStatus::esEncoding)
+            percents << slot->GetCurrentPercent();
+    return percents;
+}
+
+int TConversionRun::OverallPercent() const {
+    return OverallProgress::Percent(FPosition, RunningPercents(), FConverterTotalCMDCount);
+}
+
+int TConversionRun::OverallPerMille() const {
+    return OverallProgress::PerMille(FPosition, RunningPercents(), FConverterTotalCMDCount);
 }
 
 void TConversionRun::Complete() {

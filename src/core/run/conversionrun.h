@@ -88,6 +88,8 @@ signals:
     void runStarted(); // show the progress view
     void runEnded();   // back to the main view (completion or stop)
     void progressChanged(int position, int maximum);
+    // The overall progress in thousandths, running jobs counted by their percentage.
+    void overallChanged(int perMille);
     void timeChanged(const QString &text);
     void summaryChanged();
     void trayHintChanged(const QString &hint);
@@ -99,7 +101,14 @@ signals:
     void allItemsTaken();
     void stopped();
 
+public:
+    // Finished jobs plus the running jobs' own percentages, in whole percent and in
+    // thousandths of the run.
+    int OverallPercent() const;
+    int OverallPerMille() const;
+
 private:
+    QList<int> RunningPercents() const;
     void DropMissingSources();
     // The rest of Start once the start-of-run rules have let it go on.
     bool StartChecked();

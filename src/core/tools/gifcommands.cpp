@@ -30,21 +30,21 @@ QString ProposedDestination(const QString &source) {
 }
 
 QString FramesCommand(const QString &source, const QString &width, const QString &height,
-                      bool keepAspect, qint64 startMs, qint64 durationMs,
+                      bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
                       const QString &workFolder) {
     const QString scale = keepAspect
                               ? QStringLiteral(" -vf scale=") + width + QStringLiteral(":-1")
                               : QStringLiteral(" -vf scale=") + width + QLatin1Char(':') + height;
-    return QStringLiteral(" -y -i ") + Quoted(source) + scale +
-           QStringLiteral(" -f image2 -r 10 -ss ") + TimeText(startMs) + QStringLiteral(" -t ") +
+    return QStringLiteral(" -y -i ") + Quoted(source) + scale + QStringLiteral(" -f image2 -r ") +
+           fps + QStringLiteral(" -ss ") + TimeText(startMs) + QStringLiteral(" -t ") +
            TimeText(durationMs) + QStringLiteral(" ") +
            Quoted(workFolder + QStringLiteral("%05d.png"));
 }
 
-QString AssembleCommand(const QString &memoryMb, const QString &delay, const QString &workFolder,
+QString AssembleCommand(const QString &memoryMb, const QString &delayMs, const QString &workFolder,
                         const QString &dest) {
     return QStringLiteral(" -monitor -limit memory ") + memoryMb + QStringLiteral("MB -delay ") +
-           delay + QStringLiteral(" +dither -layers optimizeplus -colors 32 ") +
+           delayMs + QStringLiteral("x1000 +dither -layers optimizeplus -colors 32 ") +
            Quoted(workFolder + QStringLiteral("*.png")) + QStringLiteral(" ") + Quoted(dest);
 }
 

@@ -12,13 +12,15 @@ QString TimeText(qint64 ms);
 // The destination proposed for a source: its extension replaced by ".gif".
 QString ProposedDestination(const QString &source);
 
-// FFmpeg: the stretch as PNG images, 10 per second, into workFolder (ends with "/").
+// FFmpeg: the stretch as PNG images, fps per second, into workFolder (ends with "/").
 QString FramesCommand(const QString &source, const QString &width, const QString &height,
-                      bool keepAspect, qint64 startMs, qint64 durationMs,
+                      bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
                       const QString &workFolder);
 
-// ImageMagick: the images of workFolder assembled into the GIF dest.
-QString AssembleCommand(const QString &memoryMb, const QString &delay, const QString &workFolder,
+// ImageMagick: the images of workFolder assembled into the GIF dest, delayMs
+// milliseconds between frames (ImageMagick's delay in thousandths of a second; the
+// GIF keeps hundredths).
+QString AssembleCommand(const QString &memoryMb, const QString &delayMs, const QString &workFolder,
                         const QString &dest);
 
 // The two sliders: where a start or end position lands when the other slider is

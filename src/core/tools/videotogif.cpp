@@ -27,7 +27,15 @@ void TGifSettings::Load(const QString &infoDatPath) {
     Height = ini.ReadString(Section, QStringLiteral("height"), QStringLiteral("240"));
     KeepAspect = ini.ReadBool(Section, QStringLiteral("AR"), false);
     Memory = ini.ReadString(Section, QStringLiteral("mem"), QStringLiteral("1024"));
-    Delay = ini.ReadString(Section, QStringLiteral("delay"), QStringLiteral("5"));
+    // "delayms" holds milliseconds; "delay", kept for older copies, hundredths.
+    Delay = ini.ReadString(Section, QStringLiteral("delayms"), QString());
+    if (Delay.isEmpty()) {
+        const QString hundredths =
+            ini.ReadString(Section, QStringLiteral("delay"), QStringLiteral("5")).trimmed();
+        Delay = ToolMessages::IsWholeNumber(hundredths, 0)
+                    ? QString::number(hundredths.toLongLong() * 10)
+                    : QStringLiteral("50");
+    }
     Fps = ini.ReadString(Section, QStringLiteral("fps2"), QStringLiteral("5"));
 }
 
@@ -38,7 +46,10 @@ void TGifSettings::Save(const QString &infoDatPath) const {
     ini.WriteString(Section, QStringLiteral("height"), Height);
     ini.WriteBool(Section, QStringLiteral("AR"), KeepAspect);
     ini.WriteString(Section, QStringLiteral("mem"), Memory);
-    ini.WriteString(Section, QStringLiteral("delay"), Delay);
+    ini.WriteString(Section, QStringLiteral("delayms"), Delay);
+    if (ToolMessages::IsWholeNumber(Delay, 0))
+        ini.WriteString(Section, QStringLiteral("delay"),
+                        QString::number((Delay.toLongLong() + 5) / 10));
     ini.WriteString(Section, QStringLiteral("fps2"), Fps);
     ini.EndUpdate();
 }
@@ -110,8 +121,10 @@ bool TVideoToGif::Start(const TGifRequest &request) {
     const TGifSettings &v = request.Values;
     if (!ToolMessages::IsWholeNumber(v.Width, 1) ||
         (!v.KeepAspect && !ToolMessages::IsWholeNumber(v.Height, 1)) ||
-        !ToolMessages::IsWholeNumber(v.Memory, 1) || !ToolMessages::IsWholeNumber(v.Delay, 0)) {
-        showError(QStringLiteral("Enter whole numbers for the width, height, memory and delay."));
+        !ToolMessages::IsWholeNumber(v.Memory, 1) || !ToolMessages::IsWholeNumber(v.Delay, 0) ||
+        !ToolMessages::IsWholeNumber(v.Fps, 1)) {
+        showError(QStringLiteral(
+            "Enter whole numbers for the width, height, memory, delay and frames per second."));
         return false;
     }
     const qint64 length = request.EndMs - request.StartMs;
@@ -130,7 +143,7 @@ bool TVideoToGif::Start(const TGifRequest &request) {
     frames.SourceDuration = static_cast<int>((length + 999) / 1000);
     frames.SourceFileName = source;
     frames.CommandLine = GifCommands::FramesCommand(source, v.Width, v.Height, v.KeepAspect,
-                                                    request.StartMs, length, folder);
+                                                    request.StartMs, length, v.Fps, folder);
     TEncodeJob assemble = frames;
     assemble.ProcessType = TProcessType::imagemagick;
     assemble.ProcessPath = FEnv.ConvertPath;

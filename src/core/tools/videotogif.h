@@ -16,8 +16,8 @@ struct TGifSettings {
     QString Height = QStringLiteral("240");
     bool KeepAspect = false; // AR
     QString Memory = QStringLiteral("1024");
-    QString Delay = QStringLiteral("5");
-    QString Fps = QStringLiteral("5"); // fps2: kept, read by no command
+    QString Delay = QStringLiteral("50"); // milliseconds between GIF frames
+    QString Fps = QStringLiteral("5");    // fps2: images taken per second of video
 
     void Load(const QString &infoDatPath);
     void Save(const QString &infoDatPath) const;

@@ -53,6 +53,7 @@ TMainForm::TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &b
     CreateViews();
     CreateMenus();
     ConverterTab->AddToMenus(FileMenu, FileSeparator, EditMenu, ToolsMenu);
+    ConverterTab->SetTrimAction(TrimAction);
     ApplyBranding(branding);
     CreateTray();
     resize(960, 680);
@@ -216,8 +217,14 @@ void TMainForm::ApplyBranding(const TBranding &branding) {
 }
 
 void TMainForm::OpenBrandingLink(const QString &link) {
-    if (!link.isEmpty())
-        TAppFrame::OpenLink(link);
+    if (link.isEmpty() || TAppFrame::OpenLink(link))
+        return;
+    // Without a desktop opener nothing would happen at all: say why.
+    Services::ui().showMessage(QStringLiteral("Error"),
+                               QStringLiteral("Cannot open ") + link +
+                                   QStringLiteral("\nNo program to open links was found; "
+                                                  "install xdg-utils (xdg-open)."),
+                               TMsgKind::Error);
 }
 
 // ------------------------------------------------------------------------ tray

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
 #include <QSet>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,4 +64,40 @@ QStringList TScreenshots::grabAllWindows(const QString &dir) {
             written << path;
     }
     return written;
+}
+
+QStringList TScreenshots::grabMainTabs(QTabWidget *tabs, QWidget *window, const QString &dir) {
+    QStringList written;
+    if (!tabs || !window)
+        return written;
+    QDir().mkpath(dir);
+    const int current = tabs->currentIndex();
+    const QString base = fileNameFor(window).chopped(4);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i) || !tabs->widget(i))
+            continue;
+        tabs->setCurrentIndex(i);
+        QString page = tabs->widget(i)->objectName().toLower();
+        if (page.isEmpty())
+            page = QStringLiteral("tab%1").arg(i);
+        const QString path =
+            QDir(dir).filePath(base + QLatin1Char('_') + page + QStringLiteral(".png"));
+        if (grabWidget(window, path))
+            written << path;
+    }
+    tabs->setCurrentIndex(current);
+    return written;
+}
+
+QStringList TScreenshots::ReadLines(const QString &path) {
+    QFile file(path);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTabWidget;
 class QWidget;
 
 // Renders windows to PNG files, with or without a display: a hidden window is laid
@@ -17,4 +18,10 @@ public:
     // The file name used for a window: its object name, else its class name, in
     // lower case, with ".png".
     static QString fileNameFor(const QWidget *widget);
+    // Renders window once for each shown page of tabs, into dir, as the window's file
+    // name with "_" and the page's object name ("mainform_convertertab.png"); the
+    // current page is kept. Returns the written paths.
+    static QStringList grabMainTabs(QTabWidget *tabs, QWidget *window, const QString &dir);
+    // The lines of a text file, blank ones left out (an unreadable file: none).
+    static QStringList ReadLines(const QString &path);
 };

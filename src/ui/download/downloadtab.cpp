@@ -9,8 +9,11 @@
 #include "app/toolpaths.h"
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
+#include "download/downloadparse.h"
+#include "download/downloadprocess.h"
 #include "mainform.h"
 #include "run/converter.h"
+#include "run/overallprogress.h"
 #include "settings/settings.h"
 
 #include <QCheckBox>
@@ -23,8 +26,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &form,
                            QWidget *parent)
@@ -41,6 +47,11 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &f
     connect(FList, &TDownloadList::itemRemoved, this, &TDownloadTab::RowRemoved);
     connect(FList, &TDownloadList::cleared, this, &TDownloadTab::RowsCleared);
     connect(FList, &TDownloadList::busyChanged, this, &TDownloadTab::AddingBusy);
+    connect(FList, &TDownloadList::linkRefused, this,
+            [this](const QString &link, const QString &reason) {
+                FRefused << link + QStringLiteral(" (") + reason + QLatin1Char(')');
+            });
+    connect(FList, &TDownloadList::addingFinished, this, &TDownloadTab::ShowRefusedLinks);
     connect(FList, &TDownloadList::infoTextChanged, VideoAddingForm, &TVideoAddingForm::SetInfo);
     connect(VideoAddingForm, &TVideoAddingForm::abortClicked, FList, &TDownloadList::Abort);
     connect(BatchAddForm, &TBatchAddForm::linksChosen, this,
@@ -55,12 +66,12 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &f
     connect(FRun, &TDownloadRun::rowReport, this, [this](int row, const QString &text, int pct) {
         if (row >= 0 && row < FRows.size())
             FRows.at(row)->SetProgress(text, pct);
+        UpdateOverall();
     });
     connect(FRun, &TDownloadRun::progressChanged, this, [this](int position, int maximum) {
-        TotalBar->setMaximum(std::max(1, maximum));
-        TotalBar->setValue(position);
         VideoDownloaderProgressLabel->setText(
             QStringLiteral("Progress: %1/%2").arg(position).arg(maximum));
+        UpdateOverall();
     });
     connect(FRun, &TDownloadRun::runStarted, this, [this] { LockDownloadControls(true); });
     connect(FRun, &TDownloadRun::runEnded, this, [this] { LockDownloadControls(false); });
@@ -200,6 +211,7 @@ void TDownloadTab::CreateControls() {
     VideoDownloaderProgressLabel->setObjectName(QStringLiteral("VideoDownloaderProgressLabel"));
     TotalBar = new QProgressBar(this);
     TotalBar->setObjectName(QStringLiteral("TotalBar"));
+    TotalBar->setRange(0, 1000); // thousandths of the run
     TotalBar->setValue(0);
     ConvertDownloadedBtn = new QCheckBox(QStringLiteral("Convert downloaded videos"), this);
     ConvertDownloadedBtn->setObjectName(QStringLiteral("ConvertDownloadedBtn"));
@@ -217,6 +229,10 @@ void TDownloadTab::CreateControls() {
     bottom->addWidget(VideoDownloaderProgressLabel);
     bottom->addWidget(TotalBar, 1);
     bottom->addWidget(ConvertDownloadedBtn);
+    PostEncodeLabel = new QLabel(QStringLiteral("Post-encode action:"), this);
+    PostEncodeLabel->setObjectName(QStringLiteral("PostEncodeLabel"));
+    PostEncodeLabel->setBuddy(PostEncodeList2);
+    bottom->addWidget(PostEncodeLabel);
     bottom->addWidget(PostEncodeList2);
     bottom->addWidget(StartDownloadBtn);
     bottom->addWidget(StopDownloadBtn);
@@ -275,6 +291,13 @@ void TDownloadTab::AddSingleLinkBtnClick() {
 
 void TDownloadTab::ClearLinksBtnClick() {
     FList->Clear();
+    if (!FRun->IsRunning())
+        ResetTotal();
+}
+
+void TDownloadTab::ResetTotal() {
+    TotalBar->setValue(0);
+    VideoDownloaderProgressLabel->setText(QStringLiteral("Progress: 0/0"));
 }
 
 void TDownloadTab::RowAdded(int index) {
@@ -317,6 +340,46 @@ void TDownloadTab::AddingBusy(bool busy) {
     }
 }
 
+int TDownloadTab::OverallPerMille() const {
+    // Finished and skipped jobs count whole; each running download by its own line.
+    QList<int> running;
+    for (int i = 0; i < TDownloadRun::SlotCount; ++i) {
+        const TDownloadProcess *slot = FRun->Slot(i);
+        if (slot->CommandCount() > 0 && slot->FilesDone() < slot->CommandCount() &&
+            slot->EncoderStatus() == TEncoderStatus::esEncoding)
+            running << DownloadParse::GetDownloadPercent(slot->ConsoleOutput());
+    }
+    const int skipped = FRun->SkippedCount();
+    return OverallProgress::PerMille(FRun->FinishedCount() + skipped, running,
+                                     FRun->TotalCommandCount() + skipped);
+}
+
+void TDownloadTab::UpdateOverall() {
+    if (!FRun->IsRunning())
+        return;
+    const int perMille = OverallPerMille();
+    TotalBar->setValue(perMille);
+    const QString caption = OverallProgress::Caption(perMille / 10, FFrame.Title());
+    FForm.setWindowTitle(caption);
+    if (FForm.TrayIcon)
+        FForm.TrayIcon->setToolTip(QString::number(perMille / 10) + QLatin1Char('%'));
+}
+
+void TDownloadTab::ShowRefusedLinks() {
+    // The links this adding could not take, in one message where the user looks.
+    const QStringList refused = std::exchange(FRefused, {});
+    if (refused.isEmpty())
+        return;
+    constexpr int shown = 20;
+    QString text = refused.size() == 1
+                       ? QStringLiteral("This link was not added:\n")
+                       : QStringLiteral("%1 links were not added:\n").arg(refused.size());
+    text += refused.mid(0, shown).join(QLatin1Char('\n'));
+    if (refused.size() > shown)
+        text += QStringLiteral("\n... and %1 more (see the log).").arg(refused.size() - shown);
+    Services::ui().showMessage(QStringLiteral("Error"), text, TMsgKind::Error);
+}
+
 void TDownloadTab::StartDownloadBtnClick() {
     FRun->Start(RunSettings());
 }
@@ -343,7 +406,13 @@ void TDownloadTab::LockDownloadControls(bool locked) {
     StopDownloadBtn->setEnabled(locked);
     FForm.SetMainMenuEnabled(!locked);
     if (!locked) {
+        // Nothing of the run stays on screen: the rows, the total and the caption.
+        for (TDownloadUIItem *row : FRows)
+            row->ResetProgressLabel();
+        ResetTotal();
         FForm.setWindowTitle(FFrame.Title());
+        if (FForm.TrayIcon)
+            FForm.TrayIcon->setToolTip(FFrame.Title());
     }
     emit lockChanged(locked);
 }

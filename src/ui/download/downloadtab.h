@@ -40,6 +40,9 @@ public:
     QList<TDownloadUIItem *> Rows() const { return FRows; }
     // Hands the current tools and settings to the list before an adding operation.
     void PrepareList();
+    // The run's overall progress in thousandths: finished jobs and the running
+    // downloads' own percentages.
+    int OverallPerMille() const;
 
     // Handlers (public for tests).
     void AddLinkMenuClick();     // "Add a link"
@@ -67,6 +70,7 @@ public:
     QPushButton *StopDownloadBtn = nullptr;
     QCheckBox *ConvertDownloadedBtn = nullptr;
     QComboBox *PostEncodeList2 = nullptr;
+    QLabel *PostEncodeLabel = nullptr; // "Post-encode action:"
     TVideoAddingForm *VideoAddingForm = nullptr;
     TBatchAddForm *BatchAddForm = nullptr;
 
@@ -76,6 +80,9 @@ signals:
 
 private:
     void CreateControls();
+    void UpdateOverall();
+    void ResetTotal();
+    void ShowRefusedLinks();
     void RowAdded(int index);
     void RowRemoved(int index);
     void RowsCleared();
@@ -90,4 +97,5 @@ private:
     QWidget *FRowsHost = nullptr;
     QVBoxLayout *FRowsLayout = nullptr;
     QList<TDownloadUIItem *> FRows;
+    QStringList FRefused; // links the adding in progress could not take, with why
 };

@@ -23,7 +23,7 @@ QPixmap DefaultPicture() {
 } // namespace
 
 TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *parent)
-    : QFrame(parent), FIndex(index) {
+    : QFrame(parent), FIndex(index), FLink(item.Link), FFileName(item.OutputFileName) {
     setObjectName(QStringLiteral("DownloadUIItem"));
     setFrameShape(QFrame::StyledPanel);
     setFixedHeight(RowHeight);
@@ -46,7 +46,9 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
     LinkLabel = new QLabel(this);
     LinkLabel->setObjectName(QStringLiteral("LinkLabel"));
     LinkLabel->setTextFormat(Qt::PlainText);
-    LinkLabel->setText(item.Link);
+    LinkLabel->setToolTip(item.Link);
+    LinkLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LinkLabel->setMinimumWidth(10);
     QFont f = LinkLabel->font();
     f.setUnderline(true);
     LinkLabel->setFont(f);
@@ -55,8 +57,10 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
     FileNameLabel = new QLabel(this);
     FileNameLabel->setObjectName(QStringLiteral("FileNameLabel"));
     FileNameLabel->setTextFormat(Qt::PlainText);
-    FileNameLabel->setText(item.OutputFileName);
     FileNameLabel->setToolTip(item.OutputFileName);
+    FileNameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FileNameLabel->setMinimumWidth(10);
+    FileNameLabel->installEventFilter(this);
     right->addWidget(LinkLabel);
     right->addWidget(FileNameLabel);
 
@@ -69,6 +73,10 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
     SubtitleList->setObjectName(QStringLiteral("SubtitleList"));
     SubtitleList->addItems(item.Subtitles);
     SubtitleList->setCurrentIndex(0);
+    for (QComboBox *list : {FormatList, SubtitleList}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(12);
+    }
     choosers->addRow(QStringLiteral("Format:"), FormatList);
     choosers->addRow(QStringLiteral("Subtitles:"), SubtitleList);
     right->addLayout(choosers);
@@ -92,6 +100,8 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
     right->addLayout(bottom);
     layout->addLayout(right, 1);
 
+    ElideTexts();
+
     connect(DeleteButton, &QPushButton::clicked, this, [this] { emit removeClicked(FIndex); });
     connect(FormatList, &QComboBox::currentIndexChanged, this,
             [this](int i) { emit formatChanged(FIndex, i); });
@@ -100,10 +110,33 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
 }
 
 bool TDownloadUIItem::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == LinkLabel || watched == FileNameLabel) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        ElideTexts();
     if (watched == LinkLabel && event->type() == QEvent::MouseButtonRelease &&
         LinkLabel->isEnabled())
-        TAppFrame::OpenLink(LinkLabel->text());
+        TAppFrame::OpenLink(FLink);
     return QFrame::eventFilter(watched, event);
+}
+
+void TDownloadUIItem::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    ElideTexts();
+}
+
+void TDownloadUIItem::ElideTexts() {
+    // Room left of the thumbnail and margins; the labels' own width once laid out.
+    // A label not laid out yet shows the whole text; its first resize cuts it.
+    const auto fit = [](QLabel *label, const QString &text) {
+        if (!label->isVisible()) {
+            label->setText(text);
+            return;
+        }
+        const int width = std::max(label->width(), 10);
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    };
+    fit(LinkLabel, FLink);
+    fit(FileNameLabel, FFileName);
 }
 
 void TDownloadUIItem::ResetProgressLabel() {

@@ -33,6 +33,9 @@ public:
     QLabel *ProgressLabel = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QPushButton *DeleteButton = nullptr;
+    // The whole link and file name (the labels show them shortened to fit).
+    QString Link() const { return FLink; }
+    QString FileName() const { return FFileName; }
 
 signals:
     void removeClicked(int index);
@@ -41,8 +44,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void SetControlsEnabled(bool on);
+    // Long texts are cut in the middle so the bar and "Remove" stay in sight.
+    void ElideTexts();
+    QString FLink;
+    QString FFileName;
     int FIndex = 0;
 };

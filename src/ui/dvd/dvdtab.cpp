@@ -1,5 +1,7 @@
 #include "dvdtab.h"
 
+#include "run/overallprogress.h"
+
 #include "app/appframe.h"
 #include "app/services.h"
 #include "app/userinterface.h"
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -274,6 +277,8 @@ void TDVDTab::ReadDVDBtnClick() {
         return;
     const QString folder = Normalized(DVDFolderEdit->text());
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // The titles shown belong to no folder that can be read now.
+        ClearDVDTitles();
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("Selected DVD folder doesn't exist."),
                                    TMsgKind::Error);
@@ -340,6 +345,9 @@ void TDVDTab::ClearDVDTitles() {
     TitlesList->clear();
     DVDAudioTracksList->clear();
     DVDSubtitleTracksList->clear();
+    // The chapters are the old disc's too.
+    StartChaperList->clear();
+    EndChapterList->clear();
     FCurrentTitle = -1;
     OutputFileNameEdit->clear();
 }
@@ -493,6 +501,8 @@ void TDVDTab::RefreshProgress() {
     if (FRun.TotalProgress() > DVDTotalProgressBar->value())
         DVDTotalProgressBar->setValue(FRun.TotalProgress());
     DVDInfoLabel->setText(FRun.InfoText());
+    if (OnOverallProgress)
+        OnOverallProgress(DVDTotalProgressBar->value());
 }
 
 void TDVDTab::DisableDVDControls() {
@@ -526,6 +536,8 @@ void TDVDTab::EnableDVDControls() {
     DVDInfoLabel->clear();
     DVDProgressBar->setValue(0);
     DVDTotalProgressBar->setValue(0);
+    if (OnOverallProgress)
+        OnOverallProgress(-1);
 }
 
 // ------------------------------------------------------------------- wiring
@@ -578,8 +590,14 @@ TDVDTab *TDVDTab::Install(TMainForm &Form) {
         if (form->ConversionPanel)
             form->ConversionPanel->setEnabled(on);
         form->SetMainMenuEnabled(on);
-        if (on)
-            form->setWindowTitle(form->windowTitle());
+    };
+    // The caption and the tray text follow the total; -1 puts the title back.
+    tab->OnOverallProgress = [form, framePtr](int percent) {
+        const QString title = framePtr->Title();
+        form->setWindowTitle(percent < 0 ? title : OverallProgress::Caption(percent, title));
+        if (form->TrayIcon)
+            form->TrayIcon->setToolTip(percent < 0 ? title
+                                                   : QString::number(percent) + QLatin1Char('%'));
     };
     tab->OnFiltersRequested = [form] {
         if (form->ConversionPanel)

@@ -103,6 +103,8 @@ public:
     // conversion choices.
     std::function<void()> OnFiltersRequested;
     std::function<void()> OnOptionsChanged;
+    // Called with the total percentage while a run goes on, and -1 when it ends.
+    std::function<void(int percent)> OnOverallProgress;
 
 signals:
     void readingFinished(bool ok);

@@ -296,10 +296,14 @@ void TConversionPanel::MainTabChanged(int index) {
     if (FConverter.Run().IsRunning())
         return;
     const bool converter = index == 0;
-    for (QWidget *w : std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn,
-                                                       UseSourceChkBtn, EnableSubBtn})
-        w->setEnabled(converter);
-    if (converter)
+    // The downloader saves into the output folder too: its folder controls stay
+    // usable while it is idle (a run disables the whole panel).
+    const bool folder = converter || index == 1;
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{DirectoryEdit, SelectBtn, OpenOutDirBtn, UseSourceChkBtn})
+        w->setEnabled(folder);
+    EnableSubBtn->setEnabled(converter);
+    if (folder)
         UseSourceChkBtnClick();
     StartBtn->setVisible(converter);
 }

@@ -115,6 +115,17 @@ void TConverterTab::CreateActions() {
             emit previewRequested(CurrentRow());
     });
     addAction(PreviewAction);
+    DelaysAction = new QAction(tr("Delays"), this);
+    DelaysAction->setToolTip(tr("Adjust the audio and subtitle delays in the preview"));
+    connect(DelaysAction, &QAction::triggered, this, [this] {
+        if (CurrentRow() >= 0)
+            emit previewRequested(CurrentRow());
+    });
+}
+
+void TConverterTab::SetTrimAction(QAction *trim) {
+    TrimBtn->setDefaultAction(trim);
+    TrimBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
 }
 
 void TConverterTab::CreateLayout() {
@@ -141,6 +152,20 @@ void TConverterTab::CreateLayout() {
     button(&UpBtn, QStringLiteral("UpBtn"), UpAction);
     button(&DownBtn, QStringLiteral("DownBtn"), DownAction);
     button(&PropertiesBtn, QStringLiteral("PropertiesBtn"), PropertiesAction);
+    auto toolButton = [this](QToolButton **slot, const QString &name, QAction *action) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setDefaultAction(action);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        *slot = b;
+    };
+    toolButton(&PreviewBtn, QStringLiteral("PreviewBtn"), PreviewAction);
+    toolButton(&DelaysBtn, QStringLiteral("DelaysBtn"), DelaysAction);
+    // Until the main window gives it its Trim item.
+    TrimBtn = new QToolButton(this);
+    TrimBtn->setObjectName(QStringLiteral("ButtonTrim"));
+    TrimBtn->setText(tr("Trim"));
+    TrimBtn->setEnabled(false);
     EffectsBtn = new QPushButton(tr("Effects"), this);
     EffectsBtn->setObjectName(QStringLiteral("EffectsBtn"));
     connect(EffectsBtn, &QPushButton::clicked, this, &TConverterTab::effectsRequested);
@@ -176,6 +201,7 @@ void TConverterTab::CreateLayout() {
     ListMenu->addAction(ReverseSelectionAction);
     ListMenu->addSeparator();
     ListMenu->addAction(PreviewAction);
+    ListMenu->addAction(DelaysAction);
     ListMenu->addAction(OpenDirectoryAction);
     ListMenu->addAction(PropertiesAction);
     connect(FileList, &QWidget::customContextMenuRequested, this,
@@ -203,6 +229,10 @@ void TConverterTab::CreateLayout() {
     buttons->addWidget(UpBtn);
     buttons->addWidget(DownBtn);
     buttons->addWidget(EffectsBtn);
+    buttons->addSpacing(8);
+    buttons->addWidget(PreviewBtn);
+    buttons->addWidget(DelaysBtn);
+    buttons->addWidget(TrimBtn);
     buttons->addStretch(1);
     buttons->addWidget(PropertiesBtn);
 
@@ -385,7 +415,12 @@ std::shared_ptr<QList<QMetaObject::Connection>> TConverterTab::ShowAdding(TMedia
         for (const QMetaObject::Connection &link : std::as_const(*links))
             disconnect(link);
         AddForm->hide();
-        if (CurrentRow() < 0)
+        // With nothing selected the first file of this adding is, so that its
+        // choosers show what it holds.
+        const int count = FConverter.MediaList().count();
+        if (CurrentRow() < 0 && added > 0 && count > 0)
+            SelectRows({std::max(0, count - added)});
+        else if (CurrentRow() < 0)
             FileListClick();
         emit addingFinished(added);
     });

@@ -87,6 +87,13 @@ public:
     QAction *OpenDirectoryAction = nullptr; // Ctrl+O
     QAction *PropertiesAction = nullptr;    // Ctrl+I
     QAction *PreviewAction = nullptr;       // Ctrl+P, double click
+    QAction *DelaysAction = nullptr;        // the preview, for the delays
+    // The toolbar's "Preview", "Delays" and "Trim"; Trim shows the main window's
+    // Trim item (SetTrimAction), which the Settings can disable.
+    QToolButton *PreviewBtn = nullptr;
+    QToolButton *DelaysBtn = nullptr;
+    QToolButton *TrimBtn = nullptr;
+    void SetTrimAction(QAction *trim);
 
 signals:
     // The preview window (and the small player) act on these.

@@ -1,6 +1,7 @@
 #include "trackchoosers.h"
 
 #include "media/medialist.h"
+#include "media/tracktext.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -60,7 +61,10 @@ void TTrackChoosers::ShowRow(int row) {
     const TFileInfoItem &item = FList.item(FRow);
     for (qsizetype i = 0; i < item.AudioTracks.size(); ++i) {
         const QString id = i < item.AudioIDs.size() ? QString::number(item.AudioIDs[i]) : QString();
-        AudioTracksList->addItem(id + QStringLiteral(". ") + item.AudioTracks[i]);
+        // Readable text; the kept text (for the language rules) is the tooltip.
+        AudioTracksList->addItem(id + QStringLiteral(". ") +
+                                 TrackText::ReadableAudioTrack(item.AudioTracks[i]));
+        AudioTracksList->setItemData(int(i), item.AudioTracks[i], Qt::ToolTipRole);
     }
     AudioTracksList->setCurrentIndex(item.AudioIndex < AudioTracksList->count() ? item.AudioIndex
                                                                                 : -1);

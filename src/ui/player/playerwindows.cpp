@@ -50,12 +50,8 @@ TPlayerWindows::TPlayerWindows(TMainForm &form) : QObject(&form) {
                 [preview, filters](int index) { preview->Preview1Click(index, filters); });
     form.TrimAction->setEnabled(true);
     connect(form.TrimAction, &QAction::triggered, trim, [trim] { trim->EditRangeBtnClick(); });
-    if (tab->ListMenu) {
+    if (tab->ListMenu)
         tab->ListMenu->addAction(form.TrimAction);
-        tab->ListMenu->addAction(QStringLiteral("Delays"), preview, [preview, tab, &form] {
-            preview->Preview1Click(tab->CurrentRow(), &form);
-        });
-    }
     connect(FSmallPlayer, &TSmallPlayer::previewRequested, preview,
             [preview, &form](int row) { preview->Preview1Click(row, &form); });
     connect(FSmallPlayer, &TSmallPlayer::trimRequested, trim,

@@ -26,8 +26,8 @@ namespace {
 QLineEdit *TimeEdit(QWidget *parent, const char *name) {
     auto *e = new QLineEdit(QStringLiteral("00:00:00"), parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
     e->setFixedWidth(80);
+    e->setToolTip(QStringLiteral("Type a time (hh:mm:ss) and press Enter"));
     return e;
 }
 } // namespace
@@ -87,6 +87,10 @@ void TRangeEditorForm::CreateControls() {
     SaveBtn = new QPushButton(QStringLiteral("Save Changes"), this);
     SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
     SaveBtn->setToolTip(QStringLiteral("Save values"));
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setTextFormat(Qt::PlainText);
+    StatusLabel->setWordWrap(true);
     CloseBtn = new QPushButton(QStringLiteral("Close"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     VolumeBar = PlayerControls::VolumeBar(this, 90);
@@ -133,6 +137,7 @@ void TRangeEditorForm::CreateControls() {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(DisplayPanel, 1);
     layout->addLayout(grid);
+    layout->addWidget(StatusLabel);
     layout->addLayout(buttons);
 
     connect(PlayBtn, &QToolButton::clicked, this, &TRangeEditorForm::PlayBtnClick);
@@ -151,6 +156,8 @@ void TRangeEditorForm::CreateControls() {
             &TRangeEditorForm::StepSecondForwardBtnClick);
     connect(ClearBtn, &QPushButton::clicked, this, &TRangeEditorForm::ClearBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TRangeEditorForm::SaveBtnClick);
+    connect(StartEdit, &QLineEdit::editingFinished, this, &TRangeEditorForm::StartEditDone);
+    connect(EndEdit, &QLineEdit::editingFinished, this, &TRangeEditorForm::EndEditDone);
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(VolumeBar, &TClickBar::clickedAt, this, &TRangeEditorForm::VolumeBarClicked);
     connect(VolumeDownBtn, &QToolButton::clicked, this, &TRangeEditorForm::VolumeDownBtnClick);
@@ -207,6 +214,8 @@ void TRangeEditorForm::FormShow() {
 void TRangeEditorForm::ShowRange() {
     StartValue = FRange->Start();
     EndValue = FRange->End();
+    if (StatusLabel)
+        StatusLabel->clear();
     StartBar->setValue(StartValue);
     EndBar->setValue(EndValue);
     StartEdit->setText(IntegerToTime(StartValue));
@@ -332,9 +341,41 @@ void TRangeEditorForm::ClearBtnClick() {
 void TRangeEditorForm::SaveBtnClick() {
     if (!ItemValid())
         return;
+    // A time still being typed counts.
+    if (StartEdit->hasFocus() || EndEdit->hasFocus()) {
+        StartEditDone();
+        EndEditDone();
+    }
     TFileInfoItem &m = FContext.List->item(VideoIndex);
     m.StartPosition = StartValue;
     m.EndPosition = EndValue;
+    StatusLabel->setText(QStringLiteral("Saved: ") + IntegerToTime(StartValue) +
+                         QStringLiteral(" to ") + IntegerToTime(EndValue) + QStringLiteral(" (") +
+                         IntegerToTime(EndValue - StartValue) + QStringLiteral(")."));
+}
+
+void TRangeEditorForm::StartEditDone() {
+    if (!FRange || StartEdit->text() == IntegerToTime(FRange->Start()))
+        return;
+    QString error;
+    if (FRange->TypeStart(StartEdit->text(), &error)) {
+        ShowRange();
+        return;
+    }
+    StatusLabel->setText(QStringLiteral("\"") + StartEdit->text() + QStringLiteral("\": ") + error);
+    StartEdit->setText(IntegerToTime(FRange->Start()));
+}
+
+void TRangeEditorForm::EndEditDone() {
+    if (!FRange || EndEdit->text() == IntegerToTime(FRange->End()))
+        return;
+    QString error;
+    if (FRange->TypeEnd(EndEdit->text(), &error)) {
+        ShowRange();
+        return;
+    }
+    StatusLabel->setText(QStringLiteral("\"") + EndEdit->text() + QStringLiteral("\": ") + error);
+    EndEdit->setText(IntegerToTime(FRange->End()));
 }
 
 void TRangeEditorForm::VolumeBarClicked(int level) {

@@ -51,6 +51,9 @@ public:
     QToolButton *StartBackBtn = nullptr, *StartForwardBtn = nullptr;
     QToolButton *EndBackBtn = nullptr, *EndForwardBtn = nullptr;
     QPushButton *ClearBtn = nullptr, *SaveBtn = nullptr, *CloseBtn = nullptr;
+    // What became of the last typed time or save: a refusal with its reason, or the
+    // saved range.
+    QLabel *StatusLabel = nullptr;
     TClickBar *VolumeBar = nullptr;
     QToolButton *VolumeDownBtn = nullptr, *VolumeUpBtn = nullptr;
     QTimer PositionTimer;
@@ -70,6 +73,9 @@ public:
     void StepSecondForwardBtnClick();
     void ClearBtnClick();
     void SaveBtnClick();
+    // A time typed into the start or end box (Enter or leaving the box).
+    void StartEditDone();
+    void EndEditDone();
     void VolumeBarClicked(int level);
     void VolumeDownBtnClick();
     void VolumeUpBtnClick();

@@ -87,7 +87,7 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
 
     TotalProgress = new QProgressBar(this);
     TotalProgress->setObjectName(QStringLiteral("TotalProgress"));
-    TotalProgress->setRange(0, 1);
+    TotalProgress->setRange(0, 1000);
     TotalProgress->setValue(0);
     TotalProgress->setTextVisible(false);
     ProgressLabel = new QLabel(QStringLiteral("0/0"), this);
@@ -142,12 +142,13 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
 
     connect(&FRun, &TConversionRun::runStarted, this, &TProgressView::ShowConvertingView);
     connect(&FRun, &TConversionRun::runEnded, this, &TProgressView::ShowNormalView);
+    // The label counts finished jobs; the bar moves within a job as well (thousandths
+    // of the run, each running job counted by its own percentage).
     connect(&FRun, &TConversionRun::progressChanged, this, [this](int position, int maximum) {
-        TotalProgress->setRange(0, std::max(maximum, 1));
-        TotalProgress->setValue(position);
         ProgressLabel->setText(QString::number(position) + QLatin1Char('/') +
                                QString::number(maximum));
     });
+    connect(&FRun, &TConversionRun::overallChanged, TotalProgress, &QProgressBar::setValue);
     connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {

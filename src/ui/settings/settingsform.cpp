@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +58,44 @@ QWidget *BarWithEdit(QSlider *bar, QLineEdit *edit, QWidget *parent) {
     layout->addWidget(bar, 1);
     layout->addWidget(edit);
     return row;
+}
+
+// Up and Down keys in an edit step its track bar by one.
+class TBarKeys : public QObject {
+public:
+    TBarKeys(QSlider *bar, QObject *parent) : QObject(parent), FBar(bar) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                FBar->setValue(FBar->value() + (key == Qt::Key_Up ? 1 : -1));
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QSlider *FBar;
+};
+
+// Makes a bar's number edit take typing (whole numbers in the bar's range, the
+// bar follows at once) and the Up and Down keys.
+void MakeEditable(QSlider *bar, QLineEdit *edit) {
+    edit->setReadOnly(false);
+    edit->setValidator(new QIntValidator(bar->minimum(), bar->maximum(), edit));
+    edit->installEventFilter(new TBarKeys(bar, edit));
+    QObject::connect(edit, &QLineEdit::textEdited, bar, [bar, edit](const QString &text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok && value >= bar->minimum() && value <= bar->maximum())
+            bar->setValue(value);
+    });
+    // Leaving the edit with an unfinished number shows the bar's value again.
+    QObject::connect(edit, &QLineEdit::editingFinished, bar,
+                     [bar, edit] { edit->setText(QString::number(bar->value())); });
 }
 
 void SetIndex(QComboBox *list, int index) {
@@ -267,6 +307,7 @@ QWidget *TSettingsForm::CreateDownloaderPage() {
     ProcessCountEdit = LineEdit(QStringLiteral("ProcessCountEdit"), page);
     form->addRow(QStringLiteral("Parallel download count:"),
                  BarWithEdit(ProcessCountBar, ProcessCountEdit, page));
+    MakeEditable(ProcessCountBar, ProcessCountEdit);
     // The site whose watch pages the ids of a playlist or user page are added as.
     WatchHostEdit = LineEdit(QStringLiteral("WatchHostEdit"), page);
     WatchHostEdit->setPlaceholderText(QStringLiteral("https://www.youtube.com"));
