@@ -8,6 +8,9 @@
 # Nothing is written into P/lib/vantri while the program runs: per-user data lives in
 # the XDG folders.
 
+# Installing (and CPack) takes what is built and builds nothing: build the program
+# and its desktop files first (cmake --build build --target vantri_desktop).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(VANTRI_APP_ID org.example.vantri)
 set(VANTRI_PRIVATE_DIR lib/vantri)
 set(VANTRI_DESKTOP_SOURCE ${CMAKE_SOURCE_DIR}/resources/desktop)
@@ -48,7 +51,7 @@ list(APPEND VANTRI_DESKTOP_OUTPUTS ${VANTRI_DESKTOP_BUILD}/changelog.gz)
 if(VANTRI_HELP2MAN)
     add_custom_command(OUTPUT ${VANTRI_DESKTOP_BUILD}/vantri.1 ${VANTRI_DESKTOP_BUILD}/vantri.1.gz
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                ${VANTRI_HELP2MAN} --no-info --no-discard-stderr --section=1
+                ${VANTRI_HELP2MAN} --no-info --section=1
                 --version-string=${PROJECT_VERSION} --source=Vantri --manual="User Commands"
                 --include=${VANTRI_DESKTOP_SOURCE}/vantri.h2m
                 --output=${VANTRI_DESKTOP_BUILD}/vantri.1 $<TARGET_FILE:vantri>

@@ -12,6 +12,7 @@ VANTRI_PACKAGES=(
     libgtest-dev googletest
     ffmpeg mplayer mencoder yt-dlp imagemagick dvdauthor
     xvfb xauth
+    desktop-file-utils appstream librsvg2-bin help2man dpkg-dev file lintian
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
 VANTRI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

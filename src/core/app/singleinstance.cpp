@@ -106,24 +106,24 @@ void TSingleInstance::finishHandOver(Outcome outcome) {
 bool TSingleInstance::Listen() {
     if (m_server)
         return true;
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_name)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            delete server;
-            return false;
-        }
-        // A socket file is there: a live window answers the connection at once (a
-        // local socket connects or is refused without waiting), an ended one's file
-        // is stale and is replaced.
+    // A live window answers a connection at once (a local socket connects or is
+    // refused without waiting): it keeps the name. The socket file of an ended one
+    // is stale and is replaced (listening with access options would replace even a
+    // live one's file, so the check comes first).
+    {
         QLocalSocket probe;
         probe.connectToServer(m_name);
         const bool live = probe.state() != QLocalSocket::UnconnectedState;
         probe.abort();
-        if (live || !QLocalServer::removeServer(m_name) || !server->listen(m_name)) {
-            delete server;
+        if (live)
             return false;
-        }
+    }
+    QLocalServer::removeServer(m_name);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_name)) {
+        delete server;
+        return false;
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
