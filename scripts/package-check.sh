@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 [ $# -gt 0 ] && VANTRI_BUILD="$1"
 vantri_install_packages
-vantri_build
+vantri_build --target vantri_desktop
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

@@ -229,7 +229,7 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationAndNamesItsDependencies) {
     ASSERT_TRUE(QFileInfo(deb).isFile()) << made.out.toStdString();
 
     int code = -1;
-    const QString info = testutil::runTool("/usr/bin/dpkg-deb", {"-f", deb}, &code);
+    const QString info = "\n" + testutil::runTool("/usr/bin/dpkg-deb", {"-f", deb}, &code);
     ASSERT_EQ(code, 0) << info.toStdString();
     EXPECT_TRUE(info.contains("\nPackage: vantri\n")) << info.toStdString();
     EXPECT_TRUE(info.contains("\nArchitecture: amd64\n"));
@@ -267,6 +267,11 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationAndNamesItsDependencies) {
         EXPECT_TRUE(line.contains(" root/root ")) << line.toStdString();
         EXPECT_TRUE(line.contains(" ./usr/") || line.endsWith(" ./")) << line.toStdString();
     }
+
+    // lintian finds no error in it.
+    const QString lint = testutil::runTool("/usr/bin/lintian", {deb}, &code, 300000);
+    for (const QString &line : lint.split('\n'))
+        EXPECT_FALSE(line.startsWith("E:")) << lint.toStdString();
 
     // The unpacked program is stripped and answers --help.
     QTemporaryDir root;
