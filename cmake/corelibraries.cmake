@@ -25,6 +25,8 @@ macro(vantri_core_libraries)
     vantri_core_library(logs)
     target_link_libraries(vantri_logs PRIVATE PkgConfig::LIBZIP)
     vantri_core_library(app vantri_settings vantri_external vantri_logs)
+    # One window per user: later starts hand their files over a local socket.
+    target_link_libraries(vantri_app PUBLIC Qt6::Network)
     vantri_core_library(media vantri_app)
     vantri_core_library(encode vantri_media)
     vantri_core_library(run vantri_encode)

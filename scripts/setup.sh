@@ -16,6 +16,7 @@ VANTRI_PACKAGES=(
     xvfb xauth
     openbox xdotool
     xdg-utils
+    desktop-file-utils appstream librsvg2-bin help2man dpkg-dev file lintian
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
 VANTRI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -24,6 +24,7 @@
 #include "run/headlessrun.h"
 #include "screenshots.h"
 #include "settingsform.h"
+#include "singlewindow.h"
 #include "skin.h"
 #include "tools/toolwindows.h"
 
@@ -137,6 +138,11 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(branding.Name);
     QCoreApplication::setApplicationVersion(branding.Version);
     Skin::ApplySkin(branding); // the run buttons' style
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.vantri"));
+    // One main window per user: a start that would open a second one hands its
+    // command line (files opened from the file manager) to the open window and ends.
+    if (int code = 0; TSingleWindow::HandOverToOpenWindow(branding.Name, options, &code))
+        return code;
 
     // 2. Application icon.
     const QString iconPath = installDir + QStringLiteral("/icon.png");
@@ -197,6 +203,8 @@ int main(int argc, char **argv) {
     TProgressView::Install(form);             // the conversion progress view
     TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
     TPlayerWindows::Install(form);            // small player, Preview, Trim
+    if (TSingleWindow::OpensWindow(options))
+        new TSingleWindow(branding.Name, form, frame); // later starts' files; owned by form
 
     if (headless) {
         QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {

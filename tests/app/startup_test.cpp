@@ -229,24 +229,31 @@ TEST(CommandLineTest, ListFileAndRunAsap) {
     struct Case {
         QStringList args;
         QString listAdded; // empty: none
+        QStringList files; // media files to add (opened from the file manager)
         bool started;
     };
+    const QString other = folders.root() + "/other clip.mkv";
+    writeFile(other);
     const QList<Case> cases = {
-        {{"vantri"}, {}, false},
-        {{"vantri", listUpper}, listUpper, false},
-        {{"vantri", listLower, "runasap"}, listLower, true},
-        {{"vantri", media}, {}, false},
-        {{"vantri", folders.root() + "/missing.txt"}, {}, false},
-        {{"vantri", folderTxt}, {}, false},
-        {{"vantri", media, "RunAsap"}, {}, true},
-        {{"vantri", "", "RUNASAP"}, {}, true},
-        {{"vantri", listLower, "runasap2"}, listLower, false},
-        {{"vantri", "runasap"}, {}, false},
+        {{"vantri"}, {}, {}, false},
+        {{"vantri", listUpper}, listUpper, {}, false},
+        {{"vantri", listLower, "runasap"}, listLower, {}, true},
+        {{"vantri", media}, {}, {media}, false},
+        {{"vantri", media, other}, {}, {media, other}, false},
+        {{"vantri", listLower, media}, listLower, {}, false},
+        {{"vantri", folders.root() + "/missing.txt"}, {}, {}, false},
+        {{"vantri", folders.root() + "/missing.mp4", media}, {}, {media}, false},
+        {{"vantri", folderTxt}, {}, {}, false},
+        {{"vantri", media, "RunAsap"}, {}, {media}, true},
+        {{"vantri", "", "RUNASAP"}, {}, {}, true},
+        {{"vantri", listLower, "runasap2"}, listLower, {}, false},
+        {{"vantri", "runasap"}, {}, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         TTestApp core(kTitle);
         QSignalSpy lists(&core.frame, &TAppFrame::addFileListFileRequested);
+        QSignalSpy files(&core.frame, &TAppFrame::addFilesRequested);
         QSignalSpy starts(&core.frame, &TAppFrame::startConversionRequested);
         core.frame.HandleCommandLine(c.args);
         if (c.listAdded.isEmpty()) {
@@ -254,6 +261,12 @@ TEST(CommandLineTest, ListFileAndRunAsap) {
         } else {
             ASSERT_EQ(lists.count(), 1);
             EXPECT_EQ(lists.at(0).at(0).toString(), c.listAdded);
+        }
+        if (c.files.isEmpty()) {
+            EXPECT_EQ(files.count(), 0);
+        } else {
+            ASSERT_EQ(files.count(), 1);
+            EXPECT_EQ(files.at(0).at(0).toStringList(), c.files);
         }
         EXPECT_EQ(starts.count(), c.started ? 1 : 0);
     }

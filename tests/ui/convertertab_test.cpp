@@ -357,3 +357,24 @@ TEST_F(ConverterTabTest, PropertiesShowAndSaveTheReport) {
 }
 
 } // namespace
+
+TEST_F(ConverterTabTest, OpenedFilesWaitForTheAddingInProgressAndComeInOrder) {
+    // Files opened from the file manager (or handed over by a later start) while a
+    // list file is still being added are added after it, none lost.
+    const QString first = copyClip(testutil::clipAudioOnly(), dir.path() + "/listed.mp3");
+    const QString second = copyClip(testutil::clipSmall(), dir.path() + "/opened one.mp4");
+    const QString third = copyClip(testutil::clipAudioOnly(), dir.path() + "/opened two.mp3");
+    QFile listFile(dir.path() + "/list.txt");
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write((first + "\n").toUtf8());
+    listFile.close();
+    QSignalSpy ended(tab.get(), &TConverterTab::addingFinished);
+    core->frame.HandleCommandLine({"vantri", listFile.fileName()});
+    ASSERT_TRUE(core->converter.Adder().isAdding());
+    core->frame.HandleCommandLine({"vantri", second});
+    core->frame.HandleCommandLine({"vantri", third, "runasap2"});
+    ASSERT_TRUE(testutil::waitFor([&] { return list().count() == 3; }, 120000));
+    EXPECT_EQ(rowNames(), (QStringList{"listed.mp3", "opened one.mp4", "opened two.mp3"}));
+    EXPECT_TRUE(testutil::waitFor([&] { return ended.count() == 2; }, 30000));
+    EXPECT_FALSE(core->converter.Adder().isAdding());
+}

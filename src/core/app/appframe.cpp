@@ -147,10 +147,27 @@ bool TAppFrame::TakeListFileAddingStarted() {
     return std::exchange(FListFileAddingStarted, false);
 }
 
+QStringList TAppFrame::MediaFileArguments(const QStringList &arguments) {
+    QStringList files;
+    if (!ListFileArgument(arguments).isEmpty())
+        return files;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg.isEmpty() || (i == 2 && arg.toLower() == QLatin1String("runasap")))
+            continue;
+        // A missing name or a folder is no file to add (the adding would skip it).
+        if (const QFileInfo info(arg); info.isFile())
+            files << info.absoluteFilePath();
+    }
+    return files;
+}
+
 void TAppFrame::HandleCommandLine(const QStringList &arguments) {
     const QString list = ListFileArgument(arguments);
     if (!list.isEmpty())
         emit addFileListFileRequested(list);
+    if (const QStringList files = MediaFileArguments(arguments); !files.isEmpty())
+        emit addFilesRequested(files);
     if (arguments.size() > 2 && arguments.at(2).toLower() == QLatin1String("runasap"))
         emit startConversionRequested();
 }

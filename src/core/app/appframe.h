@@ -50,11 +50,16 @@ public:
     // ------------------------------------------------------------ first showing
     // The steps of the first showing, in order.
     void RunFirstShowSequence(const QStringList &arguments);
-    // Command line: argument 1 a ".txt" list file, argument 2 "runasap".
-    // Arguments as in QCoreApplication::arguments() (index 0 = program).
+    // Command line: argument 1 a ".txt" list file, argument 2 "runasap"; or media
+    // files (opened from the file manager) to add to the list. Arguments as in
+    // QCoreApplication::arguments() (index 0 = program). Also for the arguments a
+    // later start hands to the open window.
     void HandleCommandLine(const QStringList &arguments);
     // The existing ".txt" list file that argument 1 names, absolute; empty if none.
     static QString ListFileArgument(const QStringList &arguments);
+    // Without a list file: the existing files named by the positional arguments,
+    // absolute, in order ("runasap" as argument 2 is no file).
+    static QStringList MediaFileArguments(const QStringList &arguments);
     // The list file's adding was started before the windows were built, so that its
     // files are probed meanwhile: its addFileListFileRequested then shows that adding
     // instead of starting another. Taking the mark clears it.
@@ -74,6 +79,8 @@ signals:
     // Argument 1 names an existing ".txt" list file: add its lines to the media list
     // (or show the adding already started for it, TakeListFileAddingStarted).
     void addFileListFileRequested(const QString &listFile);
+    // Media files named on the command line: add them to the media list.
+    void addFilesRequested(const QStringList &files);
     // Argument 2 is "runasap": act as if Start were pressed.
     void startConversionRequested();
     void refreshOptionSummaryRequested();

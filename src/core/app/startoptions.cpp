@@ -81,9 +81,14 @@ QString TStartOptions::HelpText(const QString &program) {
                                                                  : QFileInfo(program).fileName();
     return QStringLiteral(
                "Usage: %1 [options] [LISTFILE.txt [runasap]]\n"
+               "   or: %1 [FILE...]\n"
                "\n"
                "  LISTFILE.txt          add every file named in the list (one path a line)\n"
                "  runasap               start the conversion at once (second argument)\n"
+               "  FILE...               add these media files to the list\n"
+               "\n"
+               "One window is open per user: a later start hands its files (or list file\n"
+               "and runasap) to the window already open and ends.\n"
                "\n"
                "Options:\n"
                "  --help                show this text and exit\n"

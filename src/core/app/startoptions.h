@@ -5,7 +5,7 @@
 
 // The program's command line. Options begin with "--"; everything else is a
 // positional argument (argument 1: a ".txt" list of media files, argument 2:
-// "runasap"). "--" ends the options.
+// "runasap"; or media files to add). "--" ends the options.
 //
 // To add an option: a field below, a row in the table of Parse, a line in HelpText.
 struct TStartOptions {

@@ -26,6 +26,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const char *const AllSupported = "*.flv *.m2v *.avi *.mkv *.mpeg *.mpg *.mov *.wmv *.mp4 *.m4v "
@@ -51,6 +53,7 @@ TConverterTab::TConverterTab(TAppFrame &frame, TConverter &converter, QWidget *p
     AddForm = new TAddForm(this);
     InfoForm = new TInfoForm(this);
     connect(&FFrame, &TAppFrame::addFileListFileRequested, this, &TConverterTab::AddFileListFile);
+    connect(&FFrame, &TAppFrame::addFilesRequested, this, &TConverterTab::AddOpenedFiles);
     // Drops on any part of the main window that does not take them itself.
     if (QWidget *top = window(); top && top != this) {
         top->setAcceptDrops(true);
@@ -478,6 +481,34 @@ void TConverterTab::AddFileListFile(const QString &listFile) {
         return;
     }
     RunAdding([listFile](TMediaAdder &adder) { return adder.AddFileListFile(listFile); });
+}
+
+void TConverterTab::AddOpenedFiles(const QStringList &files) {
+    FOpenedFiles << files;
+    AddWaitingOpenedFiles();
+}
+
+void TConverterTab::AddWaitingOpenedFiles() {
+    if (FOpenedFiles.isEmpty())
+        return;
+    TMediaAdder &adder = FConverter.Adder();
+    if (adder.isAdding()) {
+        if (!FWaitingForAdder) {
+            FWaitingForAdder = true;
+            connect(
+                &adder, &TMediaAdder::finished, this,
+                [this] {
+                    FWaitingForAdder = false;
+                    // After the adding's own end handlers.
+                    QMetaObject::invokeMethod(this, &TConverterTab::AddWaitingOpenedFiles,
+                                              Qt::QueuedConnection);
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    const QStringList files = std::exchange(FOpenedFiles, QStringList());
+    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
 }
 
 void TConverterTab::dragEnterEvent(QDragEnterEvent *event) {

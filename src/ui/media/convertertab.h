@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,10 @@ public:
     void AddDroppedFiles(const QStringList &paths);
     // Every line of a text list file (the command line's argument 1).
     void AddFileListFile(const QString &listFile);
+    // Files named on the command line (opened from the file manager, or handed over
+    // by a later start). They wait while another adding is in progress, then are
+    // added in the order they came.
+    void AddOpenedFiles(const QStringList &files);
     void RemoveClick();
     void RemoveAllClick();
     void UpClick();
@@ -118,8 +123,11 @@ private:
     // connections that follow it.
     std::shared_ptr<QList<QMetaObject::Connection>> ShowAdding(TMediaAdder &adder);
     QString StartFolder() const;
+    void AddWaitingOpenedFiles();
 
     TAppFrame &FFrame;
     TConverter &FConverter;
     QString FCurrentPath;
+    QStringList FOpenedFiles; // waiting for the adding in progress to end
+    bool FWaitingForAdder = false;
 };
