@@ -350,7 +350,8 @@ TEST(SequenceTest, CloseRemovesOnlyItsOwnTempFolderWithWhatItHolds) {
     ScopedUserFolders folders;
     ScopedServices services;
     TTestApp core(kTitle);
-    ASSERT_TRUE(core.frame.Startup());
+    core.frame.Startup(); // no tools here: only the folders count
+    ASSERT_TRUE(QFileInfo(core.frame.Folders().Temp).isDir());
     writeFile(core.frame.Folders().Temp + "left/behind.txt");
     // Another instance's folder beside it, and a file of an older version in the root.
     const QString other = core.frame.Folders().TempRoot + "instance-other/";

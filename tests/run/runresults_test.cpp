@@ -343,10 +343,9 @@ TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
 // audio track and the audio is not turned off. Extra FFmpeg arguments that drop the
 // sound stand in for any tool run that loses it without an error.
 TEST_F(RunResults, AnOutputWithoutTheSoundAskedForFails) {
-    const QString silent =
-        makeMedia(QStringLiteral("clip_v_720x405.mp4"),
-                  {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=3", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString silent = makeMedia(
+        QStringLiteral("clip_v_720x405.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=3", "-c:v", "mpeg4"});
     const struct {
         const char *name;
         QString source;

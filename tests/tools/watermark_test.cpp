@@ -261,10 +261,9 @@ TEST_F(WatermarkTest, ReadsTheLengthInWholeSeconds) {
 // arguments of the main window that drop the sound make FFmpeg exit 0 with less than
 // was asked for, and that run fails. A silent source makes a silent result that counts.
 TEST_F(WatermarkTest, TheResultHoldsTheStreamsItWasMadeFor) {
-    const QString silent =
-        makeMedia(QStringLiteral("wm_blue_silent_720x405.mp4"),
-                  {"-f", "lavfi", "-i", "color=c=blue:size=720x405:rate=10:duration=1", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const QString silent = makeMedia(
+        QStringLiteral("wm_blue_silent_720x405.mp4"),
+        {"-f", "lavfi", "-i", "color=c=blue:size=720x405:rate=10:duration=1", "-c:v", "mpeg4"});
     const struct {
         const char *name;
         QString video;

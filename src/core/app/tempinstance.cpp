@@ -90,7 +90,13 @@ bool Claim(const QString &rootPath) {
         QDir(folder).removeRecursively();
     if (!QDir().mkdir(folder, kPrivate))
         return false;
-    locks.insert(root, std::shared_ptr<QLockFile>(std::move(lock)));
+    // A lock whose file went away with its folder (removed by someone else) is not
+    // unlocked: QLockFile would complain that it cannot remove the file. Its
+    // descriptor stays open until the process ends.
+    locks.insert(root, std::shared_ptr<QLockFile>(lock.release(), [](QLockFile *held) {
+                     if (QFileInfo::exists(held->fileName()))
+                         delete held;
+                 }));
     RemoveLeftovers(root);
     return true;
 }
