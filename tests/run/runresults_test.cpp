@@ -353,10 +353,10 @@ TEST_F(RunResults, AnOutputWithoutTheSoundAskedForFails) {
         QString extra;
         bool done;
     } cases[] = {
+        {"sound kept", clipVideoAudio(), acMp2, "", true},
         {"sound dropped", clipVideoAudio(), acMp2, "-an", false},
         {"sound turned off", clipVideoAudio(), acNone, "-an", true},
         {"a source without sound", silent, acMp2, "", true},
-        {"sound kept", clipVideoAudio(), acMp2, "", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +374,8 @@ TEST_F(RunResults, AnOutputWithoutTheSoundAskedForFails) {
         EXPECT_EQ(jobs[0].End, TJobEnd::Exited);
         EXPECT_EQ(jobs[0].ExitStatus, 0);
         EXPECT_EQ(jobs[0].Done, c.done) << jobs[0].Failure.toStdString();
-        EXPECT_EQ(completed.first().first().toBool(), c.done);
+        EXPECT_EQ(completed.first().first().toBool(), c.done)
+            << Services::logs().MainLog.join('\n').toStdString();
         EXPECT_EQ(run.FailedCount(), c.done ? 0 : 1);
         if (!c.done) {
             EXPECT_TRUE(jobs[0].Failure.startsWith("exited with code 0, but wrote no audio into "))
