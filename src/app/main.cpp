@@ -38,7 +38,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -82,35 +81,41 @@ void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext &context,
 } // namespace
 
 int main(int argc, char **argv) {
-    // A run from a terminal without a display keeps its windows offscreen, and the
-    // help needs no display either.
-    for (int i = 1; i < argc; ++i)
-        if ((std::strcmp(argv[i], "--quit-when-done") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-             std::strcmp(argv[i], "--dvd") == 0 || std::strncmp(argv[i], "--dvd=", 6) == 0 ||
-             std::strncmp(argv[i], "--download", 10) == 0 || std::strcmp(argv[i], "-h") == 0) &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qInstallMessageHandler(QuietOffscreenHandler);
-    // Players embed MPlayer's picture into native child windows of their own.
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    QApplication app(argc, argv);
-    // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
-    // sequence, as if the main window were closed.
-    TSignalWatcher terminationWatcher;
-    const TStartOptions options = TStartOptions::Parse(QCoreApplication::arguments());
+    // The command line is read from a copy of argv before Qt sees it: Qt's windowing
+    // layer takes some options for its own (xcb reads "--title" as "-title").
+    const QStringList arguments = TStartOptions::FromArgv(argc, argv);
+    const TStartOptions options = TStartOptions::Parse(arguments);
     if (options.Help) {
-        std::fputs(qPrintable(TStartOptions::HelpText(QCoreApplication::arguments().value(0))),
-                   stdout);
+        std::fputs(qPrintable(TStartOptions::HelpText(arguments.value(0))), stdout);
         return 0;
     }
     if (!options.Error.isEmpty()) {
         std::fprintf(stderr, "%s\n%s", qPrintable(options.Error),
-                     qPrintable(TStartOptions::HelpText(QCoreApplication::arguments().value(0))));
+                     qPrintable(TStartOptions::HelpText(arguments.value(0))));
         return 2;
     }
+    // A run from a terminal without a display keeps its windows offscreen.
+    if ((options.QuitWhenDone || !options.DvdFolder.isEmpty() || !options.DownloadList.isEmpty()) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qInstallMessageHandler(QuietOffscreenHandler);
+    // Players embed MPlayer's picture into native child windows of their own.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // Qt gets the program name and its own options only.
+    std::vector<QByteArray> qtArguments;
+    for (const QString &argument : options.QtArguments)
+        qtArguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> qtArgv;
+    for (QByteArray &argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
+    QApplication app(qtArgc, qtArgv.data());
+    // A session that ends the program (SIGTERM, SIGINT, SIGHUP) gets the closing
+    // sequence, as if the main window were closed.
+    TSignalWatcher terminationWatcher;
 
     // Screenshot runs answer nothing: their messages go to standard error.
     const bool screenshots = !options.ScreenshotsDir.isEmpty();

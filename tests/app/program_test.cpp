@@ -150,15 +150,18 @@ TEST(ProgramTest, TerminationSignalClosesTheProgramWithItsClosingSequence) {
                                            : QStringList{"vantri.dll", "icon.png"});
         const QString program = copyProgram(install);
         const QString data = folders.root() + "/home/.local/share/Vantri";
-        const QString temp = folders.root() + "/tmp/Vantri";
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(program, {});
         ASSERT_TRUE(p.waitForStarted());
+        // The instance's own temporary folder.
+        const QString temp =
+            folders.root() + "/tmp/Vantri/instance-" + QString::number(p.processId());
         // Start-up has made the script folder: the signal handling is in place.
         ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(data + "/Script").isDir(); }));
+        ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(temp).isDir(); }));
         QFile thumb(temp + "/thumb.jpg");
         ASSERT_TRUE(thumb.open(QIODevice::WriteOnly));
         thumb.close();
@@ -174,5 +177,6 @@ TEST(ProgramTest, TerminationSignalClosesTheProgramWithItsClosingSequence) {
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(data + "/pos.dat"));
         EXPECT_FALSE(QFileInfo::exists(temp + "/thumb.jpg"));
+        EXPECT_FALSE(QFileInfo::exists(temp));
     }
 }

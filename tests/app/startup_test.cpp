@@ -51,7 +51,10 @@ TEST(StartupTest, FoldersFollowTheUserFoldersAndTheTitle) {
     const QString root = folders.root();
     EXPECT_EQ(core.frame.Folders().AppData, root + "/home/.local/share/VantriTest/");
     EXPECT_EQ(core.frame.Folders().MyDoc, root + "/home/Documents/VantriTest/");
-    EXPECT_EQ(core.frame.Folders().Temp, root + "/tmp/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().TempRoot, root + "/tmp/VantriTest/");
+    EXPECT_EQ(core.frame.Folders().Temp, root + "/tmp/VantriTest/instance-" +
+                                             QString::number(QCoreApplication::applicationPid()) +
+                                             "/");
     EXPECT_EQ(core.frame.Folders().Log, root + "/home/.local/share/VantriTest/logs/");
     EXPECT_EQ(core.frame.Tools().MEncoder64, core.frame.Tools().Mencoder);
     EXPECT_EQ(core.frame.Tools().MpeCreator, install.path() + "/mp4creator");
@@ -89,7 +92,8 @@ TEST(StartupTest, AnEmptyOrOddTitleNeverPointsTheFoldersAtSharedPlaces) {
         TTestApp core(title);
         EXPECT_EQ(core.frame.Folders().AppData,
                   folders.root() + "/home/.local/share/" + name + "/");
-        EXPECT_EQ(core.frame.Folders().Temp, folders.root() + "/tmp/" + name + "/");
+        EXPECT_EQ(core.frame.Folders().TempRoot, folders.root() + "/tmp/" + name + "/");
+        EXPECT_TRUE(core.frame.Folders().Temp.startsWith(core.frame.Folders().TempRoot));
         EXPECT_EQ(core.frame.Folders().MyDoc, folders.root() + "/home/Documents/" + name + "/");
     }
 }
@@ -350,15 +354,24 @@ TEST(SequenceTest, CloseStopsSavesAndRemovesTemporaryFilesInOrder) {
                                   "encoderlogs stray=0 thumb=0 temp=1", "choices temp=0"}));
     EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().AppData + "run.tmp"));
     EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().AppData + "info.dat"));
-    // dvdogg.txt was the last file: the emptied temp folder is gone too.
+    // The instance's temporary folder is gone, and the shared root with it.
     EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().Temp));
+    EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().TempRoot));
 }
 
-TEST(SequenceTest, CloseKeepsATempFolderThatStillHoldsFiles) {
+TEST(SequenceTest, CloseRemovesOnlyItsOwnTempFolderWithWhatItHolds) {
     ScopedUserFolders folders;
     ScopedServices services;
     TTestApp core(kTitle);
-    writeFile(core.frame.Folders().Temp + "other-window.txt");
+    core.frame.Startup(); // no tools here: only the folders count
+    ASSERT_TRUE(QFileInfo(core.frame.Folders().Temp).isDir());
+    writeFile(core.frame.Folders().Temp + "left/behind.txt");
+    // Another instance's folder beside it, and a file of an older version in the root.
+    const QString other = core.frame.Folders().TempRoot + "instance-other/";
+    writeFile(other + "names.txt");
+    writeFile(core.frame.Folders().TempRoot + "old.txt");
     core.frame.RunCloseSequence();
-    EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().Temp + "other-window.txt"));
+    EXPECT_FALSE(QFileInfo::exists(core.frame.Folders().Temp));
+    EXPECT_TRUE(QFileInfo::exists(other + "names.txt"));
+    EXPECT_TRUE(QFileInfo::exists(core.frame.Folders().TempRoot + "old.txt"));
 }

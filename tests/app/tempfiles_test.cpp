@@ -1,6 +1,7 @@
 // Removal of temporary files on real folders, and the small frame utilities.
 #include "app/busycursor.h"
 #include "app/services.h"
+#include "app/tempinstance.h"
 #include "logs/logs.h"
 #include "testapp.h"
 #include "testutil.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using testutil::ScopedServices;
@@ -167,4 +169,85 @@ TEST(FrameUtilityTest, OpenLinkAsksTheDesktopUnderANestedBusyCursor) {
     EXPECT_EQ(cursor, QStringList({"busy", "normal", "busy", "normal"}));
     EXPECT_EQ(services.desktop.opened,
               QStringList({"https://example.org/help", "/tmp/readme.txt"}));
+}
+
+// Every instance of the program works in a temporary folder of its own: a second
+// instance that starts and ends (here a headless DVD run that fails at once) leaves the
+// first one's folder and files alone, and the leftovers of an instance that was killed
+// are removed by the next one that starts.
+TEST(TempInstanceTest, TwoProgramsKeepToTheirOwnTemporaryFolders) {
+    ScopedUserFolders folders;
+    const QString root = qEnvironmentVariable("TMPDIR") + "/Vantri/";
+    const QString program = testutil::installDir() + "/vantri";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setStandardInputFile(QProcess::nullDevice());
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    const QString own = root + "instance-" + QString::number(first.processId()) + "/";
+    ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(own).isDir(); }, 60000))
+        << own.toStdString();
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                              QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // The first showing removes the thumbnails of its own folder: once that has
+    // happened (or a while has passed), the files of a running download go in.
+    writeFile(own + "thumb.jpg");
+    testutil::waitFor([&] { return !QFileInfo::exists(own + "thumb.jpg"); }, 10000);
+    writeFile(own + "0.txt");
+    writeFile(own + "thumb.jpg");
+
+    const auto runSecond = [&] {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setStandardInputFile(QProcess::nullDevice());
+        second.start(program, {"--dvd", folders.root() + "/no such dvd"});
+        EXPECT_TRUE(second.waitForFinished(120000));
+        EXPECT_EQ(second.exitCode(), 2) << second.readAll().toStdString();
+        return second.processId();
+    };
+    runSecond();
+    EXPECT_TRUE(QFileInfo::exists(own + "0.txt"));
+    EXPECT_TRUE(QFileInfo::exists(own + "thumb.jpg"));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    // The first instance is killed: its folder stays until another instance starts.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(own + "0.txt"));
+    runSecond();
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_TRUE(
+        QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(root).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+}
+
+TEST(TempInstanceTest, ClaimMakesAPrivateFolderAndSweepsOnlyWhatNobodyHolds) {
+    ScopedUserFolders folders;
+    const QString root = folders.root() + "/tmp/Sweep/";
+    // Leftovers of instances that are gone: a folder without a lock, a lone lock file,
+    // and a folder of an earlier process that had this process's id.
+    const QString own = root + TempInstance::FolderName() + "/";
+    writeFile(root + "instance-1/a/b.txt");
+    writeFile(root + "instance-2.lock");
+    writeFile(own + "stale.txt");
+    writeFile(root + "kept.txt");
+    ASSERT_TRUE(TempInstance::Claim(root));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_FALSE(QFileInfo::exists(own + "stale.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "instance-1"));
+    EXPECT_FALSE(QFileInfo::exists(root + "instance-2.lock"));
+    EXPECT_TRUE(QFileInfo::exists(root + "kept.txt"));
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    // This process's own folder is alive: a sweep leaves it.
+    writeFile(own + "mine.txt");
+    EXPECT_EQ(TempInstance::RemoveLeftovers(root), 0);
+    EXPECT_TRUE(QFileInfo::exists(own + "mine.txt"));
+    TempInstance::Release(root);
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(root + TempInstance::FolderName() + ".lock"));
 }

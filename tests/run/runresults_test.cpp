@@ -338,3 +338,52 @@ TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
 }
 
 } // namespace
+
+// An output that should hold sound and holds none is a failure: the item has a chosen
+// audio track and the audio is not turned off. Extra FFmpeg arguments that drop the
+// sound stand in for any tool run that loses it without an error.
+TEST_F(RunResults, AnOutputWithoutTheSoundAskedForFails) {
+    const QString silent = makeMedia(
+        QStringLiteral("clip_v_720x405.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=720x405:rate=25:duration=3", "-c:v", "mpeg4"});
+    const struct {
+        const char *name;
+        QString source;
+        int audioCodec;
+        QString extra;
+        bool done;
+    } cases[] = {
+        {"sound kept", clipVideoAudio(), acMp2, "", true},
+        {"sound dropped", clipVideoAudio(), acMp2, "-an", false},
+        {"sound turned off", clipVideoAudio(), acNone, "-an", true},
+        {"a source without sound", silent, acMp2, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        core->converter.Options().AudioCodec = c.audioCodec;
+        core->converter.Options().FFmpegExtraArgs = c.extra;
+        ASSERT_EQ(Add({c.source}), 1);
+        TConversionRun &run = core->converter.Run();
+        QSignalSpy completed(&run, &TConversionRun::completed);
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
+        const TEncodeJobList jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].End, TJobEnd::Exited);
+        EXPECT_EQ(jobs[0].ExitStatus, 0);
+        EXPECT_EQ(jobs[0].Done, c.done) << jobs[0].Failure.toStdString();
+        EXPECT_EQ(completed.first().first().toBool(), c.done)
+            << Services::logs().MainLog.join('\n').toStdString();
+        EXPECT_EQ(run.FailedCount(), c.done ? 0 : 1);
+        if (!c.done) {
+            EXPECT_TRUE(jobs[0].Failure.startsWith("exited with code 0, but wrote no audio into "))
+                << jobs[0].Failure.toStdString();
+            EXPECT_EQ(Services::logs().MainLog.filter("Conversion failed: " + c.source).size(), 1);
+        } else {
+            EXPECT_EQ(probe(jobs[0].EncodingOutputFilePath).audioStreams,
+                      c.audioCodec == acNone || c.source == silent ? 0 : 1);
+        }
+    }
+}

@@ -150,11 +150,13 @@ TEST_F(DubTest, ContainersOfTheTable) {
         int container;
         const char *extension;
         bool works;
-    } cases[] = {{2, ".mp4", true},  {6, ".wmv", true},  {1, ".mpeg", true},
+    } cases[] = {{2, ".mp4", true},  {6, ".wmv", true},  {1, ".mpeg", false},
                  {0, ".avi", false}, {8, ".3gp", false}, {7, ".webm", false}};
     // Copied streams must suit the container: H.264 from the Matroska intermediate
     // does not go into AVI as it is, 3GP takes no MP3 and WebM no H.264. Those runs
-    // fail, and say so.
+    // fail, and say so. FFmpeg writes copied H.264 into MPEG without an error, but
+    // the result's video has no codec that FFmpeg (or MediaInfo) can read back: that
+    // result lacks its video and fails too.
     for (const auto &c : cases) {
         SCOPED_TRACE(c.extension);
         services.ui.messages.clear();
@@ -237,4 +239,38 @@ TEST_F(DubTest, UnusualNamesWork) {
     ASSERT_TRUE(RunToEnd(tool, r));
     EXPECT_EQ(tool.OutputFile(), folder + "/-dubbed 'é'.mkv");
     EXPECT_NEAR(ToneHz(tool.OutputFile(), scratch.path()), 1000, 30);
+}
+
+// An "audio" file that holds no sound: FFmpeg takes a text file for a picture and
+// writes the video alone with exit code 0, and a cut MP3 stops it at the join. Either
+// way the dub fails, says which step, and leaves no output behind.
+TEST_F(DubTest, AnAudioFileWithoutSoundFailsTheDub) {
+    WriteFile(Path("notes.png"), "hello, these are notes, not a sound\n");
+    QFile tone(Tone(2));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    WriteFile(Path("cut.mp3"), tone.read(200));
+    const struct {
+        QString audio;
+        const char *says;
+    } cases[] = {
+        {Path("notes.png"),
+         "Dubbing (step 2 of 2): ffmpeg ended without an error, but the result holds no audio."},
+        {Path("cut.mp3"), "Dubbing (step 2 of 2): ffmpeg ended with exit code"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.audio.toStdString());
+        services.ui.messages.clear();
+        TDubTool tool(Env(Choices(Out())));
+        TDubRequest r = Request(2);
+        r.Audio = c.audio;
+        EXPECT_FALSE(RunToEnd(tool, r));
+        const QStringList errors = Messages(TMsgKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Error: Dubbing failed.\n")) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(c.says)) << errors[0].toStdString();
+        EXPECT_TRUE(Messages(TMsgKind::Information).isEmpty());
+        EXPECT_EQ(tool.Run().ExitCodes().size(), 2);
+        EXPECT_TRUE(FilesUnder(Out()).isEmpty());
+        EXPECT_TRUE(FilesUnder(Env().TempFolder).isEmpty());
+    }
 }

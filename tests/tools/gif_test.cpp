@@ -306,3 +306,25 @@ TEST_F(GifTest, RemembersItsValuesInTheGifSection) {
     older.Load(Path("old.dat"));
     EXPECT_EQ(older.Delay, "120");
 }
+
+// A GIF step that exits 0 and writes something that is no picture: the run fails at
+// that step, and the destination is not written.
+TEST_F(GifTest, AResultWithoutFramesFailsAtTheAssemblyStep) {
+    const QString fake = Path("convert");
+    WriteFile(fake, "#!/bin/sh\nfor last; do :; done\necho 'not a picture' > \"$last\"\n");
+    QFile::setPermissions(fake, QFile::permissions(fake) | QFileDevice::ExeOwner);
+    TToolEnvironment env = Env();
+    env.ConvertPath = fake;
+    TVideoToGif gif(env);
+    const QString dest = Path("made.gif");
+    EXPECT_FALSE(RunToEnd(gif, Request(GifSource(), dest)));
+    EXPECT_EQ(gif.Run().ExitCodes(), (QList<int>{0, 0}));
+    const QStringList errors = Messages(TMsgKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Error: Converting to gif failed.\nImage sequence to gif "
+                                     "(step 2 of 2): convert ended without an error, but the "
+                                     "result holds no frames."))
+        << errors[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dest));
+    EXPECT_TRUE(FilesUnder(env.TempFolder).isEmpty());
+}

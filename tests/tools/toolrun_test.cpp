@@ -55,7 +55,7 @@ TEST_F(ToolRunTest, AFailingStepEndsTheRunAndItsPartialResultIsRemoved) {
     EXPECT_FALSE(QFileInfo::exists(Path("never"))); // the third step never ran
     EXPECT_FALSE(QFileInfo::exists(Result()));
     const QString text = ToolMessages::FailureText("Copying", r, run.Jobs());
-    EXPECT_TRUE(text.startsWith("Copying failed.\nList: ls ended with exit code 2."))
+    EXPECT_TRUE(text.startsWith("Copying failed.\nList (step 2 of 3): ls ended with exit code 2."))
         << text.toStdString();
     EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
 }

@@ -291,3 +291,47 @@ TEST_F(WatermarkTest, ReadsTheLengthInWholeSeconds) {
     EXPECT_EQ(TWatermarkTool::ReadDurationText(BlueVideo()), "1");
     EXPECT_EQ(TWatermarkTool::ReadDurationText(Path("missing.mp4")), "0");
 }
+
+// The result must hold the video, and the sound when the source has some: extra FFmpeg
+// arguments of the main window that drop the sound make FFmpeg exit 0 with less than
+// was asked for, and that run fails. A silent source makes a silent result that counts.
+TEST_F(WatermarkTest, TheResultHoldsTheStreamsItWasMadeFor) {
+    const QString silent = makeMedia(
+        QStringLiteral("wm_blue_silent_720x405.mp4"),
+        {"-f", "lavfi", "-i", "color=c=blue:size=720x405:rate=10:duration=1", "-c:v", "mpeg4"});
+    const struct {
+        const char *name;
+        QString video;
+        QString extra;
+        bool done;
+        const char *lacks;
+    } cases[] = {
+        {"sound dropped", BlueVideo(), "-an", false, "holds no audio."},
+        {"silent source", silent, "", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        services.ui.messages.clear();
+        ConversionOptions o = Choices(Out());
+        o.FFmpegExtraArgs = c.extra;
+        TWatermarkTool tool(Env(o));
+        TWatermarkRequest r = Request(0);
+        r.Video = c.video;
+        EXPECT_EQ(RunToEnd(tool, r), c.done);
+        EXPECT_EQ(tool.Run().ExitCodes(), QList<int>{0});
+        if (c.done) {
+            EXPECT_EQ(Messages(TMsgKind::Information),
+                      QStringList{"Info: Finished adding watermark."});
+            EXPECT_EQ(probe(tool.OutputFile()).videoStreams, 1);
+            QFile::remove(tool.OutputFile());
+            continue;
+        }
+        const QStringList errors = Messages(TMsgKind::Error);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Error: Adding watermark failed.\nWatermark: ffmpeg "
+                                         "ended without an error, but the result "))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(c.lacks)) << errors[0].toStdString();
+        EXPECT_TRUE(FilesUnder(Out()).isEmpty()) << FilesUnder(Out()).join(",").toStdString();
+    }
+}

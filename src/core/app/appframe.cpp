@@ -5,6 +5,7 @@
 #include "app/busycursor.h"
 #include "app/desktop.h"
 #include "app/services.h"
+#include "app/tempinstance.h"
 #include "app/userinterface.h"
 #include "external/mediainfo.h"
 #include "logs/logs.h"
@@ -95,8 +96,11 @@ void TAppFrame::CreateFolders() {
     };
     for (const auto &[folder, message] : folders) {
         // The documents folder itself may be missing on a fresh account, so the
-        // parents are made as well.
-        if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        // parents are made as well. The temporary folder is this instance's own,
+        // locked while it runs; leftovers of instances that are gone are removed.
+        const bool made = folder == FFolders.Temp ? TempInstance::Claim(FFolders.TempRoot)
+                                                  : QDir(folder).exists() || QDir().mkpath(folder);
+        if (!made) {
             Services::ui().showMessage(kFatalError, message, TMsgKind::Error);
             RequestQuit();
         }
@@ -197,6 +201,9 @@ void TAppFrame::RunCloseSequence() {
     const QString dvdogg = FFolders.Temp + QStringLiteral("dvdogg.txt");
     if (QFileInfo::exists(dvdogg))
         QFile::remove(dvdogg);
-    // Succeeds only when the folder is empty; a failure is silent.
-    QDir().rmdir(FFolders.Temp);
+    // The temporary folder is this instance's own: it goes with everything in it.
+    // The shared root goes too when no other instance works in it (only an empty
+    // folder can be removed); a failure is silent.
+    TempInstance::Release(FFolders.TempRoot);
+    QDir().rmdir(FFolders.TempRoot);
 }

@@ -1,5 +1,7 @@
 #include "folders.h"
 
+#include "app/tempinstance.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -34,7 +36,8 @@ QString WithTrailingBackslash(const QString &path) {
 TFolders TFolders::ForTitle(const QString &title) {
     TFolders f;
     const QString name = folderName(title);
-    f.Temp = WithTrailingBackslash(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name);
+    f.TempRoot = WithTrailingBackslash(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name);
+    f.Temp = f.TempRoot + TempInstance::FolderName() + QLatin1Char('/');
     f.AppData = WithTrailingBackslash(dataHome() + QLatin1Char('/') + name);
     // The documents folder: XDG_DOCUMENTS_DIR when given in the environment, else
     // what user-dirs.dirs says (default ~/Documents).

@@ -8,8 +8,12 @@
 struct TFolders {
     QString AppData; // $XDG_DATA_HOME/<title>/ (info.dat, pos.dat, Script/, logs/)
     QString MyDoc;   // <documents>/<title>/, the default output folder
-    QString Temp;    // <system temp>/<title>/
-    QString Log;     // AppData + "logs/"
+    // The shared temporary root of every instance, <system temp>/<title>/, and this
+    // instance's private folder under it, TempRoot + "instance-<pid>/" (thumbnails,
+    // renaming lists, other temporary files; see TempInstance).
+    QString TempRoot;
+    QString Temp;
+    QString Log; // AppData + "logs/"
 
     QString Script() const { return AppData + QStringLiteral("Script/"); }
     QString InfoDat() const { return AppData + QStringLiteral("info.dat"); }

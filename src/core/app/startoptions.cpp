@@ -2,19 +2,101 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// The options of Qt's application object and its platform plugins (xcb, wayland),
+// with whether each takes the next argument as its value.
+struct QtOption {
+    const char *name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"cmap", false},
+    {"testability", false},
+};
+
+// This program's own options (without "--"); their spelling is never Qt's.
+bool isOwnOption(const QString &name) {
+    static const QStringList own = {
+        "help",  "quit-when-done", "playlists", "download", "screenshots", "dvd",
+        "title", "audio",          "subtitle",  "chapters", "output"};
+    return own.contains(name);
+}
+
+// The Qt option that arg names ("-style", or "--style" when not one of ours); null
+// when it is none.
+const QtOption *qtOption(const QString &arg) {
+    if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-')))
+        return nullptr;
+    const bool doubleDash = arg.startsWith(QLatin1String("--"));
+    const QString name = arg.mid(doubleDash ? 2 : 1);
+    if (doubleDash && isOwnOption(name))
+        return nullptr;
+    if (name.startsWith(QLatin1String("qmljsdebugger="))) {
+        static constexpr QtOption debugger{"qmljsdebugger", false};
+        return &debugger;
+    }
+    for (const QtOption &option : kQtOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
+QStringList TStartOptions::FromArgv(int argc, const char *const *argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 TStartOptions TStartOptions::Parse(const QStringList &arguments) {
     TStartOptions o;
     o.ProgramArguments << (arguments.isEmpty() ? QStringLiteral("vantri") : arguments.first());
+    o.QtArguments << o.ProgramArguments.first();
     bool optionsEnded = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
+        if (const QtOption *qt = optionsEnded ? nullptr : qtOption(arg)) {
+            // Qt reads "-name" and "--name" alike.
+            o.QtArguments << arg;
+            if (qt->takesValue && i + 1 < arguments.size())
+                o.QtArguments << arguments.at(++i);
+            continue;
+        }
+        if (!optionsEnded && arg == QLatin1String("-h")) {
+            o.Help = true;
+            continue;
+        }
         if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
             o.ProgramArguments << arg;
             continue;
         }
         if (arg == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+        } else if (arg == QLatin1String("--help")) {
             o.Help = true;
         } else if (arg == QLatin1String("--quit-when-done")) {
             o.QuitWhenDone = true;

@@ -7,6 +7,12 @@
 // positional argument (argument 1: a ".txt" list of media files, argument 2:
 // "runasap"; or media files to add). "--" ends the options.
 //
+// The command line is read before Qt's application object exists, from a copy of
+// argv: Qt's windowing layer would take some of these options for its own (xcb reads
+// "--title" as "-title") and remove them. Qt gets only the options that are Qt's
+// ("-platform NAME", "-style NAME", "-display HOST:N", ... also written with "--"
+// when the name is not one of this program's), collected in QtArguments.
+//
 // To add an option: a field below, a row in the table of Parse, a line in HelpText.
 struct TStartOptions {
     bool Help = false;
@@ -29,10 +35,14 @@ struct TStartOptions {
     bool Playlists = false;
     // The program name followed by the positional arguments.
     QStringList ProgramArguments;
+    // The program name followed by the options meant for Qt, each with its value.
+    QStringList QtArguments;
     // Set when the command line cannot be used; the program prints it and ends.
     QString Error;
 
-    // arguments as in QCoreApplication::arguments() (index 0 = program).
+    // arguments as in argv (index 0 = program).
     static TStartOptions Parse(const QStringList &arguments);
+    // argv as text (the local 8-bit encoding, as Qt reads it).
+    static QStringList FromArgv(int argc, const char *const *argv);
     static QString HelpText(const QString &program);
 };

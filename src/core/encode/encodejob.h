@@ -32,6 +32,9 @@ struct TEncodeJob {
     // The file the job must leave behind, not empty, to count as done; empty when the
     // job writes nothing that can be checked on its own (a first pass to the null device).
     QString CheckFilePath;
+    // The checked file must also hold sound: the item's last job, when the item has a
+    // chosen audio track and the audio is not turned off.
+    bool CheckAudio = false;
 
     // Filled by the slot that runs the job.
     TJobEnd End = TJobEnd::NotRun;

@@ -281,9 +281,18 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
     job.SourceFileName = item.FilePath;
     job.FileListIndex = Index;
 
+    // The file the item's last job leaves must hold sound when sound was asked for.
+    const bool withAudio = item.AudioIndex >= 0 && options.AudioCodec != acNone;
+    const auto markAudio = [&result, withAudio] {
+        if (!result.Jobs.isEmpty())
+            result.Jobs.last().CheckAudio =
+                withAudio && !result.Jobs.last().CheckFilePath.isEmpty();
+        return result;
+    };
+
     if (options.Encoder != enMEncoder) {
         AddFFmpegJobs(item, Index, options, Environment, job, result);
-        return result;
+        return markAudio();
     }
 
     const QString avi = AddMencoderJobs(item, Index, options, Environment, job, result);
@@ -297,5 +306,5 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
         result.FilesToCheck.clear();
         result.TempFilesToDelete.clear();
     }
-    return result;
+    return markAudio();
 }

@@ -1,5 +1,7 @@
 #include "myprocess.h"
 
+#include "outputcheck.h"
+
 #include "logs/logs.h"
 #include "media/timetext.h"
 #include "progresslist.h"
@@ -241,6 +243,12 @@ void TMyProcess::RecordEnd(TEncodeJob &job) {
         if (out.size() == 0) {
             job.Failure =
                 QStringLiteral("exited with code 0, but wrote nothing into ") + job.CheckFilePath;
+            return;
+        }
+        if (job.CheckAudio &&
+            !MissingStreams(job.CheckFilePath, {.Video = false, .Audio = true}).isEmpty()) {
+            job.Failure =
+                QStringLiteral("exited with code 0, but wrote no audio into ") + job.CheckFilePath;
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "outputcheck.h"
 
+#include "external/mediainfo.h"
 #include "logs/logs.h"
 
 #include <QCoreApplication>
@@ -100,4 +101,25 @@ bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool
         }
     }
     return anyFailed;
+}
+
+QStringList MissingStreams(const QString &path, const TOutputStreams &needs) {
+    QStringList missing;
+    if (!needs.Video && !needs.Audio && !needs.Frames)
+        return missing;
+    TMediaInfoLib::load();
+    TMediaInfoLib::File file;
+    if (!file.valid())
+        return missing;
+    const bool opened = file.open(path);
+    const auto count = [&](TMediaInfoLib::StreamKind kind) {
+        return opened ? file.count(kind) : 0;
+    };
+    if (needs.Video && count(TMediaInfoLib::Video) == 0)
+        missing << QStringLiteral("video");
+    if (needs.Audio && count(TMediaInfoLib::Audio) == 0)
+        missing << QStringLiteral("audio");
+    if (needs.Frames && count(TMediaInfoLib::Image) == 0 && count(TMediaInfoLib::Video) == 0)
+        missing << QStringLiteral("frames");
+    return missing;
 }

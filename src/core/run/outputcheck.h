@@ -16,3 +16,16 @@ bool IsFileInUse(const QString &path);
 // The paths (as canonical paths) that a process other than this one has open for
 // writing; one look at every process, however many paths are asked about.
 QSet<QString> FilesInUse(const QStringList &paths);
+
+// The kinds of streams an output file is made to hold.
+struct TOutputStreams {
+    bool Video = false;
+    bool Audio = false;
+    bool Frames = false; // a picture of at least one frame (an animated GIF)
+};
+
+// The kinds of streams that the file lacks, as words ("video", "audio", "frames"), read
+// with the MediaInfo library; empty when it holds every kind asked for. A file the
+// library cannot read lacks them all. Without the library nothing can be judged and
+// the answer is empty.
+QStringList MissingStreams(const QString &path, const TOutputStreams &needs);

@@ -72,7 +72,12 @@ bool TDubTool::Start(const TDubRequest &request) {
     join.CommandLine =
         DubCommands::JoinCommand(audio, FIntermediate->fileName(), container, FOutputFile);
     join.EncodingOutputFilePath = FOutputFile;
-    FRun.SetJobs({copy, join}, FOutputFile);
+    // The result counts only with both streams: FFmpeg takes an "audio" file that
+    // holds no sound (a text file, say) without a word and writes the video alone.
+    TOutputStreams streams;
+    streams.Video = true;
+    streams.Audio = true;
+    FRun.SetJobs({copy, join}, FOutputFile, streams);
     FRun.Start();
     emit started();
     return true;

@@ -35,11 +35,22 @@ QString FailureText(const QString &what, const TToolResult &result, const TEncod
     } else if (result.FailedStep >= 0 && result.FailedStep < jobs.size()) {
         const TEncodeJob &job = jobs[result.FailedStep];
         const QString tool = QFileInfo(job.ProcessPath).fileName();
-        text += QStringLiteral("\n") + job.EncodingInformation + QStringLiteral(": ") + tool +
-                (result.NotStarted     ? QStringLiteral(" could not be started.")
-                 : result.ExitCode < 0 ? QStringLiteral(" did not run to its end.")
-                                       : QStringLiteral(" ended with exit code ") +
-                                             QString::number(result.ExitCode) + QLatin1Char('.'));
+        // The step by its label, and by its place when the run has more than one.
+        QString step = job.EncodingInformation;
+        if (jobs.size() > 1)
+            step += QStringLiteral(" (step %1 of %2)").arg(result.FailedStep + 1).arg(jobs.size());
+        QString why;
+        if (!result.MissingStreams.isEmpty())
+            why = QStringLiteral(" ended without an error, but the result holds no ") +
+                  result.MissingStreams.join(QStringLiteral(" and no ")) + QLatin1Char('.');
+        else if (result.NotStarted)
+            why = QStringLiteral(" could not be started.");
+        else if (result.ExitCode < 0)
+            why = QStringLiteral(" did not run to its end.");
+        else
+            why = QStringLiteral(" ended with exit code ") + QString::number(result.ExitCode) +
+                  QLatin1Char('.');
+        text += QStringLiteral("\n") + step + QStringLiteral(": ") + tool + why;
     }
     if (!result.LastLines.isEmpty())
         text += QStringLiteral("\n\n") + result.LastLines.join(QLatin1Char('\n'));

@@ -26,11 +26,13 @@ TToolRun::~TToolRun() {
         RemovePartialResult();
 }
 
-void TToolRun::SetJobs(const TEncodeJobList &jobs, const QString &resultPath) {
+void TToolRun::SetJobs(const TEncodeJobList &jobs, const QString &resultPath,
+                       const TOutputStreams &resultStreams) {
     if (FRunning)
         return;
     FJobs = jobs;
     FResultPath = resultPath;
+    FResultStreams = resultStreams;
 }
 
 QString TToolRun::Info() const {
@@ -104,6 +106,15 @@ void TToolRun::StepEnded(int exitCode, bool crashed, bool notStarted) {
         FResult.ResultMissing = true;
         Finish(TToolResult::Failed, 0);
         return;
+    }
+    if (!FResultPath.isEmpty()) {
+        FResult.MissingStreams = MissingStreams(FResultPath, FResultStreams);
+        if (!FResult.MissingStreams.isEmpty()) {
+            // The last step made the result: it is the one that failed.
+            FResult.FailedStep = static_cast<int>(FJobs.size()) - 1;
+            Finish(TToolResult::Failed, 0);
+            return;
+        }
     }
     Finish(TToolResult::Done, 0);
 }

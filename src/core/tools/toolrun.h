@@ -2,6 +2,7 @@
 
 #include "encode/encodejob.h"
 #include "external/processrunner.h"
+#include "run/outputcheck.h"
 
 #include <QObject>
 #include <QStringList>
@@ -13,8 +14,10 @@ struct TToolResult {
     int FailedStep = -1;        // index of the step that failed; -1 when none
     int ExitCode = 0;           // that step's exit code (-1: did not start or crashed)
     bool ResultMissing = false; // every step exited 0 but the result is missing or empty
-    bool NotStarted = false;    // the failed step's program could not be started
-    QStringList LastLines;      // the tool's last console lines, for the failure message
+    // Every step exited 0 but the result lacks these kinds of streams ("audio", ...).
+    QStringList MissingStreams;
+    bool NotStarted = false; // the failed step's program could not be started
+    QStringList LastLines;   // the tool's last console lines, for the failure message
 };
 
 // Runs the steps of one tool run (video to GIF, watermark, dub) one after another
@@ -22,8 +25,8 @@ struct TToolResult {
 // result file:
 //
 // - a step that exits non-zero (or cannot start, or crashes) ends the run there;
-// - the run is done only when every step exited 0 and the result file exists and
-//   is not empty;
+// - the run is done only when every step exited 0 and the result file exists, is
+//   not empty and holds the streams it was made for;
 // - after a failure or a stop the result file is removed when this run wrote it
 //   (a file that was already there and was left untouched stays).
 class TToolRun : public QObject {
@@ -32,8 +35,10 @@ public:
     explicit TToolRun(QObject *parent = nullptr);
     ~TToolRun() override;
 
-    // Sets the steps and the file the run makes; only while idle.
-    void SetJobs(const TEncodeJobList &jobs, const QString &resultPath);
+    // Sets the steps, the file the run makes and the streams that file must hold;
+    // only while idle.
+    void SetJobs(const TEncodeJobList &jobs, const QString &resultPath,
+                 const TOutputStreams &resultStreams = {});
     TEncodeJobList Jobs() const { return FJobs; }
     QString ResultPath() const { return FResultPath; }
 
@@ -77,6 +82,7 @@ private:
     TProcessRunner FRunner;
     TEncodeJobList FJobs;
     QString FResultPath;
+    TOutputStreams FResultStreams;
     int FCurrent = 0;
     bool FRunning = false;
     bool FStopping = false;

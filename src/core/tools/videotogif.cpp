@@ -155,7 +155,9 @@ bool TVideoToGif::Start(const TGifRequest &request) {
     assemble.CommandLine = GifCommands::AssembleCommand(v.Memory, v.Delay, folder, made);
     assemble.EncodingOutputFilePath = made;
     FDest = dest;
-    FRun.SetJobs({frames, assemble}, made);
+    TOutputStreams streams;
+    streams.Frames = true;
+    FRun.SetJobs({frames, assemble}, made, streams);
     FProgressText.clear();
     FProgressPercent = 0;
     FRun.Start();

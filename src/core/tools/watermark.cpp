@@ -49,6 +49,13 @@ QString TWatermarkTool::ReadDurationText(const QString &path) {
     return QString::number(ms > 0 && ms < 1000 ? 1 : static_cast<qint64>(ms) / 1000);
 }
 
+bool TWatermarkTool::SourceHasAudio(const QString &path) {
+    TMediaInfoLib::load();
+    TMediaInfoLib::File file;
+    // Unknown (no library, unreadable): the result is not held to it.
+    return file.valid() && file.open(path) && file.count(TMediaInfoLib::Audio) > 0;
+}
+
 int TWatermarkTool::Percent() const {
     if (!FRun.IsRunning())
         return 0;
@@ -93,7 +100,11 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
     job.CommandLine =
         WatermarkCommands::Command(video, image, options, request.Position, request.X.trimmed(),
                                    request.Y.trimmed(), FOutputFile);
-    FRun.SetJobs({job}, FOutputFile);
+    // The result holds the video, and sound when the source has some.
+    TOutputStreams streams;
+    streams.Video = true;
+    streams.Audio = SourceHasAudio(video);
+    FRun.SetJobs({job}, FOutputFile, streams);
     FRun.Start();
     emit started();
     return true;

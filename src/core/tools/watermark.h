@@ -37,6 +37,8 @@ public:
 
     // The file's length in whole seconds as decimal text; "0" when unknown.
     static QString ReadDurationText(const QString &path);
+    // True when the file has an audio stream (MediaInfo); false when unknown.
+    static bool SourceHasAudio(const QString &path);
 
 signals:
     void started();
