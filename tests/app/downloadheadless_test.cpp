@@ -105,7 +105,7 @@ TEST_F(HeadlessDownloadTest, CtrlCStopsCleanly) {
     ASSERT_TRUE(testutil::waitFor(
         [&] {
             out += QString::fromUtf8(p.readAllStandardOutput());
-            return out.contains("Starting...");
+            return out.contains("Inspecting");
         },
         120000))
         << out.toStdString();

@@ -110,7 +110,9 @@ TEST_F(DownloadTabTest, RowsRenderAndTheirChoosersActOnTheirOwnItem) {
     TDownloadUIItem *row = tab->Rows()[0];
     EXPECT_EQ(row->LinkLabel->text(), s_site->url("v0.html"));
     EXPECT_EQ(row->FileNameLabel->text(), "NA - Sample clip");
-    EXPECT_EQ(row->FormatList->currentText(), "MP4, 320X240, DASH, VIDEO, 175K");
+    // Readable names; the table's description stays with each entry.
+    EXPECT_EQ(row->FormatList->currentText(), "MP4 320x240, DASH video, 175 kbit/s");
+    EXPECT_EQ(row->FormatList->currentData().toString(), "MP4, 320X240, DASH, VIDEO, 175K");
     EXPECT_EQ(row->SubtitleList->currentText(), "Do not download subtitles");
     EXPECT_EQ(row->ProgressLabel->text(), "Waiting...");
     ASSERT_FALSE(row->PrevievImg->pixmap().isNull());
