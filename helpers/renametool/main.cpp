@@ -3,9 +3,9 @@
 // The renaming step of the video downloader. Its list file holds three paths: the
 // downloaded audio part, the expected file name, and the file muxed from the video
 // and audio parts. Afterwards the muxed file is found under the expected name and
-// the audio part, now inside it, is removed. A two-line list (final file, then its replacement) is handled
-// like the converter's renaming step. On any failure nothing is removed, a message
-// goes to standard error and the exit code is not 0.
+// the audio part, now inside it, is removed. A two-line list (final file, then its replacement) is
+// handled like the converter's renaming step. On any failure nothing is removed, a message goes to
+// standard error and the exit code is not 0.
 #include "renamelist.h"
 
 #include <QCoreApplication>

@@ -206,12 +206,12 @@ TEST(RowJobs, PartialAndWholeFilesBelongToTheirLink) {
     };
     struct Case {
         const char *name;
-        const char *partialOf;   // link of the record for "clip2.mp4" ("" none)
-        bool partialFile;        // "clip2.mp4.part" on disk
-        bool wholeFile;          // "clip2.mp4" on disk (with audio)
-        const char *link;        // the row's link
+        const char *partialOf; // link of the record for "clip2.mp4" ("" none)
+        bool partialFile;      // "clip2.mp4.part" on disk
+        bool wholeFile;        // "clip2.mp4" on disk (with audio)
+        const char *link;      // the row's link
         bool skipped;
-        const char *expected;    // the row's file
+        const char *expected; // the row's file
     };
     const QList<Case> cases{
         {"own partial file continues", "A", true, false, "A", false, "clip2.mp4"},

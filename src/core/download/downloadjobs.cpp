@@ -124,8 +124,8 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
                 break;
             // A file without a record can only be the plain name's (downloaded before
             // links were recorded): it counts as this link's, as it always did.
-            const bool ownLink = known ? in.Origins->LinkOf(fileName(candidate)) == item.Link
-                                       : n == 0;
+            const bool ownLink =
+                known ? in.Origins->LinkOf(fileName(candidate)) == item.Link : n == 0;
             if (exists && ownLink && in.AudioStreamCount(candidate) > 0) {
                 out.Skipped = true;
                 out.Expected = candidate;

@@ -59,8 +59,8 @@ QString Eta(const QString &text) {
 
 QString Progress(const QString &line) {
     // "[download]  42.0% of ~  10.00MiB at    1.20MiB/s ETA 00:12 (frag 3/10)"
-    static const QRegularExpression re(
-        QStringLiteral("^\\[download\\]\\s+([0-9.]+)%(?:.*?\\sat\\s+(\\S+))?(?:.*?\\sETA\\s+(\\S+))?"));
+    static const QRegularExpression re(QStringLiteral(
+        "^\\[download\\]\\s+([0-9.]+)%(?:.*?\\sat\\s+(\\S+))?(?:.*?\\sETA\\s+(\\S+))?"));
     const QRegularExpressionMatch m = re.match(line.trimmed());
     if (!m.hasMatch())
         return {};
@@ -93,8 +93,8 @@ QString SpeedText(double bytesPerSecond) {
         v /= 1000.0;
         ++u;
     }
-    const QString number = v < 10.0 && u > 0 ? QString::number(v, 'f', 1)
-                                             : QString::number(std::lround(v));
+    const QString number =
+        v < 10.0 && u > 0 ? QString::number(v, 'f', 1) : QString::number(std::lround(v));
     return number + QLatin1Char(' ') + QLatin1String(units[u]);
 }
 
@@ -202,9 +202,8 @@ QString ReadableFormatName(const QString &description) {
     if (!resolution.isEmpty())
         first += QLatin1Char(' ') + resolution;
     QStringList parts{first};
-    const QString kindText = dash ? (kind.isEmpty() ? QStringLiteral("DASH")
-                                                    : QStringLiteral("DASH ") + kind)
-                                  : kind;
+    const QString kindText =
+        dash ? (kind.isEmpty() ? QStringLiteral("DASH") : QStringLiteral("DASH ") + kind) : kind;
     if (!kindText.isEmpty())
         parts << kindText;
     parts += details;

@@ -24,9 +24,9 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
         // left change with every line and are not printed; the tools' own console
         // lines stay in the logs.
         const bool progressLine = text.startsWith(QLatin1String("Downloading ")) && pct > 0;
-        const QString state = progressLine ? QStringLiteral("Downloading ") +
-                                                 QString::number(pct) + QLatin1Char('%')
-                                           : text;
+        const QString state =
+            progressLine ? QStringLiteral("Downloading ") + QString::number(pct) + QLatin1Char('%')
+                         : text;
         if (FLastState.value(row) == state)
             return;
         FLastState[row] = state;

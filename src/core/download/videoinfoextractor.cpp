@@ -14,8 +14,7 @@ namespace {
 const QString kOneItem = QStringLiteral(" --no-playlist --playlist-start 1 --playlist-end 1");
 // "uploader - title", or the title alone when the site names no uploader (rather than
 // "NA - title").
-const QString kNameTemplate =
-    QStringLiteral("\"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\"");
+const QString kNameTemplate = QStringLiteral("\"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\"");
 
 QString Q(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -42,9 +41,8 @@ QString TYouTubeVideoInfoExtractor::ThumbArguments(const QString &c, const QStri
     // printed from the file-name template; the picture goes where the thumbnail
     // template says (--no-simulate, or printing the name would skip writing it).
     return QStringLiteral(" ") + c + QStringLiteral(" -i ") + Q(url) +
-           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o ") +
-           kNameTemplate + QStringLiteral(" -o ") +
-           Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
+           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o ") + kNameTemplate +
+           QStringLiteral(" -o ") + Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
            QStringLiteral(" --get-filename") + kOneItem;
 }
 
