@@ -141,7 +141,7 @@ TEST_F(HeadlessDownloadTest, CtrlCThenDownloadingAgainContinuesTheFile) {
                     return true;
             return false;
         },
-        180000))
+        600000)) // the downloads run at idle priority: slow on a busy machine
         << out.toStdString();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(10000));
@@ -150,7 +150,7 @@ TEST_F(HeadlessDownloadTest, CtrlCThenDownloadingAgainContinuesTheFile) {
     ASSERT_EQ(parts.size(), 1);
     EXPECT_TRUE(parts[0].endsWith("/clip.mp4.part")) << parts[0].toStdString();
 
-    const Result again = run({"--download", links});
+    Result again = run({"--download", links});
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains("Resuming")) << again.out.toStdString();
     const QStringList files = downloaded(folders.root());

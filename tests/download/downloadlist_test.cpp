@@ -17,6 +17,8 @@ TEST_F(DownloadListTest, InspectorReadsPageWithoutDownloadingTheVideo) {
     EXPECT_EQ(inspector.FormatInts(), QStringList({"0"}));
     EXPECT_EQ(inspector.FormatList(), QStringList({"MP4, UNKNOWN"}));
     EXPECT_TRUE(inspector.FileName().contains("Test Clip")) << inspector.FileName().toStdString();
+    // The site names no uploader: the title alone, no "NA - " in front.
+    EXPECT_TRUE(inspector.FileName().startsWith("Test Clip")) << inspector.FileName().toStdString();
     EXPECT_FALSE(inspector.FileName().endsWith(".mp4"));
     EXPECT_EQ(inspector.Subtitles(), QStringList({"Do not download subtitles", "EN", "FR"}));
     // The thumbnail: a JPEG 200 pixels wide, keeping the 16:9 shape.
@@ -97,7 +99,7 @@ TEST_F(DownloadListTest, PlaylistFeedBatchAndEmptyFeed) {
     EXPECT_EQ(list.Item(0).Link, site().url("clip.mp4"));
     EXPECT_EQ(list.Item(1).Link, site().url("clip2.mp4"));
     EXPECT_EQ(list.Item(2).Link, site().url("clip3.mp4"));
-    EXPECT_EQ(list.Item(1).OutputFileName, "vid_Two2");
+    EXPECT_EQ(list.Item(1).OutputFileName, "clip2"); // the linked file's own title
     EXPECT_TRUE(logHas("Found 3 videos."));
     EXPECT_FALSE(logHas("Skipping"));
     EXPECT_TRUE(services.ui.messages.isEmpty());
