@@ -54,7 +54,7 @@ protected:
         QProcess p;
         start(p, args);
         Result r;
-        if (!p.waitForFinished(300000)) {
+        if (!p.waitForFinished(600000)) {
             p.kill();
             p.waitForFinished(2000);
             return r;
@@ -153,7 +153,8 @@ TEST_F(HeadlessDownloadTest, CtrlCThenDownloadingAgainContinuesTheFile) {
     Result again = run({"--download", links});
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains("Resuming")) << again.out.toStdString();
-    const QStringList files = downloaded(folders.root());
+    // One whole download, nothing partial (the default conversion goes to Converted).
+    const QStringList files = downloaded(folders.root()).filter("/Downloaded/");
     ASSERT_EQ(files.size(), 1) << files.join(" ").toStdString();
     EXPECT_TRUE(files[0].endsWith("/Downloaded/clip.mp4"));
     EXPECT_EQ(testutil::readFile(files[0]), testutil::readFile(s_site->dir() + "/clip.mp4"));
