@@ -115,15 +115,15 @@ for r in $(seq 1 "$runs"); do
     vpid=$!
     half=$((5 * 1024 * 1024))
     for _ in $(seq 1 1200); do
-        part=$(find "$out/Downloaded" -name '*.part' 2>/dev/null | head -1)
+        part=$(find "$out/Downloaded" -name '*.part' 2>/dev/null | head -1 || true)
         [ -n "$part" ] && [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -ge "$half" ] && break
         sleep 0.05
     done
     kill -INT "$vpid" 2>/dev/null || true
     wait "$vpid" 2>/dev/null || true
     rt=$(vantri "$work/resume.txt" | took)
-    whole=$(find "$out/Downloaded" -name 'resume*.mp4' ! -name '*.part' | wc -l)
-    if [ "$whole" != 1 ] || [ -n "$(find "$out/Downloaded" -name '*.part')" ]; then
+    whole=$(find "$out/Downloaded" -name 'resume*.mp4' ! -name '*.part' 2>/dev/null | wc -l || true)
+    if [ "$whole" != 1 ] || [ -n "$(find "$out/Downloaded" -name '*.part' 2>/dev/null || true)" ]; then
         echo "run $r: the resumed download did not end in one whole file" >&2
     fi
     re_ratio+=("$(awk -v a="$rt" -v b="$ut" 'BEGIN { printf "%.3f", a / b }')")
