@@ -111,7 +111,9 @@ for r in $(seq 1 "$runs"); do
     rm -rf "$out"
     ut=$(vantri "$work/resume.txt" | took)
     rm -rf "$out"
-    vantri "$work/resume.txt" >"$work/stopped.log" 2>&1 &
+    # The program itself in the background (not a shell around it), so that Ctrl+C
+    # reaches it.
+    "$build/bin/vantri" --download "$work/resume.txt" >"$work/stopped.log" 2>&1 &
     vpid=$!
     half=$((5 * 1024 * 1024))
     for _ in $(seq 1 1200); do
