@@ -8,6 +8,10 @@
 #                   builds at nice 10), and this ratio is about the program's cost.
 #   inspect ratio   adding one link (all its queries, as the program runs them)
 #                   / one plain "yt-dlp -J" of the same link (goal <= 2.5)
+#   resume ratio    finishing a download that was stopped (Ctrl+C) at half, by
+#                   downloading again / the same download uninterrupted (goal <= 0.6);
+#                   a 10 MB file served at 1 MiB/s by a handler that honours ranges,
+#                   each side timed from the start of its download run to its end
 # Each ratio is the median of RUNS (default 3) alternating runs of both sides,
 # printed with its spread (min-max).
 #
@@ -55,6 +59,8 @@ host="http://127.0.0.1:$port"
 links="$work/links.txt"
 for i in 1 2 3 4 5 6 7 8; do echo "$host/big$i.mp4"; done >"$links"
 echo "$host/page.html" >"$work/one.txt"
+head -c 10M /dev/urandom >"$site/resume.mp4"
+echo "$host/ranged/resume.mp4?rate=1024" >"$work/resume.txt"
 
 # Vantri's own folders and settings: 2 parallel downloads, no conversion.
 export QT_QPA_PLATFORM=offscreen
@@ -79,7 +85,8 @@ vantri() {
 vantri "$work/one.txt" >/dev/null 2>&1 || true
 
 now() { date +%s.%N; }
-declare -a dl_ratio in_ratio
+declare -a dl_ratio in_ratio re_ratio
+took() { sed -n 's/^Downloading took \([0-9.]*\) s\.$/\1/p'; }
 for r in $(seq 1 "$runs"); do
     # Download: Vantri's run time (after adding), then plain yt-dlp, 2 at a time.
     rm -rf "$out" "$work/plain"
@@ -99,6 +106,30 @@ for r in $(seq 1 "$runs"); do
     jt=$(awk -v s="$s" -v e="$(now)" 'BEGIN { print e - s }')
     in_ratio+=("$(awk -v a="$it" -v b="$jt" 'BEGIN { printf "%.3f", a / b }')")
     echo "run $r: inspect vantri ${it}s, yt-dlp -J ${jt}s" >&2
+
+    # Resume: the download uninterrupted, then stopped at half and downloaded again.
+    rm -rf "$out"
+    ut=$(vantri "$work/resume.txt" | took)
+    rm -rf "$out"
+    # The program itself in the background (not a shell around it), so that Ctrl+C
+    # reaches it.
+    "$build/bin/vantri" --download "$work/resume.txt" >"$work/stopped.log" 2>&1 &
+    vpid=$!
+    half=$((5 * 1024 * 1024))
+    for _ in $(seq 1 1200); do
+        part=$(find "$out/Downloaded" -name '*.part' 2>/dev/null | head -1 || true)
+        [ -n "$part" ] && [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -ge "$half" ] && break
+        sleep 0.05
+    done
+    kill -INT "$vpid" 2>/dev/null || true
+    wait "$vpid" 2>/dev/null || true
+    rt=$(vantri "$work/resume.txt" | took)
+    whole=$(find "$out/Downloaded" -name 'resume*.mp4' ! -name '*.part' 2>/dev/null | wc -l || true)
+    if [ "$whole" != 1 ] || [ -n "$(find "$out/Downloaded" -name '*.part' 2>/dev/null || true)" ]; then
+        echo "run $r: the resumed download did not end in one whole file" >&2
+    fi
+    re_ratio+=("$(awk -v a="$rt" -v b="$ut" 'BEGIN { printf "%.3f", a / b }')")
+    echo "run $r: resume vantri uninterrupted ${ut}s, after a stop at half ${rt}s" >&2
 done
 
 report() {
@@ -111,3 +142,4 @@ report() {
 }
 report "download ratio" 1.05 "${dl_ratio[@]}"
 report "inspect ratio" 2.5 "${in_ratio[@]}"
+report "resume ratio" 0.6 "${re_ratio[@]}"

@@ -2,13 +2,14 @@
 //
 // The renaming step of the video downloader. Its list file holds three paths: the
 // downloaded audio part, the expected file name, and the file muxed from the video
-// and audio parts. Afterwards the muxed file is found under the expected name; the
-// audio part is kept. A two-line list (final file, then its replacement) is handled
-// like the converter's renaming step. On any failure nothing is removed, a message
-// goes to standard error and the exit code is not 0.
+// and audio parts. Afterwards the muxed file is found under the expected name and
+// the audio part, now inside it, is removed. A two-line list (final file, then its replacement) is
+// handled like the converter's renaming step. On any failure nothing is removed, a message goes to
+// standard error and the exit code is not 0.
 #include "renamelist.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -42,6 +43,13 @@ int main(int argc, char **argv) {
     }
     if (!RenameList::replace(target, replacement, &error)) {
         RenameList::reportError("renametool", error);
+        return 1;
+    }
+    // The muxed file is in place: the separate audio part has served its purpose.
+    if (paths.size() == 3 && paths.at(0) != target && QFile::exists(paths.at(0)) &&
+        !QFile::remove(paths.at(0))) {
+        RenameList::reportError("renametool",
+                                QStringLiteral("cannot remove the audio part ") + paths.at(0));
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
         QProcess p;
         start(p, args);
         Result r;
-        if (!p.waitForFinished(300000)) {
+        if (!p.waitForFinished(600000)) {
             p.kill();
             p.waitForFinished(2000);
             return r;
@@ -105,7 +106,7 @@ TEST_F(HeadlessDownloadTest, CtrlCStopsCleanly) {
     ASSERT_TRUE(testutil::waitFor(
         [&] {
             out += QString::fromUtf8(p.readAllStandardOutput());
-            return out.contains("Starting...");
+            return out.contains("Inspecting");
         },
         120000))
         << out.toStdString();
@@ -122,4 +123,39 @@ TEST_F(HeadlessDownloadTest, CtrlCStopsCleanly) {
             left = true;
     }
     EXPECT_FALSE(left);
+}
+
+TEST_F(HeadlessDownloadTest, CtrlCThenDownloadingAgainContinuesTheFile) {
+    ASSERT_TRUE(s_site->ok());
+    const QString links = folders.root() + "/links.txt";
+    writeLinks(links, {s_site->url("ranged/clip.mp4?rate=8")});
+    QProcess p;
+    start(p, {"--download", links});
+    QString out;
+    // Stopped once part of the file has arrived.
+    ASSERT_TRUE(testutil::waitFor(
+        [&] {
+            out += QString::fromUtf8(p.readAllStandardOutput());
+            for (const QString &f : downloaded(folders.root()))
+                if (f.endsWith(".part") && QFileInfo(f).size() > 16 * 1024)
+                    return true;
+            return false;
+        },
+        600000)) // the downloads run at idle priority: slow on a busy machine
+        << out.toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 3);
+    const QStringList parts = downloaded(folders.root()).filter(QRegularExpression("\\.part$"));
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_TRUE(parts[0].endsWith("/clip.mp4.part")) << parts[0].toStdString();
+
+    Result again = run({"--download", links});
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains("Resuming")) << again.out.toStdString();
+    // One whole download, nothing partial (the default conversion goes to Converted).
+    const QStringList files = downloaded(folders.root()).filter("/Downloaded/");
+    ASSERT_EQ(files.size(), 1) << files.join(" ").toStdString();
+    EXPECT_TRUE(files[0].endsWith("/Downloaded/clip.mp4"));
+    EXPECT_EQ(testutil::readFile(files[0]), testutil::readFile(s_site->dir() + "/clip.mp4"));
 }

@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
 
 #include <gtest/gtest.h>
 
@@ -28,14 +30,15 @@ QByteArray page(const QString &poster) {
            "<track kind=\"subtitles\" srclang=\"fr\" src=\"fr.vtt\"></video>\n</body></html>\n";
 }
 
-QByteArray feed(const QStringList &ids, int port) {
+// Items of (guid, file): each item's enclosure is that file of the site.
+QByteArray feed(const QList<QPair<QString, QString>> &items, int port) {
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
         "<title>Feed</title><link>http://127.0.0.1/</link><description>d</description>\n";
-    for (const QString &id : ids)
+    for (const auto &[id, file] : items)
         xml += "<item><title>" + id.toUtf8() + "</title><guid>" + id.toUtf8() +
-               "</guid><enclosure url=\"http://127.0.0.1:" + QByteArray::number(port) +
-               "/clip.mp4\" type=\"video/mp4\" length=\"1\"/></item>\n";
+               "</guid><enclosure url=\"http://127.0.0.1:" + QByteArray::number(port) + "/" +
+               file.toUtf8() + "\" type=\"video/mp4\" length=\"1\"/></item>\n";
     return xml + "</channel></rss>\n";
 }
 } // namespace
@@ -91,10 +94,20 @@ LocalSite::LocalSite() {
         if (renamed != name)
             QFile::rename(dash.filePath(name), dash.filePath(renamed));
     }
+    // Other clips with titles of their own (and other bytes).
+    for (const char *name : {"clip2.mp4", "clip3.mp4"})
+        ffmpeg(d, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                   "sine=frequency=660", "-t", "2", "-c:v", "libx264", "-preset", "ultrafast",
+                   "-c:a", "aac", "-shortest", d + "/" + name});
     write("en.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n");
     write("fr.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nBonjour\n");
     write("page.html", page("thumb.jpg"));
     write("pngthumb.html", page("thumb.png"));
+    write("several.html",
+          "<html><head><title>Several</title></head><body>\n"
+          "<video><source src=\"clip.mp4\" type=\"video/mp4\"></video>\n"
+          "<video><source src=\"clip2.mp4\" type=\"video/mp4\"></video>\n"
+          "<video><source src=\"clip3.mp4\" type=\"video/mp4\"></video>\n</body></html>\n");
     write("novideo.html", "<html><head><title>Nothing</title></head><body><p>No video here.</p>"
                           "</body></html>\n");
 
@@ -112,7 +125,9 @@ LocalSite::LocalSite() {
     const QByteArray line = m_server.readLine().trimmed();
     if (line.startsWith("PORT "))
         m_port = line.mid(5).toInt();
-    write("feed.xml", feed({"vidOne-1", "vid_Two2", "bad id;x"}, m_port));
+    write("feed.xml",
+          feed({{"vidOne-1", "clip.mp4"}, {"vid_Two2", "clip2.mp4"}, {"bad id;x", "clip3.mp4"}},
+               m_port));
     write("emptyfeed.xml", feed({}, m_port));
 }
 

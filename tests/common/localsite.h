@@ -12,10 +12,14 @@ namespace testutil {
 //   pngthumb.html  the same with a PNG poster
 //   novideo.html   a page without any video
 //   clip.mp4       2 s 320x240 H.264 + AAC
+//   clip2.mp4, clip3.mp4  the same length and size with other pictures and tones
+//   several.html   a page with three videos: clip.mp4, clip2.mp4, clip3.mp4
 //   dash/manifest.mpd  a DASH manifest: video id 137, audio id 140
-//   feed.xml       an RSS feed whose items' ids are "vidOne-1", "vid_Two2" and "bad id;x"
+//   feed.xml       an RSS feed whose items' ids are "vidOne-1", "vid_Two2" and "bad id;x",
+//                  with clip.mp4, clip2.mp4 and clip3.mp4 as their enclosures
 //   emptyfeed.xml  an RSS feed without items
-//   /watch?v=ID, /broken/clip.mp4, /slow/clip.mp4 (see localsite.py)
+//   /watch?v=ID, /broken/clip.mp4, /slow/clip.mp4, /ranged/NAME (see localsite.py)
+//   requests.log   the requests for /ranged/ with their Range headers
 class LocalSite {
 public:
     LocalSite();

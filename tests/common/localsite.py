@@ -6,6 +6,10 @@ Usage: localsite.py DIR  -- serves DIR on a free port of 127.0.0.1 and prints
   /watch?v=ID        a video page titled ID (page.html with the title replaced)
   /broken/NAME       the file NAME announced whole but cut off halfway
   /slow/NAME         the file NAME sent slowly (a few KiB a second)
+  /ranged/NAME       the file NAME sent at a steady rate (query "rate", KiB a second,
+                     default 20), honouring a "Range: bytes=N-[M]" request with 206
+Every request for /ranged/ is logged to DIR/requests.log as "PATH<TAB>RANGE" (RANGE
+"-" when the request had none).
 Ends when its standard input closes.
 """
 import http.server
@@ -42,6 +46,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_bytes(data, "text/html; charset=utf-8")
             self.wfile.write(data)
             return
+        if url.path.startswith("/ranged/"):
+            self.send_ranged(url)
+            return
         for prefix in ("/broken/", "/slow/"):
             if url.path.startswith(prefix):
                 name = os.path.basename(url.path[len(prefix):])
@@ -66,6 +73,55 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     pass
                 return
         super().do_GET()
+
+
+    def send_ranged(self, url):
+        name = os.path.basename(url.path[len("/ranged/"):])
+        path = os.path.join(ROOT, name)
+        rng = self.headers.get("Range")
+        with LOG_LOCK, open(os.path.join(ROOT, "requests.log"), "a", encoding="utf-8") as log:
+            log.write("%s\t%s\n" % (url.path, rng or "-"))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        try:
+            rate = max(1, int(urllib.parse.parse_qs(url.query).get("rate", ["20"])[0]))
+        except ValueError:
+            rate = 20
+        start, end = 0, len(data) - 1
+        if rng and rng.startswith("bytes="):
+            first, _, last = rng[len("bytes="):].partition("-")
+            try:
+                start = int(first) if first else 0
+                end = min(int(last), end) if last else end
+            except ValueError:
+                start, end = 0, len(data) - 1
+            if start >= len(data):
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % len(data))
+                self.end_headers()
+                return
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, len(data)))
+        else:
+            self.send_response(200)
+        self.send_header("Content-Type", "video/mp4")
+        self.send_header("Accept-Ranges", "bytes")
+        self.send_header("Content-Length", str(end - start + 1))
+        self.end_headers()
+        step = max(1, rate * 1024 // 10)
+        try:
+            for i in range(start, end + 1, step):
+                self.wfile.write(data[i : min(i + step, end + 1)])
+                self.wfile.flush()
+                time.sleep(0.1)
+        except OSError:
+            pass
+
+
+LOG_LOCK = threading.Lock()
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -2,6 +2,7 @@
 // already-downloaded rule, and credentials kept out of every argument list.
 #include "app/outputreservation.h"
 #include "download/downloadjobs.h"
+#include "download/downloadorigins.h"
 #include "external/commandline.h"
 #include "testutil.h"
 
@@ -193,6 +194,77 @@ TEST(RowJobs, NamesAreReservedAcrossRowsAndDisk) {
     EXPECT_TRUE(BuildRowJobs(g.in, g.names).Skipped);
     g.in.DoubleDownload = false;
     EXPECT_FALSE(BuildRowJobs(g.in, g.names).Skipped);
+}
+
+TEST(RowJobs, PartialAndWholeFilesBelongToTheirLink) {
+    const QString linkA = "http://127.0.0.1:9/clip2.mp4";
+    const QString linkB = "http://127.0.0.1:9/clip2.mp4?x=1";
+    const auto write = [](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part");
+    };
+    struct Case {
+        const char *name;
+        const char *partialOf; // link of the record for "clip2.mp4" ("" none)
+        bool partialFile;      // "clip2.mp4.part" on disk
+        bool wholeFile;        // "clip2.mp4" on disk (with audio)
+        const char *link;      // the row's link
+        bool skipped;
+        const char *expected; // the row's file
+    };
+    const QList<Case> cases{
+        {"own partial file continues", "A", true, false, "A", false, "clip2.mp4"},
+        {"another link's partial file", "B", true, false, "A", false, "clip2_1.mp4"},
+        {"partial file without record", "", true, false, "A", false, "clip2_1.mp4"},
+        {"own whole file: already downloaded", "A", false, true, "A", true, "clip2.mp4"},
+        {"another link's whole file", "A", false, true, "B", false, "clip2_1.mp4"},
+        {"whole file from before records", "", false, true, "B", true, "clip2.mp4"},
+        {"record of a file that is gone", "B", false, false, "A", false, "clip2.mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        QDir().mkpath(f.d());
+        TDownloadOrigins origins;
+        origins.Load(f.d());
+        const auto linkOf = [&](const char *k) { return QString(k) == "A" ? linkA : linkB; };
+        if (*c.partialOf)
+            origins.Set("clip2.mp4", linkOf(c.partialOf));
+        if (c.partialFile)
+            write(f.d() + "clip2.mp4.part");
+        if (c.wholeFile)
+            write(f.d() + "clip2.mp4");
+        origins.Prune(); // as a run does when it starts
+        f.in.Item = Item("MP4, UNKNOWN", "mp4", "clip2");
+        f.in.Item.Link = linkOf(c.link);
+        f.in.Origins = &origins;
+        const TRowJobs r = BuildRowJobs(f.in, f.names);
+        EXPECT_EQ(r.Skipped, c.skipped);
+        EXPECT_EQ(r.Expected, f.d() + c.expected);
+        if (!c.skipped) {
+            // The row's name is now its link's, on disk too.
+            TDownloadOrigins reread;
+            reread.Load(f.d());
+            EXPECT_EQ(reread.LinkOf(c.expected), linkOf(c.link));
+        }
+    }
+    // The second of two rows whose earlier runs went to clip2.mp4 (A) and clip2_1.mp4
+    // (B) finds its own file under the numbered name.
+    Fixture g;
+    QDir().mkpath(g.d());
+    TDownloadOrigins origins;
+    origins.Load(g.d());
+    origins.Set("clip2.mp4", linkA);
+    origins.Set("clip2_1.mp4", linkB);
+    write(g.d() + "clip2.mp4");
+    write(g.d() + "clip2_1.mp4");
+    g.in.Item = Item("MP4, UNKNOWN", "mp4", "clip2");
+    g.in.Item.Link = linkB;
+    g.in.Origins = &origins;
+    const TRowJobs r = BuildRowJobs(g.in, g.names);
+    EXPECT_TRUE(r.Skipped);
+    EXPECT_EQ(r.Expected, g.d() + "clip2_1.mp4");
 }
 
 TEST(RowJobs, UnsafeInputIsRefused) {

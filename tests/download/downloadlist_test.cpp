@@ -17,6 +17,8 @@ TEST_F(DownloadListTest, InspectorReadsPageWithoutDownloadingTheVideo) {
     EXPECT_EQ(inspector.FormatInts(), QStringList({"0"}));
     EXPECT_EQ(inspector.FormatList(), QStringList({"MP4, UNKNOWN"}));
     EXPECT_TRUE(inspector.FileName().contains("Test Clip")) << inspector.FileName().toStdString();
+    // The site names no uploader: the title alone, no "NA - " in front.
+    EXPECT_TRUE(inspector.FileName().startsWith("Test Clip")) << inspector.FileName().toStdString();
     EXPECT_FALSE(inspector.FileName().endsWith(".mp4"));
     EXPECT_EQ(inspector.Subtitles(), QStringList({"Do not download subtitles", "EN", "FR"}));
     // The thumbnail: a JPEG 200 pixels wide, keeping the 16:9 shape.
@@ -90,20 +92,31 @@ TEST_F(DownloadListTest, SecureLinkKeptAndPreferredFormatChosen) {
 TEST_F(DownloadListTest, PlaylistFeedBatchAndEmptyFeed) {
     TDownloadList list;
     prepare(list);
+    // A feed of this site (not the watch host's): each item by its own link.
     ASSERT_TRUE(list.AddPlaylists({site().url("feed.xml")}, false));
     ASSERT_TRUE(waitAdding(list, 240000));
-    ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.Item(0).Link, site().host() + "/watch?v=vidOne-1");
-    EXPECT_EQ(list.Item(1).Link, site().host() + "/watch?v=vid_Two2");
-    EXPECT_TRUE(list.Item(1).OutputFileName.contains("vid_Two2"));
-    EXPECT_TRUE(logHas("Found 2 videos."));
-    EXPECT_TRUE(logHas("\"bad id;x\""));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Item(0).Link, site().url("clip.mp4"));
+    EXPECT_EQ(list.Item(1).Link, site().url("clip2.mp4"));
+    EXPECT_EQ(list.Item(2).Link, site().url("clip3.mp4"));
+    EXPECT_EQ(list.Item(1).OutputFileName, "clip2"); // the linked file's own title
+    EXPECT_TRUE(logHas("Found 3 videos."));
+    EXPECT_FALSE(logHas("Skipping"));
     EXPECT_TRUE(services.ui.messages.isEmpty());
+
+    // A page showing several videos: each video by its own link, named by its title.
+    ASSERT_TRUE(list.AddPlaylists({site().url("several.html")}, true));
+    ASSERT_TRUE(waitAdding(list, 240000));
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.Item(3).Link, site().url("clip.mp4"));
+    EXPECT_EQ(list.Item(5).Link, site().url("clip3.mp4"));
+    EXPECT_EQ(list.Item(5).OutputFileName, "clip3"); // no "NA - " for an unknown uploader
+    EXPECT_EQ(list.Item(5).FormatCode(), "mp4");
 
     // A feed without items: the error box, nothing added.
     ASSERT_TRUE(list.AddPlaylists({site().url("emptyfeed.xml")}, true));
     ASSERT_TRUE(waitAdding(list));
-    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Count(), 6);
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].text, "Could not get any links from playlist.");
 }

@@ -156,14 +156,26 @@ TEST(Subtitles, MarkerLineAndFallback) {
         QStringList({"Do not download subtitles", "ES"}));
 }
 
-TEST(PlaylistIds, RecordedFeedOutput) {
+TEST(PlaylistEntries, RecordedFlatPlaylistOutput) {
     QStringList rejected;
-    const QStringList ids =
-        ParsePlaylistIds({"WARNING: [generic] Falling back on generic information extractor",
-                          "vidOne-1", "vid_Two2", "bad id;x", "abc", "--exec=touch"},
-                         &rejected);
-    EXPECT_EQ(ids, QStringList({"vidOne-1", "vid_Two2"}));
-    EXPECT_EQ(rejected, QStringList({"bad id;x", "--exec=touch"}));
+    // "--flat-playlist --print url" of a feed (entries smuggle their ids), of a page
+    // with several videos, of a site whose entries are bare ids, and an entry without
+    // a link ("NA").
+    const QStringList entries = ParsePlaylistEntries(
+        {"WARNING: [generic] Falling back on generic information extractor",
+         "http://127.0.0.1:8000/clip.mp4#__youtubedl_smuggle=%7B%22force_videoid%22%3A+%22v1%22%7D",
+         "https://example.org/media/two.webm?x=1", "vidOne-1", "NA", "[info] Downloading",
+         "bad id;x", "--exec=touch", "ftp://example.org/a.mp4", "http://a b/c.mp4"},
+        &rejected);
+    EXPECT_EQ(entries, QStringList({"http://127.0.0.1:8000/clip.mp4",
+                                    "https://example.org/media/two.webm?x=1", "vidOne-1"}));
+    EXPECT_EQ(rejected, QStringList({"bad id;x", "--exec=touch", "ftp://example.org/a.mp4",
+                                     "http://a b/c.mp4"}));
+    // Only a bare id takes the watch host's form.
+    const QString host = "http://127.0.0.1:9";
+    EXPECT_EQ(PlaylistEntryLink(host, "vidOne-1"), host + "/watch?v=vidOne-1");
+    EXPECT_EQ(PlaylistEntryLink(host, "https://example.org/media/two.webm?x=1"),
+              "https://example.org/media/two.webm?x=1");
 }
 
 TEST(DownloadPercent, ProgressLines) {

@@ -27,6 +27,7 @@ struct RunWatch {
     bool allFound = false;
     bool stopped = false;
     QMap<int, QStringList> rows;
+    QMap<int, int> percents; // the latest percentage of each row
     explicit RunWatch(TDownloadRun &run) {
         QObject::connect(&run, &TDownloadRun::completed, [this](bool ok) {
             done = true;
@@ -34,7 +35,10 @@ struct RunWatch {
         });
         QObject::connect(&run, &TDownloadRun::stopped, [this] { stopped = true; });
         QObject::connect(&run, &TDownloadRun::rowReport,
-                         [this](int row, const QString &text, int) { rows[row] << text; });
+                         [this](int row, const QString &text, int pct) {
+                             rows[row] << text;
+                             percents[row] = pct;
+                         });
     }
 };
 
@@ -54,8 +58,9 @@ TEST_F(DownloadRunTest, DashVideoIsMuxedWithItsAudio) {
     ASSERT_TRUE(run.Start(runSettings()));
     EXPECT_EQ(run.TotalCommandCount(), 4);
     ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
-    EXPECT_TRUE(watch.allFound);
-    ASSERT_EQ(run.FilesToCheck().size(), 1);
+    EXPECT_TRUE(watch.allFound) << watch.rows[0].join("|").toStdString()
+                                << Services::logs().MainLog.join("\n").toStdString();
+    ASSERT_EQ(run.FilesToCheck().size(), 1) << run.CommandLinesText().join("\n").toStdString();
     const QString file = run.FilesToCheck()[0];
     EXPECT_TRUE(file.startsWith(temp.path() + "/out/Downloaded/"));
     const testutil::Probe p = testutil::probe(file);
@@ -63,6 +68,14 @@ TEST_F(DownloadRunTest, DashVideoIsMuxedWithItsAudio) {
     EXPECT_EQ(p.audioStreams, 1);
     EXPECT_EQ(run.Slot(0)->ExitCodes(), QList<int>({0, 0, 0, 0}));
     EXPECT_EQ(watch.rows[0].last(), "Done");
+    // The row showed its stages in words, never the tool's own lines.
+    EXPECT_TRUE(watch.rows[0].contains("Inspecting"));
+    EXPECT_TRUE(watch.rows[0].contains("Merging"));
+    for (const QString &text : watch.rows[0])
+        EXPECT_FALSE(text.startsWith("[")) << text.toStdString();
+    // The muxed file alone: the separate audio part is gone.
+    EXPECT_EQ(QDir(temp.path() + "/out/Downloaded").entryList(QDir::Files),
+              QStringList({QFileInfo(file).fileName()}));
     EXPECT_TRUE(QFileInfo(temp.path() + "/out/Converted").isDir());
     // cmd.txt and the log lines.
     const QStringList cmd = LogFiles::ReadLines(temp.path() + "/logs/cmd.txt");
@@ -195,6 +208,83 @@ TEST_F(DownloadRunTest, StopEndsEveryRunnerAndLeavesNoProcess) {
     EXPECT_EQ(watch.rows[1].last(), "Stopped");
     EXPECT_FALSE(watch.done); // no completion, no check, no post-run action
     EXPECT_TRUE(services.ui.notices.isEmpty());
+}
+
+TEST_F(DownloadRunTest, StopAtHalfThenDownloadAgainResumes) {
+    const QString log = site().dir() + "/requests.log";
+    QFile::remove(log);
+    TDownloadList list;
+    list.Append(DirectItem(site().url("ranged/clip.mp4"), "Resumed"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    ASSERT_TRUE(run.Start(runSettings()));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.percents.value(0) >= 40; }, 120000));
+    services.ui.answers = {TAnswer::Yes};
+    run.StopBtnClick();
+    ASSERT_TRUE(watch.stopped);
+    ASSERT_TRUE(testutil::waitFor([&] { return !run.AnyProcessRunning(); }, 10000));
+    // The row keeps its progress; the partial file stays for the next run.
+    EXPECT_EQ(watch.rows[0].last(), "Stopped");
+    const int reached = watch.percents.value(0);
+    EXPECT_GE(reached, 40);
+    const QString d = temp.path() + "/out/Downloaded/";
+    const qint64 partial = QFileInfo(d + "Resumed.mp4.part").size();
+    ASSERT_GT(partial, 0);
+
+    // Download again: the same file is continued with a range request.
+    ASSERT_TRUE(run.Start(runSettings()));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 120000));
+    EXPECT_TRUE(watch.allFound);
+    EXPECT_TRUE(watch.rows[0].contains("Resuming"));
+    EXPECT_EQ(watch.rows[0].last(), "Done");
+    QFile requests(log);
+    ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
+    bool ranged = false;
+    for (const QByteArray &line : requests.readAll().split('\n'))
+        if (line.startsWith("/ranged/clip.mp4\tbytes=") && !line.contains("bytes=0-"))
+            ranged = true;
+    EXPECT_TRUE(ranged);
+    // One whole file, the same bytes as the source, and nothing partial left.
+    EXPECT_EQ(QDir(d).entryList(QDir::Files), QStringList({"Resumed.mp4"}));
+    EXPECT_EQ(testutil::readFile(d + "Resumed.mp4"),
+              testutil::readFile(site().dir() + "/clip.mp4"));
+}
+
+TEST_F(DownloadRunTest, SameTitleFromTwoLinksGivesTwoFiles) {
+    TDownloadList list;
+    prepare(list);
+    ASSERT_TRUE(list.AddLinks({site().url("clip2.mp4")}));
+    ASSERT_TRUE(waitAdding(list));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Item(0).OutputFileName, "clip2"); // no "NA - " for an unknown uploader
+    TDownloadRun first(list);
+    RunWatch watch1(first);
+    ASSERT_TRUE(first.Start(runSettings()));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch1.done; }, 120000));
+    const QString d = temp.path() + "/out/Downloaded/";
+    ASSERT_TRUE(QFileInfo(d + "clip2.mp4").size() > 0);
+
+    // The same title from another link: a file of its own; the first link's row is
+    // already downloaded.
+    ASSERT_TRUE(list.AddLinks({site().url("clip2.mp4?x=1")}));
+    ASSERT_TRUE(waitAdding(list));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(1).OutputFileName, "clip2");
+    TDownloadRun second(list);
+    RunWatch watch2(second);
+    ASSERT_TRUE(second.Start(runSettings()));
+    EXPECT_EQ(second.SkippedCount(), 1);
+    EXPECT_EQ(watch2.rows[0].last(), "Already downloaded");
+    ASSERT_TRUE(testutil::waitFor([&] { return watch2.done; }, 120000));
+    EXPECT_TRUE(watch2.allFound);
+    EXPECT_EQ(watch2.rows[1].last(), "Done");
+    EXPECT_EQ(QDir(d).entryList(QDir::Files), QStringList({"clip2.mp4", "clip2_1.mp4"}));
+
+    // Both are now already downloaded, each by its own link.
+    TDownloadRun third(list);
+    EXPECT_FALSE(third.Start(runSettings()));
+    EXPECT_EQ(third.SkippedCount(), 2);
+    EXPECT_TRUE(logHas("Ignoring \"clip2_1.mp4\" because it contains audio."));
 }
 
 TEST_F(DownloadRunTest, ConvertAfterDownloadUsesTheConverterJobs) {

@@ -3,6 +3,7 @@
 // queue (outputs, pass logs, renaming lists).
 #include "app/outputreservation.h"
 #include "dvd/dvdcommand.h"
+#include "dvd/dvdlanguage.h"
 #include "encode/optionlists.h"
 #include "testutil.h"
 
@@ -256,6 +257,50 @@ TEST_F(Fixture, StepsByContainerAndAudio) {
             EXPECT_EQ(job.CMDs.last().count(" -add "), k.noAudio ? 1 : 2);
             EXPECT_TRUE(job.TempFiles.last().endsWith(".avi"));
         }
+    }
+}
+
+TEST_F(Fixture, ChosenAudioLanguageInContainersThatHoldIt) {
+    EXPECT_EQ(DVDLanguage::Iso639_2("FR"), "fre");
+    EXPECT_EQ(DVDLanguage::Iso639_2("de"), "ger");
+    EXPECT_EQ(DVDLanguage::Iso639_2("ja"), "jpn");
+    EXPECT_EQ(DVDLanguage::Iso639_2("iw"), "heb"); // the code older discs carry
+    EXPECT_EQ(DVDLanguage::Iso639_2("UNKNOWN"), "");
+    EXPECT_EQ(DVDLanguage::Iso639_2("xx"), "");
+    EXPECT_EQ(DVDLanguage::Iso639_2(""), "");
+    struct Case {
+        int container, audio;
+        int audioIndex;
+        bool noAudio;
+        QStringList infos;
+        int tagged; // the step whose command names the language (-1 none)
+    } cases[] = {
+        // MEncoder writes the sound as chosen; FFmpeg copies the streams, tagged.
+        {ctMKV, acMp3, 1, false, {"Encoding", "Tagging", "Renaming"}, 1},
+        {ctMOV, acMp3, 0, false, {"Encoding", "Tagging", "Renaming"}, 1},
+        {ctWMV, acFlac, 0, false, {"Encoding", "Tagging", "Renaming"}, 1},
+        // FFmpeg encodes the sound anyway: the same step names it.
+        {ctMKV, acVorbis, 1, false, {"Encoding", "Encoding", "Renaming"}, 1},
+        {ctMP4, acMp3, 1, false, {"Encoding", "Extracting audio", "Extracting video", "Muxing"}, 1},
+        // No language where the container holds none, or without sound.
+        {ctAVI, acMp3, 1, false, {"Encoding"}, -1},
+        {ctFLV, acMp3, 1, false, {"Encoding"}, -1},
+        {ctMKV, acMp3, 1, true, {"Encoding"}, -1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.container);
+        o.Container = k.container;
+        o.VideoCodec = k.container == ctFLV ? vcFLV : vcMpeg4;
+        o.AudioCodec = k.audio;
+        c.AudioIndex = k.audioIndex;
+        c.DisableAudio = k.noAudio;
+        const TDVDJob job = Build();
+        EXPECT_EQ(job.Infos, k.infos);
+        const QString want = k.audioIndex == 1 ? "fre" : "eng";
+        for (int i = 0; i < job.CMDs.size(); ++i)
+            EXPECT_EQ(job.CMDs[i].contains(" -metadata:s:a:0 language=" + want + " "),
+                      i == k.tagged)
+                << job.CMDs[i].toStdString();
     }
 }
 

@@ -72,6 +72,7 @@ TDVDChoices Choose(const QString &folder, const QList<TTitle> &titles, int title
 
 struct ProbeResult {
     QString format, video, audio;
+    QString audioLanguage; // the audio stream's language tag
     double duration = 0;
 };
 
@@ -80,7 +81,8 @@ ProbeResult Probe(const QString &path) {
     const QString out =
         testutil::runTool("/usr/bin/ffprobe",
                           {"-v", "error", "-show_entries",
-                           "format=format_name,duration:stream=codec_type,codec_name,duration",
+                           "format=format_name,duration:stream=codec_type,codec_name,duration:"
+                           "stream_tags=language",
                            "-of", "compact", path},
                           &code);
     ProbeResult r;
@@ -94,6 +96,7 @@ ProbeResult Probe(const QString &path) {
             videoDuration = f.value("duration").toDouble();
         } else if (line.startsWith("stream|") && f.value("codec_type") == "audio") {
             r.audio = f.value("codec_name");
+            r.audioLanguage = f.value("tag:language");
         } else if (line.startsWith("format|")) {
             r.format = f.value("format_name");
             r.duration = f.value("duration").toDouble();
@@ -180,21 +183,23 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
         const char *format, *vcodec, *acodec;
         double duration;
         double tone;
+        const char *language; // the audio's tag ("" where the container holds none)
     } cases[] = {
-        {ctAVI, vcXvid, acMp3, 0, 1, true, 1, 2, "avi", "avi", "mpeg4", "mp3", 3.84, 880},
+        {ctAVI, vcXvid, acMp3, 0, 1, true, 1, 2, "avi", "avi", "mpeg4", "mp3", 3.84, 880, ""},
         {ctMKV, vcMpeg4, acVorbis, 0, 0, false, 1, 3, "mkv", "matroska,webm", "mpeg4", "vorbis",
-         6.0, 440},
+         6.0, 440, "eng"},
         {ctMP4, vcH264, acAAC, 0, 1, false, 1, 1, "mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac",
-         1.92, 880},
+         1.92, 880, "fre"},
         {ctWEBM, vcVP8, acVorbis, 1, 0, false, 1, 1, "webm", "matroska,webm", "vp8", "vorbis", 3.0,
-         660},
-        {ctMPEG, vcMpeg2, acMp3, 1, 0, false, 1, 1, "mpeg", "mpeg", "mpeg2video", "mp3", 3.0, 660},
-        {ctAVI, vcMpeg4, acAC3, 0, 0, false, 3, 3, "ac3", "avi", "mpeg4", "ac3", 2.16, 440},
-        {ctFLV, vcFLV, acMp3, 1, 0, false, 1, 1, "flv", "flv", "flv1", "mp3", 3.0, 660},
+         660, "ger"},
+        {ctMPEG, vcMpeg2, acMp3, 1, 0, false, 1, 1, "mpeg", "mpeg", "mpeg2video", "mp3", 3.0, 660,
+         ""},
+        {ctAVI, vcMpeg4, acAC3, 0, 0, false, 3, 3, "ac3", "avi", "mpeg4", "ac3", 2.16, 440, ""},
+        {ctFLV, vcFLV, acMp3, 1, 0, false, 1, 1, "flv", "flv", "flv1", "mp3", 3.0, 660, ""},
         {ctMOV, vcMpeg4, acMp3, 1, 0, false, 1, 1, "mov", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3",
-         3.0, 660},
+         3.0, 660, "ger"},
         {ct3GP, vcH264, acMp3, 1, -1, false, 1, 1, "3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "",
-         3.0, 0},
+         3.0, 0, ""},
     };
     for (const Case &k : cases) {
         ConversionOptions o = SmallOptions(out);
@@ -244,6 +249,9 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
         EXPECT_EQ(p.format, k.format);
         EXPECT_EQ(p.video, k.vcodec);
         EXPECT_EQ(p.audio, k.acodec);
+        // The disc's language of the chosen track, where the container holds one ("und"
+        // is what an untagged MP4 track reads).
+        EXPECT_EQ(p.audioLanguage, k.language);
         EXPECT_NEAR(p.duration, k.duration, 0.35);
         if (k.tone > 0)
             EXPECT_NEAR(ToneHz(file), k.tone, k.tone * 0.05);

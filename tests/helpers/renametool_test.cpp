@@ -81,15 +81,24 @@ TEST(RenameTools, RenameToolLeavesTheMuxedFileUnderTheExpectedName) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(readFile(expected), QByteArray("video and audio"));
     EXPECT_FALSE(QFileInfo::exists(muxed));
-    EXPECT_EQ(readFile(audio), QByteArray("audio part"));
+    // The audio part is inside the muxed file now: it goes.
+    EXPECT_FALSE(QFileInfo::exists(audio));
 
-    // The expected file need not exist beforehand.
+    // The expected file need not exist beforehand, nor the audio part any more.
     QFile::remove(expected);
     writeFile(muxed, "second mux");
     const Result again =
         runTool(QStringLiteral("renametool"), {dir.filePath(QStringLiteral("3.txt"))});
     EXPECT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(readFile(expected), QByteArray("second mux"));
+
+    // A failed renaming keeps the audio part.
+    writeFile(audio, "audio part");
+    QFile::remove(muxed);
+    const Result failed =
+        runTool(QStringLiteral("renametool"), {dir.filePath(QStringLiteral("3.txt"))});
+    EXPECT_NE(failed.code, 0);
+    EXPECT_EQ(readFile(audio), QByteArray("audio part"));
 }
 
 TEST(RenameTools, FailuresKeepTheOriginalAndSayWhy) {

@@ -113,7 +113,9 @@ TEST_F(DownloadTabTest, RowsRenderAndTheirChoosersActOnTheirOwnItem) {
     TDownloadUIItem *row = tab->Rows()[0];
     EXPECT_EQ(row->LinkLabel->text(), s_site->url("v0.html"));
     EXPECT_EQ(row->FileNameLabel->text(), "NA - Sample clip");
-    EXPECT_EQ(row->FormatList->currentText(), "MP4, 320X240, DASH, VIDEO, 175K");
+    // Readable names; the table's description stays with each entry.
+    EXPECT_EQ(row->FormatList->currentText(), "MP4 320x240, DASH video, 175 kbit/s");
+    EXPECT_EQ(row->FormatList->currentData().toString(), "MP4, 320X240, DASH, VIDEO, 175K");
     EXPECT_EQ(row->SubtitleList->currentText(), "Do not download subtitles");
     EXPECT_EQ(row->ProgressLabel->text(), "Waiting...");
     ASSERT_FALSE(row->PrevievImg->pixmap().isNull());
@@ -216,8 +218,8 @@ TEST_F(DownloadTabTest, BatchWindowRefusesAnEmptyBox) {
     tab->BatchAddForm->OkBtn->click();
     EXPECT_FALSE(tab->BatchAddForm->isVisible());
     ASSERT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 240000));
-    ASSERT_EQ(tab->Rows().size(), 2);
-    EXPECT_EQ(tab->List().Item(0).Link, s_site->host() + "/watch?v=vidOne-1");
+    ASSERT_EQ(tab->Rows().size(), 3);
+    EXPECT_EQ(tab->List().Item(0).Link, s_site->url("clip.mp4"));
 }
 
 TEST_F(DownloadTabTest, RunLocksTheWindowUntilItEnds) {
@@ -328,19 +330,19 @@ TEST_F(DownloadTabTest, LinkBoxPlaylistSpacesTheFoundLineByTheDownloaderPage) {
     std::unique_ptr<TLogForm> logs = TLogForm::CreateFor(*form);
     const QString feed = s_site->url("feed.xml");
     // Reads the playlist until its count is logged; whether an empty line stands
-    // before that count (after the earlier line and the skipped id's line).
+    // before that count (after the earlier line).
     const auto spacedFound = [&](const std::function<void()> &add) -> bool {
         Services::logs().MainLog.clear();
         Services::logs().AddToLog(0, QStringLiteral("an earlier line"));
         add();
-        EXPECT_TRUE(waitFor([this] { return logHas("] Found 2 videos."); }, 120000));
+        EXPECT_TRUE(waitFor([this] { return logHas("] Found 3 videos."); }, 120000));
         tab->List().Abort();
         EXPECT_TRUE(waitFor([this] { return !tab->List().IsBusy(); }, 30000));
         const QStringList &log = Services::logs().MainLog;
         for (qsizetype i = 1; i + 1 < log.size(); ++i)
-            if (log[i].endsWith(QLatin1String("] Found 2 videos."))) {
+            if (log[i].endsWith(QLatin1String("] Found 3 videos."))) {
                 EXPECT_EQ(log[i + 1], QString()); // the empty line after it is always there
-                EXPECT_TRUE(log[i - 1].isEmpty() || log[i - 1].endsWith("not a video id."))
+                EXPECT_TRUE(log[i - 1].isEmpty() || log[i - 1].endsWith("an earlier line"))
                     << log[i - 1].toStdString();
                 return log[i - 1].isEmpty();
             }

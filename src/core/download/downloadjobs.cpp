@@ -1,5 +1,6 @@
 #include "downloadjobs.h"
 
+#include "downloadorigins.h"
 #include "downloadparse.h"
 
 #include "app/namelength.h"
@@ -111,13 +112,26 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
     const QString ext = comma > 0 ? fmt.left(comma).trimmed().toLower() : QString();
     const QString extPart = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
 
-    // 2. Already downloaded with audio: nothing to do for the row.
-    const QString plainExpected = d + name + extPart;
-    if (in.DoubleDownload && QFileInfo(plainExpected).isFile() && in.AudioStreamCount &&
-        in.AudioStreamCount(plainExpected) > 0) {
-        out.Skipped = true;
-        out.Expected = plainExpected;
-        return out;
+    // 2. Already downloaded with audio, from this very link: nothing to do for the row.
+    const auto fileName = [](const QString &path) { return QFileInfo(path).fileName(); };
+    if (in.DoubleDownload && in.AudioStreamCount) {
+        for (int n = 0; n <= 9999; ++n) {
+            const QString candidate =
+                d + (n == 0 ? name : name + QStringLiteral("_%1").arg(n)) + extPart;
+            const bool known = in.Origins && in.Origins->Knows(fileName(candidate));
+            const bool exists = QFileInfo(candidate).isFile();
+            if (!exists && !known)
+                break;
+            // A file without a record can only be the plain name's (downloaded before
+            // links were recorded): it counts as this link's, as it always did.
+            const bool ownLink =
+                known ? in.Origins->LinkOf(fileName(candidate)) == item.Link : n == 0;
+            if (exists && ownLink && in.AudioStreamCount(candidate) > 0) {
+                out.Skipped = true;
+                out.Expected = candidate;
+                return out;
+            }
+        }
     }
 
     const bool dash =
@@ -126,7 +140,13 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
     const bool m4aAudio = fmt.contains(QLatin1String("M4A, AUDIO, ONLY, DASH"));
     const bool webmAudio = fmt.contains(QLatin1String("WEBM, AUDIO, ONLY, DASH"));
 
-    // Every name the row writes, free on disk and in this run, under one base name.
+    // Every name the row writes, free on disk and in this run, under one base name. A
+    // partial file left by a stopped download of the same link does not take a name:
+    // the download continues it.
+    const auto partialIsOwn = [&](const QString &f) {
+        return in.Origins && in.Origins->Knows(fileName(f)) &&
+               in.Origins->LinkOf(fileName(f)) == item.Link;
+    };
     QString base;
     QStringList wanted;
     for (int n = 0;; ++n) {
@@ -138,16 +158,25 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
         if (webmAudio)
             files << d + candidate + QStringLiteral(".ogg");
         bool free = true;
-        for (const QString &f : files)
-            free = free && names.IsFree(f) && !QFileInfo::exists(f + QStringLiteral(".part"));
+        for (const QString &f : files) {
+            const bool partial = QFileInfo::exists(f + QStringLiteral(".part")) ||
+                                 QFileInfo::exists(f + QStringLiteral(".ytdl"));
+            // Another link's name, whole or partial, is taken.
+            const bool otherLinks = in.Origins && in.Origins->Knows(fileName(f)) &&
+                                    in.Origins->LinkOf(fileName(f)) != item.Link;
+            free = free && names.IsFree(f) && !otherLinks && (!partial || partialIsOwn(f));
+        }
         if (free || n > 9999) {
             base = candidate;
             wanted = files;
             break;
         }
     }
-    for (const QString &f : wanted)
+    for (const QString &f : wanted) {
         names.ReserveExact(f);
+        if (in.Origins)
+            in.Origins->Set(fileName(f), item.Link);
+    }
     const QString expected = d + base + extPart;
     out.Expected = expected;
 

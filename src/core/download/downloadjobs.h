@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class TDownloadOrigins;
 class TOutputReservation;
 
 // One tool run of a download slot.
@@ -42,6 +43,10 @@ struct TRowJobsInput {
     bool Convert = false;       // conversion wanted and possible with the current codecs
     // Number of audio streams of a file (MediaInfo); tests give their own.
     std::function<int(const QString &)> AudioStreamCount;
+    // The links the files of the Downloaded folder came from (none: every partial
+    // file counts as another link's and a file without audio check is never skipped
+    // by its link).
+    TDownloadOrigins *Origins = nullptr;
 };
 
 struct TRowJobs {
@@ -58,6 +63,12 @@ struct TRowJobs {
 // asked; the repair of audio-only DASH formats. Every file name the row writes is
 // reserved in `names` ("_1", "_2", ... before the extension when taken). The
 // renaming list file is written here.
+//
+// A file is "already downloaded" only when it came from the row's own link (or, for
+// files from before links were recorded, when it has the plain name). A partial file
+// ("NAME.ext.part") of the same link is the row's own: its name is taken again, and
+// youtube-dl's "-c" continues it. The row's names are recorded as its link's in
+// in.Origins.
 TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names);
 
 // The DASH audio part for a video format description (upper case): audio code,

@@ -209,7 +209,7 @@ void TDownloadList::PlaylistRead() {
         return;
     for (const QString &line : inspector->RejectedPlaylistLines())
         AddToLog(0, QStringLiteral("Skipping \"") + line.trimmed() + QStringLiteral("\" of ") +
-                        inspector->URL() + QStringLiteral(": not a video id."));
+                        inspector->URL() + QStringLiteral(": neither a link nor a video id."));
     const QStringList ids = inspector->PlayListVideoLinks();
     if (ids.isEmpty()) {
         Services::ui().showMessage(QStringLiteral("Error"),
@@ -225,7 +225,8 @@ void TDownloadList::PlaylistRead() {
         }
         QList<Task> links;
         for (int i = 0; i < ids.size(); ++i)
-            links.append(Task{false, DownloadParse::WatchPageLink(FSettings.WatchHost, ids.at(i)),
+            links.append(Task{false,
+                              DownloadParse::PlaylistEntryLink(FSettings.WatchHost, ids.at(i)),
                               AddingText(i + 1, int(ids.size())), FCurrent.Batch});
         FTasks = links + FTasks;
     }

@@ -26,7 +26,9 @@ struct TDownloadListSettings {
 //
 // Links are accepted only in the "http://" or "https://" form without blanks,
 // quotes or control characters; anything else is refused with a line in the main
-// log. Playlist entries that are not video ids are skipped the same way.
+// log. A playlist entry is added by its own link; an entry that is a bare video id
+// becomes the watch-page link on the watch host. Entries that are neither are
+// skipped with a line in the main log.
 class TDownloadList : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +61,7 @@ public:
     bool AddLink(const QString &link);
     // Many single links (batch window): blank lines are skipped but counted.
     bool AddLinks(const QStringList &lines);
-    // One or many playlist or user pages: each page's ids become watch-page links.
+    // One or many playlist or user pages: each page's entries are added.
     bool AddPlaylists(const QStringList &pages, bool batch);
     // The link box's playlist/user page: as AddPlaylists of one page, except that the
     // empty log line before "Found N videos." is written only when the log window's

@@ -114,20 +114,28 @@ QStringList ParseSubtitles(const QStringList &lines) {
     return result;
 }
 
-QStringList ParsePlaylistIds(const QStringList &lines, QStringList *rejected) {
-    QStringList ids;
+QStringList ParsePlaylistEntries(const QStringList &lines, QStringList *rejected) {
+    QStringList entries;
     for (const QString &line : lines) {
-        const QString t = line.trimmed();
+        QString t = line.trimmed();
         if (t.size() <= 3)
             continue;
-        if (t.startsWith(QLatin1String("WARNING:")) || t.startsWith(QLatin1String("ERROR:")))
+        if (t.startsWith(QLatin1String("WARNING:")) || t.startsWith(QLatin1String("ERROR:")) ||
+            t.startsWith(QLatin1Char('[')))
             continue;
-        if (IsVideoId(t))
-            ids.append(t);
+        const int smuggle = int(t.indexOf(QLatin1String("#__youtubedl_smuggle=")));
+        if (smuggle > 0)
+            t.truncate(smuggle);
+        if (IsAcceptableLink(t) || IsVideoId(t))
+            entries.append(t);
         else if (rejected)
             rejected->append(line);
     }
-    return ids;
+    return entries;
+}
+
+QString PlaylistEntryLink(const QString &host, const QString &entry) {
+    return IsVideoId(entry) && !IsAcceptableLink(entry) ? WatchPageLink(host, entry) : entry;
 }
 
 int GetDownloadPercent(const QString &line) {

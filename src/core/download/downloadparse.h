@@ -41,10 +41,15 @@ QStringList FileNameQueryLines(const QStringList &lines);
 QStringList ParseSubtitles(const QStringList &lines);
 QString NoSubtitlesText();
 
-// Video ids of "--get-id" output. Lines longer than 3 characters that are not
-// well-formed ids (letters, digits, "-", "_") go to *rejected; the tool's own
-// "WARNING:"/"ERROR:" lines are neither.
-QStringList ParsePlaylistIds(const QStringList &lines, QStringList *rejected = nullptr);
+// The entries of a flat playlist listing ("--flat-playlist --print url"): each
+// entry's own link ("http://" or "https://"; youtube-dl's private "#__youtubedl_smuggle"
+// fragment removed) or a bare video id. Other lines longer than 3 characters go to
+// *rejected ("NA", an entry without a link, is not one); the tool's own "WARNING:",
+// "ERROR:" and "[...]" lines are neither.
+QStringList ParsePlaylistEntries(const QStringList &lines, QStringList *rejected = nullptr);
+// The link to add for one entry: the entry itself when it is a link, the watch-page
+// link on host when it is a bare video id.
+QString PlaylistEntryLink(const QString &host, const QString &entry);
 
 // The percentage of a "[download]  45.3% of ..." line (whole percent, 0..100);
 // 0 for any other line.

@@ -1,6 +1,7 @@
 #include "downloadprocess.h"
 
 #include "downloadparse.h"
+#include "downloadstage.h"
 
 #include <QFileInfo>
 
@@ -33,6 +34,7 @@ void TDownloadProcess::ResetValues() {
     FOutput.clear();
     FProcess.clearLines();
     FCommandIndex = 0;
+    FLastPercent = 0;
     FConsoleOutput.clear();
     FStoppedByUser = false;
     FEncoderStatus = TEncoderStatus::esStopped;
@@ -61,7 +63,8 @@ void TDownloadProcess::StartJob() {
     const TDownloadJob &job = FJobs.at(FCommandIndex);
     FEncoderStatus = TEncoderStatus::esEncoding;
     FConsoleOutput.clear();
-    emit report(job.FileIndex, job.Info + QStringLiteral(" Starting..."), 0);
+    FLastPercent = 0;
+    emit report(job.FileIndex, DownloadStage::StartText(job.Info), 0);
     FOutput.append(QStringLiteral(">") + job.DisplayCommandLine);
     FProcess.setProgram(job.ProcessPath);
     FProcess.setArguments(job.CommandLine);
@@ -81,9 +84,16 @@ void TDownloadProcess::StartJob() {
 void TDownloadProcess::OnLine(const QString &line) {
     FConsoleOutput = line.trimmed();
     FOutput.append(line);
-    if (FCommandIndex < FJobs.size())
-        emit report(FJobs.at(FCommandIndex).FileIndex, line,
-                    DownloadParse::GetDownloadPercent(line));
+    if (FCommandIndex >= FJobs.size())
+        return;
+    // The row shows the stage in words; the tool's own lines stay in the log.
+    const TDownloadJob &job = FJobs.at(FCommandIndex);
+    const QString text = DownloadStage::LineText(job.Info, line);
+    if (text.isEmpty())
+        return;
+    if (text.startsWith(QLatin1String("Downloading ")))
+        FLastPercent = DownloadParse::GetDownloadPercent(line);
+    emit report(job.FileIndex, text, FLastPercent);
 }
 
 bool TDownloadProcess::NextOfRowFollows() const {
@@ -107,7 +117,8 @@ void TDownloadProcess::OnTerminate(int exitCode) {
     FExitCodes.append(exitCode);
     const TDownloadJob job = FJobs.at(FCommandIndex);
     if (FStoppedByUser) {
-        emit report(job.FileIndex, QStringLiteral("Stopped"), 0);
+        // The row keeps what it had reached: Download again resumes from there.
+        emit report(job.FileIndex, QStringLiteral("Stopped"), FLastPercent);
         emit jobEnded();
         emit slotEnded();
         return;
@@ -160,7 +171,7 @@ void TDownloadProcess::Stop() {
     FStoppedByUser = true;
     FProcess.kill();
     if (FCommandIndex < FJobs.size())
-        emit report(FJobs.at(FCommandIndex).FileIndex, QStringLiteral("Stopped"), 0);
+        emit report(FJobs.at(FCommandIndex).FileIndex, QStringLiteral("Stopped"), FLastPercent);
     FEncoderStatus = TEncoderStatus::esStopped;
 }
 

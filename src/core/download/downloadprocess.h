@@ -80,6 +80,7 @@ private:
     QList<int> FFailedRows;
     QStringList FOutput;
     int FCommandIndex = 0;
+    int FLastPercent = 0; // the running job's latest percentage
     QString FConsoleOutput;
     TEncoderStatus FEncoderStatus = TEncoderStatus::esStopped;
     bool FStoppedByUser = false;

@@ -151,6 +151,8 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
     FFailed.clear();
     FNames.Clear();
     FCommandLines.clear();
+    FOrigins.Load(out + QStringLiteral("/Downloaded/"));
+    FOrigins.Prune();
     const QString cmdPath =
         LogFiles::DownloadLogPath(FSettings.LogFolder, LogFiles::DownloadSlotCount);
     QFile::remove(cmdPath);
@@ -177,6 +179,7 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
         in.DoubleDownload = FSettings.DoubleDownload;
         in.Convert = convert;
         in.AudioStreamCount = FSettings.AudioStreamCount;
+        in.Origins = &FOrigins;
         const TRowJobs row = BuildRowJobs(in, FNames);
         if (row.Skipped) {
             AddToLog(0, QStringLiteral("Ignoring \"") + QFileInfo(row.Expected).fileName() +

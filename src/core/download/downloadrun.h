@@ -2,6 +2,7 @@
 
 #include "credentials.h"
 #include "downloadjobs.h"
+#include "downloadorigins.h"
 #include "videoinfoextractor.h"
 
 #include "app/outputreservation.h"
@@ -108,6 +109,7 @@ private:
     std::array<TDownloadProcess *, SlotCount> FSlots{};
     TDownloadRunSettings FSettings;
     TOutputReservation FNames;
+    TDownloadOrigins FOrigins;
     QTimer FPosTimer;
     QElapsedTimer FElapsed;
     bool FRunning = false;

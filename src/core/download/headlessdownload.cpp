@@ -20,16 +20,13 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
     connect(&FRun, &TDownloadRun::rowReport, this, [this](int row, const QString &text, int pct) {
         if (!FStarted)
             return;
-        // One line per change: a new percentage or a new state of the row; the
-        // tools' other console lines stay in the logs.
-        const bool progressLine = text.startsWith(QLatin1String("[download]")) && pct > 0;
-        const bool stateLine = text.endsWith(QLatin1String("Starting...")) ||
-                               text == QLatin1String("Done") || text == QLatin1String("Stopped") ||
-                               text == QLatin1String("Already downloaded") ||
-                               text.startsWith(QLatin1String("Failed"));
-        if (!progressLine && !stateLine)
-            return;
-        const QString state = progressLine ? QString::number(pct) + QLatin1Char('%') : text;
+        // One line per change of the row's stage or percentage; the speed and time
+        // left change with every line and are not printed; the tools' own console
+        // lines stay in the logs.
+        const bool progressLine = text.startsWith(QLatin1String("Downloading ")) && pct > 0;
+        const QString state =
+            progressLine ? QStringLiteral("Downloading ") + QString::number(pct) + QLatin1Char('%')
+                         : text;
         if (FLastState.value(row) == state)
             return;
         FLastState[row] = state;

@@ -12,6 +12,9 @@
 
 namespace {
 const QString kOneItem = QStringLiteral(" --no-playlist --playlist-start 1 --playlist-end 1");
+// "uploader - title", or the title alone when the site names no uploader (rather than
+// "NA - title").
+const QString kNameTemplate = QStringLiteral("\"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\"");
 
 QString Q(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -38,19 +41,21 @@ QString TYouTubeVideoInfoExtractor::ThumbArguments(const QString &c, const QStri
     // printed from the file-name template; the picture goes where the thumbnail
     // template says (--no-simulate, or printing the name would skip writing it).
     return QStringLiteral(" ") + c + QStringLiteral(" -i ") + Q(url) +
-           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o "
-                          "\"%(uploader)s - %(title)s.%(ext)s\" -o ") +
-           Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
+           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o ") + kNameTemplate +
+           QStringLiteral(" -o ") + Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
            QStringLiteral(" --get-filename") + kOneItem;
 }
 
 QString TYouTubeVideoInfoExtractor::TitleArguments(const QString &c, const QString &url) {
     return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i") + kOneItem +
-           QStringLiteral(" --get-filename -o \"%(uploader)s - %(title)s.%(ext)s\" ") + Q(url);
+           QStringLiteral(" --get-filename -o ") + kNameTemplate + QLatin1Char(' ') + Q(url);
 }
 
 QString TYouTubeVideoInfoExtractor::PlaylistArguments(const QString &c, const QString &url) {
-    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download --get-id ") + Q(url);
+    // Each entry's own link as the site's extractor gives it (a bare id for some
+    // sites), without resolving the entries one by one.
+    return QStringLiteral(" ") + c +
+           QStringLiteral(" -s --skip-download --flat-playlist --print url ") + Q(url);
 }
 
 TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
@@ -227,7 +232,8 @@ void TYouTubeVideoInfoExtractor::ReadFileName(const QStringList &lines) {
 void TYouTubeVideoInfoExtractor::PlayListProcessTerminate() {
     FPlayListStatus = stReading;
     FRejected.clear();
-    FPlayListVideoLinks = DownloadParse::ParsePlaylistIds(FPlayListProcess->lines(), &FRejected);
+    FPlayListVideoLinks =
+        DownloadParse::ParsePlaylistEntries(FPlayListProcess->lines(), &FRejected);
     FPlayListStatus = stDone;
     emit playlistDone();
 }

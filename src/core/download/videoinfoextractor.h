@@ -20,7 +20,7 @@ struct TDownloadTools {
 enum class TLinkType { general, soundcloud };
 
 // Asks youtube-dl what one link offers: its formats, a thumbnail, the file name
-// and the subtitles (Start), or the video ids of a playlist or user page
+// and the subtitles (Start), or the entries of a playlist or user page
 // (GetPlayListInfo). Each youtube-dl run costs the tool's start (most of a query's
 // time), so Start answers its four questions with two runs side by side: one lists
 // the formats and the subtitles (its output holds exactly the lines each of the two
@@ -60,8 +60,9 @@ public:
     QStringList OutExt() const { return FOutExt; }
     QString ImageName() const { return FImageName; }
     QString FileName() const { return FFileName; }
+    // The entries of a playlist: their own links, or bare video ids.
     QStringList PlayListVideoLinks() const { return FPlayListVideoLinks; }
-    // Lines of the id query that were not ids (skipped).
+    // Lines of the entry query that were neither links nor ids (skipped).
     QStringList RejectedPlaylistLines() const { return FRejected; }
     QStringList Subtitles() const { return FSubtitles; }
     TLinkType LinkType() const { return FURLType; }

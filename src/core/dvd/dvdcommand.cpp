@@ -1,5 +1,7 @@
 #include "dvdcommand.h"
 
+#include "dvdlanguage.h"
+
 #include "app/outputreservation.h"
 #include "app/services.h"
 #include "app/userinterface.h"
@@ -402,6 +404,26 @@ TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
     return result;
 }
 
+QString DVDAudioLanguageMetadata(const ConversionOptions &Options, const TDVDChoices &Choices) {
+    if (!AudioChosen(Choices))
+        return QString();
+    // The containers whose audio streams carry a language (AVI, MPEG and FLV do not).
+    switch (Options.Container) {
+    case ctMP4:
+    case ctMOV:
+    case ctMKV:
+    case ctWMV:
+    case ctWEBM:
+    case ct3GP:
+        break;
+    default:
+        return QString();
+    }
+    const QString code = DVDLanguage::Iso639_2(
+        TTitle::AudioLanguage(Choices.Title.AudioStreams.at(Choices.AudioIndex)));
+    return code.isEmpty() ? QString() : QStringLiteral(" -metadata:s:a:0 language=") + code;
+}
+
 bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnvironment &Env,
                  TOutputReservation &Reservation, int Row, TDVDJob *Job, QString *Error) {
     TDVDJob job;
@@ -443,20 +465,29 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
     }
 
     // 2. Audio this MEncoder cannot encode: FFmpeg encodes the PCM track, the renaming
-    //    tool puts the result in place of the MEncoder file.
-    if (MencoderTables::AudioReencodedByFFmpeg(o.AudioCodec)) {
+    //    tool puts the result in place of the MEncoder file. MEncoder cannot name the
+    //    audio's language either: in a container that holds it, FFmpeg writes it (with
+    //    the encoding, or copying the streams), the same way.
+    const QString language = DVDAudioLanguageMetadata(o, c);
+    const bool reencode = MencoderTables::AudioReencodedByFFmpeg(o.AudioCodec);
+    const bool tagHere = !language.isEmpty() && o.Container != ctMP4;
+    if (reencode || tagHere) {
         const QString tmp = Reservation.Reserve(TempNameBeside(out));
         job.Reserved << tmp;
         const QString ffmpeg =
-            QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c:v copy ") +
-            MencoderTables::ReencodeAudioCodec(o.AudioCodec) + QStringLiteral(" -ab ") +
-            o.AudioBitrate + QStringLiteral("k ") + Quoted(tmp);
-        AddStep(job, Row, QStringLiteral("Encoding"), Env.FFmpegPath, TDVDProcessType::dvdffmpeg,
-                ffmpeg, tmp);
+            reencode ? QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c:v copy ") +
+                           MencoderTables::ReencodeAudioCodec(o.AudioCodec) +
+                           QStringLiteral(" -ab ") + o.AudioBitrate + QStringLiteral("k ") +
+                           (tagHere ? language + QLatin1Char(' ') : QString()) + Quoted(tmp)
+                     : QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c copy ") +
+                           language + QLatin1Char(' ') + Quoted(tmp);
+        AddStep(job, Row, reencode ? QStringLiteral("Encoding") : QStringLiteral("Tagging"),
+                Env.FFmpegPath, TDVDProcessType::dvdffmpeg, ffmpeg, tmp);
         job.FilePaths << c.Folder;
         AddToLog(TLogs::DVDCMDLogId,
-                 (o.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
-                                           : QStringLiteral("Audio encoding command: ")) +
+                 (!reencode                  ? QStringLiteral("Language tagging command: ")
+                  : o.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
+                                             : QStringLiteral("Audio encoding command: ")) +
                      ffmpeg);
         const QString list = Reservation.Reserve(
             TEncodeEnvironment::InFolder(Env.TempFolder, QStringLiteral("dvdogg.txt")));
@@ -486,9 +517,10 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
         Reservation.ReserveExact(es);
         Reservation.ReserveExact(au);
         if (withAudio) {
+            // The extracted audio names its language; the mux keeps it.
             const QString extract = QStringLiteral(" -y -i ") + Quoted(out) +
-                                    QStringLiteral(" -vn -f mp4 ") + QStringLiteral(" ") +
-                                    Quoted(au);
+                                    QStringLiteral(" -vn -f mp4 ") + language +
+                                    QStringLiteral(" ") + Quoted(au);
             AddStep(job, Row, QStringLiteral("Extracting audio"), Env.FFmpegPath,
                     TDVDProcessType::dvdffmpeg, extract, au);
             job.OutputFiles << out;

@@ -39,6 +39,11 @@ TCommandLine CreateDVDCMD(const ConversionOptions &Options, const TDVDChoices &C
                           const TDVDEnvironment &Environment, const QString &Out,
                           const QString &PassLog);
 
+// FFmpeg's option that names the chosen audio stream's language (" -metadata:s:a:0
+// language=fre", the ISO 639-2 form of the disc's code) when the container holds a
+// stream language; empty without a chosen audio stream or a known language.
+QString DVDAudioLanguageMetadata(const ConversionOptions &Options, const TDVDChoices &Choices);
+
 // Builds the steps of one job after CheckDVDJob passed. Row is the job's row in the
 // job list. Names are reserved in Reservation; the renaming list (if any) is
 // written now. Returns false with *Error set when a file cannot be written.

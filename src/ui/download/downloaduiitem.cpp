@@ -2,6 +2,7 @@
 
 #include "app/appframe.h"
 #include "download/downloaditem.h"
+#include "download/downloadstage.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -67,7 +68,9 @@ TDownloadUIItem::TDownloadUIItem(const TDownloadItem &item, int index, QWidget *
     auto *choosers = new QFormLayout;
     FormatList = new QComboBox(this);
     FormatList->setObjectName(QStringLiteral("FormatList"));
-    FormatList->addItems(item.Formats);
+    // Readable names; the item keeps the table's descriptions, in the same order.
+    for (const QString &format : item.Formats)
+        FormatList->addItem(DownloadStage::ReadableFormatName(format), format);
     FormatList->setCurrentIndex(item.FormatIndex);
     SubtitleList = new QComboBox(this);
     SubtitleList->setObjectName(QStringLiteral("SubtitleList"));
