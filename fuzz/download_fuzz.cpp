@@ -59,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     QStringList rejected;
-    const QStringList ids = ParsePlaylistIds(lines, &rejected);
-    FUZZ_CHECK(ids.size() + rejected.size() <= lines.size());
-    for (const QString &id : ids) {
-        FUZZ_CHECK(IsVideoId(id));
-        // A watch-page link made of an accepted id is one the downloader accepts.
-        FUZZ_CHECK(IsAcceptableLink(WatchPageLink(QStringLiteral("https://127.0.0.1:8080/"), id)));
+    const QStringList entries = ParsePlaylistEntries(lines, &rejected);
+    FUZZ_CHECK(entries.size() + rejected.size() <= lines.size());
+    for (const QString &entry : entries) {
+        FUZZ_CHECK(!entry.isEmpty());
+        FUZZ_CHECK(!entry.contains(QLatin1Char('\n')));
+        // The link made of an accepted entry is one the downloader accepts.
+        FUZZ_CHECK(
+            IsAcceptableLink(PlaylistEntryLink(QStringLiteral("https://127.0.0.1:8080/"), entry)));
     }
     return 0;
 }
