@@ -6,6 +6,7 @@
 // their titles read by the inspector.
 #include "awkwardnames.h"
 #include "downloadsite.h"
+#include "download/downloadorigins.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -66,6 +67,8 @@ protected:
         }
         if (!precious.isEmpty())
             files << precious;
+        // Beside the files: the record of which link each one came from.
+        files << folder() + QLatin1Char('/') + TDownloadOrigins::RecordName();
         files.sort();
         EXPECT_EQ(awkward::FilesBelow(folder()), files);
         if (!precious.isEmpty()) {

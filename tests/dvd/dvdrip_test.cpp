@@ -323,6 +323,9 @@ TEST_F(RunFixture, FailedStepFailsItsJobAndTheQueueGoesOn) {
     o.AudioCodec = acVorbis; // needs FFmpeg: fails
     Add(o, Choose(folder, titles, 1, 0, false, 1, 1, "fails"));
     o.AudioCodec = acMp3;
+    // AVI holds no stream languages: MEncoder alone makes it (an MKV would get the
+    // disc's language in a step of FFmpeg's).
+    o.Container = ctAVI;
     Add(o, Choose(folder, titles, 1, 0, false, 1, 1, "works"));
     bool allFound = true, done = false;
     QObject::connect(&run, &TDVDRun::completed, [&](bool ok) {
