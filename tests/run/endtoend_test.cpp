@@ -372,9 +372,9 @@ TEST_F(Program, QuitWhenDoneWithNothingToDo) {
 }
 
 // Short sounds as desktop sound themes hold them: two themes, each in a folder named
-// "stereo", with the same file names. Sounds under a second are left out; the
-// terminal says so for each, and the exit status counts them.
-TEST_F(Program, QuitWhenDoneNamesEveryFileItDidNotAddOrConvert) {
+// "stereo", with the same file names. Sounds under a second are media like any other:
+// every one is added and converted, each to a result of its own.
+TEST_F(Program, QuitWhenDoneConvertsShortSoundsOfTwoThemes) {
     struct Sound {
         const char *path;
         double seconds;
@@ -398,26 +398,20 @@ TEST_F(Program, QuitWhenDoneNamesEveryFileItDidNotAddOrConvert) {
             QStringLiteral("runasap")});
     const ProgramResult done = Wait();
     const std::string printed = done.out.toStdString();
-    EXPECT_EQ(done.exitCode, 1) << printed;
-    for (const Sound &sound : sounds) {
-        const QString line =
-            QStringLiteral("Duration is zero: ") + QFileInfo(sound.path).fileName();
-        if (sound.seconds < 1) {
-            EXPECT_TRUE(done.out.contains(line)) << sound.path << "\n" << printed;
-        }
-    }
-    EXPECT_EQ(done.out.count(QStringLiteral("Duration is zero: ")), 3) << printed;
-    EXPECT_TRUE(done.out.contains("Converting: 3 jobs in 2 processes")) << printed;
-    EXPECT_TRUE(done.out.contains("3 files were not added")) << printed;
-    EXPECT_FALSE(done.out.contains("all output files found")) << printed;
-    // Both "complete" sounds have their own result.
+    EXPECT_EQ(done.exitCode, 0) << printed;
+    EXPECT_FALSE(done.out.contains(QStringLiteral("Duration is zero: "))) << printed;
+    EXPECT_TRUE(done.out.contains("Converting: 6 jobs")) << printed;
+    EXPECT_TRUE(done.out.contains("all output files found")) << printed;
+    // Sounds of the same name in the two themes have results of their own.
     QStringList outputs;
     QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         outputs << it.next().mid(out.size() + 1);
     outputs.sort();
-    EXPECT_EQ(outputs.size(), 3) << outputs.join(' ').toStdString();
+    EXPECT_EQ(outputs.size(), 6) << outputs.join(' ').toStdString();
     EXPECT_EQ(outputs.filter(QStringLiteral("stereo/complete")).size(), 2)
+        << outputs.join(' ').toStdString();
+    EXPECT_EQ(outputs.filter(QStringLiteral("stereo/bell")).size(), 2)
         << outputs.join(' ').toStdString();
 }
 

@@ -485,6 +485,10 @@ bool TDVDTab::DVDBatchStartBtnClick() {
         return false;
     DisableDVDControls();
     DVDPages->setCurrentIndex(1);
+    // The caption shows the run from its start, even one that ends before the first
+    // progress tick.
+    if (OnOverallProgress)
+        OnOverallProgress(0);
     return true;
 }
 
