@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/toolstep.h"
+
 #include <QList>
 #include <QString>
 
@@ -7,16 +9,6 @@
 enum class TProcessType { mencoder, ffmpeg, mp4box, renametool, imagemagick };
 
 enum class TEncoderStatus { esEncoding, esStopped, esDone };
-
-// How a job's tool run ended.
-enum class TJobEnd {
-    NotRun,     // not started (yet)
-    Exited,     // the tool exited by itself; ExitStatus is its exit code
-    Killed,     // a signal ended the tool; ExitStatus is the signal number
-    NotStarted, // the tool could not be started (missing, not executable, bad arguments)
-    Stopped,    // the user stopped the run while it ran
-    Skipped,    // not run, because an earlier job of the same item failed
-};
 
 // One tool run of a worker slot; copied by value into and out of job lists.
 struct TEncodeJob {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/toolstep.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,12 +19,7 @@ bool IsFileInUse(const QString &path);
 // writing; one look at every process, however many paths are asked about.
 QSet<QString> FilesInUse(const QStringList &paths);
 
-// The kinds of streams an output file is made to hold.
-struct TOutputStreams {
-    bool Video = false;
-    bool Audio = false;
-    bool Frames = false; // a picture of at least one frame (an animated GIF)
-};
+
 
 // The kinds of streams that the file lacks, as words ("video", "audio", "frames"), read
 // with the MediaInfo library; empty when it holds every kind asked for. A file the
