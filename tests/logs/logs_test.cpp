@@ -1,6 +1,7 @@
 // The in-memory logs, the encoder slot logs, the log files and the diagnostic ZIP.
 #include "app/diagnosticreport.h"
 #include "app/services.h"
+#include "encode/encodejob.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logfiles.h"
