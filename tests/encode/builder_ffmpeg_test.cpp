@@ -388,14 +388,16 @@ TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog) {
     const TFFMpegCommandLine l = c.FMpegCommandLine();
     const QString video = QStringLiteral(" -c:v mpeg4  -b:v ") + "512000 " + " " + " ";
     EXPECT_TRUE(l.SinglePassCMD.IsEmpty());
-    EXPECT_EQ(l.FirstPassCMD.Text(), CommandText(QStringLiteral(" -y ") + " -threads 8 " + " -i " +
-                                  "\"/media/src/clip.mkv\"" + " -pass 1 -passlogfile " +
-                                  "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
-                                  " -an " + f.q("clip.mp4")));
-    EXPECT_EQ(l.SecondPassCMD.Text(), CommandText(QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
-                                   "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
-                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
-                                   " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4")));
+    EXPECT_EQ(l.FirstPassCMD.Text(),
+              CommandText(QStringLiteral(" -y ") + " -threads 8 " + " -i " +
+                          "\"/media/src/clip.mkv\"" + " -pass 1 -passlogfile " +
+                          "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " + " -an " +
+                          f.q("clip.mp4")));
+    EXPECT_EQ(l.SecondPassCMD.Text(),
+              CommandText(QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
+                          "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
+                          "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
+                          " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4")));
     EXPECT_EQ(c.OutputFile(), f.out + "/clip.mp4");
 }
 

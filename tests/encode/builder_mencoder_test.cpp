@@ -255,15 +255,16 @@ TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions) {
                                     : " -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=512");
         const QString back = QStringLiteral(":aspect=4/3:");
         EXPECT_TRUE(l.SinglePassCMD.IsEmpty());
-        EXPECT_EQ(l.FirstPassCMD.Text(), CommandText(QStringLiteral(" ") + " -mc 0 " + front +
-                                      (xvid ? ":pass=1:turbo" : ":vpass=1:turbo") + back +
-                                      " -of avi " + " -passlogfile " + "\"/data/a.log\"" +
-                                      " -nosound -o /dev/null " + "\"/media/src/a.avi\""));
+        EXPECT_EQ(l.FirstPassCMD.Text(),
+                  CommandText(QStringLiteral(" ") + " -mc 0 " + front +
+                              (xvid ? ":pass=1:turbo" : ":vpass=1:turbo") + back + " -of avi " +
+                              " -passlogfile " + "\"/data/a.log\"" + " -nosound -o /dev/null " +
+                              "\"/media/src/a.avi\""));
         // The second pass writes audio before the subtitle part.
-        EXPECT_EQ(l.SecondPassCMD.Text(), CommandText(QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
-                                      (xvid ? ":pass=2" : ":vpass=2") + back + " -of avi " + kMp3 +
-                                      " -sid 3" + " -passlogfile " + "\"/data/a.log\"" +
-                                      tail(f, "a.avi")));
+        EXPECT_EQ(l.SecondPassCMD.Text(),
+                  CommandText(QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
+                              (xvid ? ":pass=2" : ":vpass=2") + back + " -of avi " + kMp3 +
+                              " -sid 3" + " -passlogfile " + "\"/data/a.log\"" + tail(f, "a.avi")));
         EXPECT_EQ(c.OutputFile(), f.out + "/a.avi");
     }
 }
@@ -302,15 +303,16 @@ TEST(MencoderBuilder, SubtitleParts) {
                                 " -subfont-blur 2 -subfont-outline 2 -subfont " +
                                 "\"/fonts/DejaVuSans.ttf\"";
     f.o.KeepSSAStyles = false;
-    EXPECT_EQ(part(), CommandText(fontOptions + " -subcp Unicode" + " -subpos 100" + " -subfont-text-scale 15" +
-                          " -sub \"" + ass + "\""));
+    EXPECT_EQ(part(), CommandText(fontOptions + " -subcp Unicode" + " -subpos 100" +
+                                  " -subfont-text-scale 15" + " -sub \"" + ass + "\""));
 
     f.item.SubtitleIndex = 1;
     f.item.SubtitleDelay = 1.5;
     f.o.SubCodePageIndex = 21;
     f.o.SubPosition = 90;
-    EXPECT_EQ(part(), CommandText(fontOptions + " -subcp CP1251" + " -subpos 90" + " -subfont-text-scale 15" +
-                          " -sub \"" + srt + "\"" + " -subdelay 1.5"));
+    EXPECT_EQ(part(),
+              CommandText(fontOptions + " -subcp CP1251" + " -subpos 90" +
+                          " -subfont-text-scale 15" + " -sub \"" + srt + "\"" + " -subdelay 1.5"));
 
     QFile::remove(srt);
     EXPECT_EQ(part(), CommandText(QStringLiteral(" -nosub ")));

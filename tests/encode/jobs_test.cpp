@@ -120,8 +120,8 @@ TEST(EncodeJobs, MencoderMp4ExtractsAndMuxes) {
     EXPECT_EQ(text(s[2]),
               " -of rawvideo -ovc copy -nosound " + f.q("clip.avi") + " -o " + f.q("clip_.h264"));
     EXPECT_EQ(s[2].Kind, int(TProcessType::mencoder));
-    EXPECT_EQ(text(s[3]),
-              " -add " + f.q("clip_.h264") + " -add " + f.q("clip_.mp3") + " -new " + f.q("clip.mp4"));
+    EXPECT_EQ(text(s[3]), " -add " + f.q("clip_.h264") + " -add " + f.q("clip_.mp3") + " -new " +
+                              f.q("clip.mp4"));
     EXPECT_EQ(s[3].Kind, int(TProcessType::mp4box));
     EXPECT_EQ(s[3].Program, f.env.Mp4BoxPath);
     EXPECT_EQ(s[3].Duration, 10);
@@ -409,11 +409,14 @@ TEST(EncodeJobs, CombinationsTheToolsRejectAreRefused) {
 // whatever it holds (a double quote, a command substitution, a ";", a single quote,
 // blanks, letters outside ASCII), in every step of both encoders' longest paths.
 TEST(EncodeJobs, AwkwardNamesAreHeldExactlyInTheArgumentLists) {
-    const QStringList names = {
-        QStringLiteral("say \"hi\".mkv"), QStringLiteral("$(touch x).mkv"),
-        QStringLiteral("a;b.mkv"),        QStringLiteral("it's.mkv"),
-        QStringLiteral("  two  blanks .mkv"), QStringLiteral("Ünïcødé 映画 \u00a0.mkv"),
-        QStringLiteral("back\\slash `id`.mkv"), QStringLiteral("-y.mkv")};
+    const QStringList names = {QStringLiteral("say \"hi\".mkv"),
+                               QStringLiteral("$(touch x).mkv"),
+                               QStringLiteral("a;b.mkv"),
+                               QStringLiteral("it's.mkv"),
+                               QStringLiteral("  two  blanks .mkv"),
+                               QStringLiteral("Ünïcødé 映画 \u00a0.mkv"),
+                               QStringLiteral("back\\slash `id`.mkv"),
+                               QStringLiteral("-y.mkv")};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         for (int encoder : {enFFmpeg, enMEncoder}) {
@@ -517,7 +520,8 @@ TEST(EncodeJobs, UnsplittableCustomOptionsRefuseTheItem) {
         const TItemEncodeJobs r = f.run(encoder, false);
         EXPECT_TRUE(r.Jobs.isEmpty());
         EXPECT_TRUE(r.Error.contains("Unterminated double quote")) << r.Error.toStdString();
-        EXPECT_TRUE(r.Error.startsWith("Cannot convert /media/src/clip.mkv")) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.startsWith("Cannot convert /media/src/clip.mkv"))
+            << r.Error.toStdString();
     }
     // A quoted value the user typed is one argument, as it always was.
     JobsFixture f;

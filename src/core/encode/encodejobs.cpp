@@ -119,8 +119,7 @@ TToolStep &SetTool(TToolStep &Step, TProcessType Kind, const QString &Program) {
 // one writes. MakeLines builds that tool's arguments and output name once: both
 // passes write the same, reserved, file. A pass that writes to the null device
 // (MEncoder's first) has no file of its own to check.
-template <typename MakeLines>
-QString AddPassSteps(bool TwoPass, TAssembly &A, MakeLines make) {
+template <typename MakeLines> QString AddPassSteps(bool TwoPass, TAssembly &A, MakeLines make) {
     // Named copies rather than structured bindings: the lambda below uses them, and
     // clang before 16 cannot capture a structured binding.
     const auto made = make();
@@ -193,9 +192,9 @@ QString AddMp4Steps(const TFileInfoItem &Item, const ConversionOptions &Options,
     const QString video = ReservedName(ChangeFileExt(Avi, RawVideoExtension(Options.VideoCodec)),
                                        Environment.Reservation);
     SetTool(step, TProcessType::mencoder, Environment.MencoderPath);
-    step.Arguments = TCommandArgs{QStringLiteral("-of"), QStringLiteral("rawvideo"),
-                                  QStringLiteral("-ovc"), QStringLiteral("copy"),
-                                  QStringLiteral("-nosound")};
+    step.Arguments =
+        TCommandArgs{QStringLiteral("-of"), QStringLiteral("rawvideo"), QStringLiteral("-ovc"),
+                     QStringLiteral("copy"), QStringLiteral("-nosound")};
     step.Arguments.AddPath(Avi).Add(QStringLiteral("-o")).AddPath(video);
     step.Caption = QStringLiteral("Extracting video");
     step.Output = video;
@@ -261,16 +260,16 @@ void AddAudioReencodeSteps(int Index, const ConversionOptions &Options,
 } // namespace
 
 TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
-                                 const ConversionOptions &Options, int RunEncoder,
-                                 bool RunTwoPass, const TEncodeEnvironment &Environment) {
+                                 const ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
+                                 const TEncodeEnvironment &Environment) {
     TItemEncodeJobs result;
     if (Index < 0 || Index >= Items.size()) {
         result.Error = QStringLiteral("No media item at position ") + QString::number(Index);
         return result;
     }
     const TFileInfoItem &item = Items.at(Index);
-    result.Status =
-        QStringLiteral("Creating command lines (") + FileNameOf(item.FilePath) + QStringLiteral(")");
+    result.Status = QStringLiteral("Creating command lines (") + FileNameOf(item.FilePath) +
+                    QStringLiteral(")");
 
     const bool hasVideo = item.FFMmpegVideoID != -1;
     // Nothing would be left to write: say so instead of running a tool that must fail.
@@ -320,8 +319,8 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
             AddAudioReencodeSteps(Index, options, Environment, final, a);
     }
     if (!a.Error.isEmpty()) {
-        result.Error = QStringLiteral("Cannot convert ") + item.FilePath + QStringLiteral(": ") +
-                       a.Error;
+        result.Error =
+            QStringLiteral("Cannot convert ") + item.FilePath + QStringLiteral(": ") + a.Error;
         return result;
     }
     // The file the item's last step leaves must hold sound when sound was asked for.

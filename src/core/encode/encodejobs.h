@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // What the assembly of one item gives the conversion run. Nothing is written while it
 // is made: the run writes the job's FilesToWrite (the renaming list) before the job's
 // first step and says the log lines.
@@ -18,10 +17,10 @@ struct TItemEncodeJobs {
     // none when the item cannot be converted. Each step's Kind is an int(TProcessType),
     // its Caption the "State" text, its Duration the seconds the tool reports on.
     QList<TToolJob> Jobs;
-    bool TwoPass = false; // the two-pass choice used for this item
-    QString Error;        // set when the item cannot be converted; Jobs is empty then
-    QString Notice; // for the main log: the picture size is changed to one the codec takes
-    QString Status; // for the adding window: "Creating command lines (name)"
+    bool TwoPass = false;    // the two-pass choice used for this item
+    QString Error;           // set when the item cannot be converted; Jobs is empty then
+    QString Notice;          // for the main log: the picture size is changed to one the codec takes
+    QString Status;          // for the adding window: "Creating command lines (name)"
     QStringList DVDLogLines; // for the DVD command log: the commands of the renaming path
 };
 
@@ -36,8 +35,8 @@ struct TItemEncodeJobs {
 // TwoPass says which was used). Options.TwoPass is not looked at. The same inputs
 // give the same result; names are reserved in Environment.Reservation when it is set.
 TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
-                                 const ConversionOptions &Options, int RunEncoder,
-                                 bool RunTwoPass, const TEncodeEnvironment &Environment);
+                                 const ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
+                                 const TEncodeEnvironment &Environment);
 
 // Writes a job's FilesToWrite (UTF-8); false with *error naming the file that could not
 // be written.

@@ -244,8 +244,8 @@ TCommandArgs TMencoderCommandLineCreator::SubtitlePart() const {
         return sb;
     }
     sb.Add({QStringLiteral("-subfont-autoscale"), QString::number(o.SubAutoScale),
-            QStringLiteral("-subfont-blur"), QStringLiteral("2"), QStringLiteral("-subfont-outline"),
-            QStringLiteral("2"), QStringLiteral("-subfont")});
+            QStringLiteral("-subfont-blur"), QStringLiteral("2"),
+            QStringLiteral("-subfont-outline"), QStringLiteral("2"), QStringLiteral("-subfont")});
     sb.AddPath(o.SubFontPath);
     sb.Add({QStringLiteral("-subcp"), MencoderTables::GetSubtitleCodePage(o.SubCodePageIndex),
             QStringLiteral("-subpos"), QString::number(o.SubPosition),
