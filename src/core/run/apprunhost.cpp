@@ -7,7 +7,6 @@
 #include "encode/resolveencoder.h"
 #include "encode/settingsvalues.h"
 #include "logs/logs.h"
-#include "myprocess.h"
 #include "settings/settings.h"
 
 #include <QThread>
@@ -140,9 +139,9 @@ void TAppRunHost::SetPostEncodeChoice(int index) {
     TSettings::Instance().SetPostEncodeAction(index);
 }
 
-void TAppRunHost::CreateEncodeJobs(int index, int slot) {
-    if (index < 0 || index >= FItems.size() || slot < 0 || slot >= 16)
-        return;
+TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
+    if (index < 0 || index >= FItems.size())
+        return {};
     TItemEncodeJobs made = ::CreateEncodeJobs(FItems, index, FConverter.Options(),
                                               FConstEncoderIndex, FConstTwoPassMode, FEnvironment);
     // Items that join a run already under way are not announced: the adding window is
@@ -151,7 +150,7 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
         emit assemblyStatus(made.Status);
     if (made.Error.isEmpty())
         FConverter.Options().TwoPass = made.TwoPass;
-    // The renaming lists are written now, while the slots take jobs of their own kind.
+    // The renaming lists are written now, while the run takes slot jobs.
     for (const TToolJob &job : made.Jobs) {
         QString error;
         if (made.Error.isEmpty() && !WriteJobFiles(job, &error)) {
@@ -166,16 +165,17 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
     }
     if (!made.Notice.isEmpty())
         AddToLog(0, made.Notice);
+    TEncodeJobList jobs;
     for (const TToolJob &job : made.Jobs) {
         for (const QString &line : made.DVDLogLines)
             AddToLog(TLogs::DVDCMDLogId, line);
         for (const QString &line : job.LogLines)
             AddToLog(0, line);
-        for (const TEncodeJob &slotJob : EncodeJobsOfToolJob(job))
-            FConverter.Encoders()[slot]->AddEncodeJob(slotJob);
+        jobs += EncodeJobsOfToolJob(job);
         FConverter.FilesToCheck() += job.FilesToCheck;
         FConverter.TempFiles().Entries() += job.TempFiles;
     }
+    return jobs;
 }
 
 QStringList &TAppRunHost::FilesToCheck() {
