@@ -28,9 +28,9 @@ const QString kTrim10 = QStringLiteral(" -ss 00:00:00");
 QString single(BuilderFixture &f) {
     TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
     const TFFMpegCommandLine l = c.FMpegCommandLine();
-    EXPECT_TRUE(l.FirstPassCMD.isEmpty());
-    EXPECT_TRUE(l.SecondPassCMD.isEmpty());
-    return l.SinglePassCMD;
+    EXPECT_TRUE(l.FirstPassCMD.IsEmpty());
+    EXPECT_TRUE(l.SecondPassCMD.IsEmpty());
+    return l.SinglePassCMD.Text();
 }
 
 // Head of a single-pass line with a zero delay, no threads and no extra arguments.
@@ -317,7 +317,7 @@ class FFmpegGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(FFmpegGolden, SinglePassLine) {
     BuilderFixture f;
     GetParam().setup(f);
-    EXPECT_EQ(single(f), GetParam().expected(f));
+    EXPECT_EQ(single(f), CommandText(GetParam().expected(f)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FFmpegGolden, ::testing::ValuesIn(kSingleCases),
@@ -352,7 +352,7 @@ TEST(FFmpegBuilder, AudioCodecRows) {
         f.o.AudioCodec = row.codec;
         const QString expected = head(f) + kTrim10 + " -vn " + " -map 0:1 " + row.part + " " +
                                  f.q(QStringLiteral("a") + row.ext);
-        EXPECT_EQ(single(f), expected) << "audio codec " << row.codec;
+        EXPECT_EQ(single(f), CommandText(expected)) << "audio codec " << row.codec;
     }
 }
 
@@ -387,15 +387,17 @@ TEST(FFmpegBuilder, TwoPassLinesShareOutputAndPassLog) {
     TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
     const TFFMpegCommandLine l = c.FMpegCommandLine();
     const QString video = QStringLiteral(" -c:v mpeg4  -b:v ") + "512000 " + " " + " ";
-    EXPECT_TRUE(l.SinglePassCMD.isEmpty());
-    EXPECT_EQ(l.FirstPassCMD, QStringLiteral(" -y ") + " -threads 8 " + " -i " +
-                                  "\"/media/src/clip.mkv\"" + " -pass 1 -passlogfile " +
-                                  "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
-                                  " -an " + f.q("clip.mp4"));
-    EXPECT_EQ(l.SecondPassCMD, QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
-                                   "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
-                                   "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
-                                   " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4"));
+    EXPECT_TRUE(l.SinglePassCMD.IsEmpty());
+    EXPECT_EQ(l.FirstPassCMD.Text(),
+              CommandText(QStringLiteral(" -y ") + " -threads 8 " + " -i " +
+                          "\"/media/src/clip.mkv\"" + " -pass 1 -passlogfile " +
+                          "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " + " -an " +
+                          f.q("clip.mp4")));
+    EXPECT_EQ(l.SecondPassCMD.Text(),
+              CommandText(QStringLiteral(" -y ") + " -itsoffset 0" + " -threads 8 " + " -i " +
+                          "\"/media/src/clip.mkv\"" + " -pass 2 -passlogfile " +
+                          "\"/data/clip.log\"" + " " + kTrim10 + video + " -f mp4 " +
+                          " -map 0:1 -map 0:1 " + kMp3 + " " + f.q("clip.mp4")));
     EXPECT_EQ(c.OutputFile(), f.out + "/clip.mp4");
 }
 
@@ -466,7 +468,7 @@ TEST(FFmpegBuilder, OutputNaming) {
 
     auto build = [&f](QString *line) {
         TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
-        *line = c.FMpegCommandLine().SinglePassCMD;
+        *line = c.FMpegCommandLine().SinglePassCMD.Text();
         return c.OutputFile();
     };
     QString line;

@@ -60,6 +60,27 @@ struct BuilderFixture {
     }
 };
 
+// A command text written piece by piece, as the argument list writes it: one blank
+// before each argument. The blanks between arguments never carried meaning, so runs of
+// them outside double quotes become one, a missing leading blank is added and a
+// trailing one dropped.
+inline QString CommandText(const QString &text) {
+    QString out;
+    bool inQuotes = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            inQuotes = !inQuotes;
+        if (!inQuotes && c == QLatin1Char(' ') && out.endsWith(QLatin1Char(' ')))
+            continue;
+        out += c;
+    }
+    if (!out.startsWith(QLatin1Char(' ')))
+        out.prepend(QLatin1Char(' '));
+    if (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
 // One row of a golden table: a name, the changes to the fixture, and the expected
 // text (built from the command's pieces in order).
 struct GoldenCase {

@@ -18,9 +18,9 @@ namespace {
 QString single(BuilderFixture &f) {
     TMencoderCommandLineCreator c(f.item, 0, f.o, f.env);
     const TMencoderCommandLine l = c.CommandLines();
-    EXPECT_TRUE(l.FirstPassCMD.isEmpty());
-    EXPECT_TRUE(l.SecondPassCMD.isEmpty());
-    return l.SinglePassCMD;
+    EXPECT_TRUE(l.FirstPassCMD.IsEmpty());
+    EXPECT_TRUE(l.SecondPassCMD.IsEmpty());
+    return l.SinglePassCMD.Text();
 }
 
 // Xvid, AVI, Mp3 128 at 44100 Hz, two channels, size "Original", aspect "Keep", no
@@ -229,7 +229,7 @@ class MencoderGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(MencoderGolden, SinglePassLine) {
     BuilderFixture f;
     GetParam().setup(f);
-    EXPECT_EQ(single(f), GetParam().expected(f));
+    EXPECT_EQ(single(f), CommandText(GetParam().expected(f)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MencoderGolden, ::testing::ValuesIn(kSingleCases),
@@ -254,16 +254,17 @@ TEST(MencoderBuilder, TwoPassXvidAndLavcPassSuboptions) {
                               (xvid ? " -ovc xvid -xvidencopts bitrate=512"
                                     : " -ovc lavc -lavcopts  vcodec=mpeg4:vbitrate=512");
         const QString back = QStringLiteral(":aspect=4/3:");
-        EXPECT_TRUE(l.SinglePassCMD.isEmpty());
-        EXPECT_EQ(l.FirstPassCMD, QStringLiteral(" ") + " -mc 0 " + front +
-                                      (xvid ? ":pass=1:turbo" : ":vpass=1:turbo") + back +
-                                      " -of avi " + " -passlogfile " + "\"/data/a.log\"" +
-                                      " -nosound -o /dev/null " + "\"/media/src/a.avi\"");
+        EXPECT_TRUE(l.SinglePassCMD.IsEmpty());
+        EXPECT_EQ(l.FirstPassCMD.Text(),
+                  CommandText(QStringLiteral(" ") + " -mc 0 " + front +
+                              (xvid ? ":pass=1:turbo" : ":vpass=1:turbo") + back + " -of avi " +
+                              " -passlogfile " + "\"/data/a.log\"" + " -nosound -o /dev/null " +
+                              "\"/media/src/a.avi\""));
         // The second pass writes audio before the subtitle part.
-        EXPECT_EQ(l.SecondPassCMD, QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
-                                      (xvid ? ":pass=2" : ":vpass=2") + back + " -of avi " + kMp3 +
-                                      " -sid 3" + " -passlogfile " + "\"/data/a.log\"" +
-                                      tail(f, "a.avi"));
+        EXPECT_EQ(l.SecondPassCMD.Text(),
+                  CommandText(QStringLiteral(" ") + " -mc 0 " + " -aid 1 " + front +
+                              (xvid ? ":pass=2" : ":vpass=2") + back + " -of avi " + kMp3 +
+                              " -sid 3" + " -passlogfile " + "\"/data/a.log\"" + tail(f, "a.avi")));
         EXPECT_EQ(c.OutputFile(), f.out + "/a.avi");
     }
 }
@@ -279,41 +280,42 @@ TEST(MencoderBuilder, SubtitleParts) {
     f.o.SubFontPath = QStringLiteral("/fonts/DejaVuSans.ttf");
     auto part = [&f]() {
         const QString line = single(f);
-        const qsizetype from = line.indexOf(QLatin1String(" -of avi ")) + 9;
+        const qsizetype from = line.indexOf(QLatin1String(" -of avi ")) + 8;
         const qsizetype to = line.indexOf(QLatin1String(" -srate "));
         return line.mid(from, to - from);
     };
-    EXPECT_EQ(part(), QStringLiteral(" -nosub "));
+    EXPECT_EQ(part(), CommandText(QStringLiteral(" -nosub ")));
 
     f.o.BurnSubtitles = true;
     f.item.SelectedSubtitleType = TSubtitleType::embedded;
-    EXPECT_EQ(part(), QStringLiteral(" -nosub ")); // no track chosen
+    EXPECT_EQ(part(), CommandText(QStringLiteral(" -nosub "))); // no track chosen
     f.item.SubtitleTracks = {QStringLiteral("ENG"), QStringLiteral("FRE")};
     f.item.SubtitleTrackIndexes = {0, 1};
     f.item.SubtitleTrackIndex = 1;
-    EXPECT_EQ(part(), QStringLiteral(" -sid 1"));
+    EXPECT_EQ(part(), CommandText(QStringLiteral(" -sid 1")));
 
     f.item.SelectedSubtitleType = TSubtitleType::subfile;
     f.item.SubtitleFiles = {ass, srt};
     f.item.SubtitleIndex = 0;
-    EXPECT_EQ(part(), " -ass -sub \"" + ass + "\" -ass-styles \"" + ass + "\"");
+    EXPECT_EQ(part(), CommandText(" -ass -sub \"" + ass + "\" -ass-styles \"" + ass + "\""));
 
     const QString fontOptions = QStringLiteral(" -subfont-autoscale 3") +
                                 " -subfont-blur 2 -subfont-outline 2 -subfont " +
                                 "\"/fonts/DejaVuSans.ttf\"";
     f.o.KeepSSAStyles = false;
-    EXPECT_EQ(part(), fontOptions + " -subcp Unicode" + " -subpos 100" + " -subfont-text-scale 15" +
-                          " -sub \"" + ass + "\"");
+    EXPECT_EQ(part(), CommandText(fontOptions + " -subcp Unicode" + " -subpos 100" +
+                                  " -subfont-text-scale 15" + " -sub \"" + ass + "\""));
 
     f.item.SubtitleIndex = 1;
     f.item.SubtitleDelay = 1.5;
     f.o.SubCodePageIndex = 21;
     f.o.SubPosition = 90;
-    EXPECT_EQ(part(), fontOptions + " -subcp CP1251" + " -subpos 90" + " -subfont-text-scale 15" +
-                          " -sub \"" + srt + "\"" + " -subdelay 1.5");
+    EXPECT_EQ(part(),
+              CommandText(fontOptions + " -subcp CP1251" + " -subpos 90" +
+                          " -subfont-text-scale 15" + " -sub \"" + srt + "\"" + " -subdelay 1.5"));
 
     QFile::remove(srt);
-    EXPECT_EQ(part(), QStringLiteral(" -nosub "));
+    EXPECT_EQ(part(), CommandText(QStringLiteral(" -nosub ")));
 }
 
 TEST(MencoderBuilder, Mpeg2MaximumRateFollowsHighBitrates) {

@@ -209,7 +209,7 @@ TEST(FrameFit, PlaceInTheCommands) {
     f.o.DeinterlaceEnabled = true;
     {
         TFFMpegCommandLineCreator c(f.item, 0, f.o, f.env);
-        EXPECT_TRUE(c.FMpegCommandLine().SinglePassCMD.contains(
+        EXPECT_TRUE(c.FMpegCommandLine().SinglePassCMD.Text().contains(
             " -vf transpose=0,yadif,crop=trunc(iw/2)*2:trunc(ih/2)*2 "));
     }
     f.o.Encoder = enMEncoder;
@@ -217,7 +217,7 @@ TEST(FrameFit, PlaceInTheCommands) {
     f.o.Container = ctAVI;
     {
         TMencoderCommandLineCreator c(f.item, 0, f.o, f.env);
-        EXPECT_TRUE(c.CommandLines().SinglePassCMD.contains(
+        EXPECT_TRUE(c.CommandLines().SinglePassCMD.Text().contains(
             " -vf-add rotate=0 -vf-add yadif=0, -vf-add crop=404:720 -ovc xvid "));
     }
 }
@@ -232,7 +232,8 @@ TEST(FrameFit, AssemblyGivesTheNotice) {
     f.o.VideoCodec = vcH264;
     f.o.Container = ctMP4;
     TItemEncodeJobs jobs = CreateEncodeJobs({f.item}, 0, f.o, enFFmpeg, true, f.env);
-    EXPECT_EQ(jobs.Jobs.size(), 2);
+    ASSERT_EQ(jobs.Jobs.size(), 1);
+    EXPECT_EQ(jobs.Jobs[0].StepCount(), 2);
     EXPECT_EQ(jobs.Notice, "film.mpg: the picture size 720x405 is encoded as 720x404, because "
                            "H264 needs an even width and height.");
     f.item.VideoHeight = 406;

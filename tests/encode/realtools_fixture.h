@@ -258,10 +258,14 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
         const TItemEncodeJobs jobs = CreateEncodeJobs(items, 0, o, o.Encoder, o.TwoPass, env);
         out.assemblyError = jobs.Error;
         out.notice = jobs.Notice;
-        out.filesToCheck = jobs.FilesToCheck;
-        out.tempFiles = jobs.TempFilesToDelete;
-        if (jobs.Error.isEmpty())
-            pending.append({c.name, jobs.Jobs});
+        if (jobs.Error.isEmpty()) {
+            const TToolJob &job = jobs.Jobs.first();
+            out.filesToCheck = job.FilesToCheck;
+            out.tempFiles = job.TempFiles;
+            if (!WriteJobFiles(job, &out.assemblyError))
+                continue;
+            pending.append({c.name, EncodeJobsOfToolJob(job)});
+        }
     }
 
     QEventLoop loop;

@@ -119,6 +119,70 @@ TEST(ScriptExport, NamesTheShellWouldExpandAreSingleQuoted) {
     }
 }
 
+// From argument lists: ordinary names give the tool in double quotes and the command
+// text (paths in double quotes); the renaming job keeps its one-blank form.
+TEST(ScriptExport, LinesFromArgumentListsKeepTheCommandText) {
+    TCommandArgs args{QStringLiteral("-y"), QStringLiteral("-i")};
+    args.AddPath(QStringLiteral("/in/a b.mp4"));
+    args.Add({QStringLiteral("-vf"), QStringLiteral("scale=320:-1")});
+    args.AddPath(QStringLiteral("/out/Ünï 映画.mp4"));
+    EXPECT_EQ(ScriptLine(QStringLiteral("/opt/vantri/FFmpeg/ffmpeg"), args),
+              QStringLiteral("\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/a b.mp4\" -vf "
+                             "scale=320:-1 \"/out/Ünï 映画.mp4\""));
+
+    TEncodeJob rename;
+    rename.ProcessType = TProcessType::renametool;
+    rename.Program = QStringLiteral("/opt/vantri/dvdrenametool");
+    rename.Arguments.AddPath(QStringLiteral("/tmp/Vantri/0.txt"));
+    TEncodeJob ffmpeg;
+    ffmpeg.ProcessPath = QStringLiteral("/opt/vantri/FFmpeg/ffmpeg");
+    ffmpeg.Program = ffmpeg.ProcessPath;
+    ffmpeg.Arguments = args;
+    TToolJob job;
+    job.Steps << TToolStep() << TToolStep();
+    job.Steps[0].Program = ffmpeg.Program;
+    job.Steps[0].Arguments = args;
+    job.Steps[1].Program = rename.Program;
+    job.Steps[1].Arguments = rename.Arguments;
+    EXPECT_EQ(ScriptLines({{ffmpeg, rename}}),
+              (QStringList{"#!/bin/sh", ScriptLine(ffmpeg.Program, args),
+                           "\"/opt/vantri/dvdrenametool\" \"/tmp/Vantri/0.txt\""}));
+    EXPECT_EQ(ScriptLines(QList<QList<TToolJob>>{{job}, {}}),
+              (QStringList{"#!/bin/sh", ScriptLine(ffmpeg.Program, args),
+                           "\"/opt/vantri/dvdrenametool\"  \"/tmp/Vantri/0.txt\""}));
+}
+
+// Any name, written from the argument list, reaches the program exactly through sh and
+// runs nothing: double quotes, command substitution, back quotes, backslashes, ";",
+// single quotes, blanks, letters outside ASCII, and option text with shell characters.
+TEST(ScriptExport, AnyNameFromArgumentListsIsSafeInSh) {
+    const QStringList names = {
+        QStringLiteral("say \"hi\".mkv"),     QStringLiteral("$(touch PWNED).mkv"),
+        QStringLiteral("a`touch PWNED`.mkv"), QStringLiteral("back\\slash\\\".mkv"),
+        QStringLiteral("a; touch PWNED.mkv"), QStringLiteral("it's $HOME.mkv"),
+        QStringLiteral("  two  blanks .mkv"), QStringLiteral("Ünïcødé 映画.mkv"),
+        QStringLiteral("plain.mkv")};
+    QTemporaryDir dir;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TCommandArgs args{QStringLiteral("%s|")};
+        args.AddPath(dir.path() + "/" + name);
+        args.Add({QStringLiteral("crop=trunc(iw/2)*2"), QStringLiteral("x;y")});
+        const QString line = ScriptLine(QStringLiteral("/usr/bin/printf"), args);
+        const QString script = dir.filePath(QStringLiteral("t.sh"));
+        ASSERT_TRUE(WriteScriptFile(script, {QStringLiteral("#!/bin/sh"), line}));
+        QProcess sh;
+        sh.setWorkingDirectory(dir.path());
+        sh.start(QStringLiteral("/bin/sh"), {script});
+        ASSERT_TRUE(sh.waitForFinished(30000));
+        EXPECT_EQ(sh.exitCode(), 0) << line.toStdString();
+        EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()),
+                  dir.path() + "/" + name + "|crop=trunc(iw/2)*2|x;y|")
+            << line.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("PWNED"))));
+    }
+}
+
 TEST(ScriptExport, FileNameFromEncoderAndStartTime) {
     QTemporaryDir dir;
     const QDateTime t(QDate(2026, 12, 15), QTime(9, 5, 7));

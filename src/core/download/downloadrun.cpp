@@ -293,20 +293,20 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
     }
     if (!made.Notice.isEmpty())
         AddToLog(0, made.Notice);
-    for (const TEncodeJob &e : made.Jobs) {
+    for (const TToolStep &e : made.Jobs.first().Steps) {
         TDownloadJob job;
-        job.CommandLine = e.CommandLine;
-        job.DisplayCommandLine = e.CommandLine;
-        job.ProcessPath = e.ProcessPath;
+        job.CommandLine = e.Arguments.Text();
+        job.DisplayCommandLine = job.CommandLine;
+        job.ProcessPath = e.Program;
         job.ProcessType = QStringLiteral("7");
         job.Info = QStringLiteral("[Converting]");
         job.FileIndex = probe.FileIndex;
-        job.OutputPath = e.CheckFilePath;
+        job.OutputPath = e.CheckFile;
         jobs->append(job);
     }
-    for (const QString &file : made.FilesToCheck)
+    for (const QString &file : made.Jobs.first().FilesToCheck)
         FFilesToCheck.append(QDir::cleanPath(file));
-    FTempFiles += made.TempFilesToDelete;
+    FTempFiles += made.Jobs.first().TempFiles;
     QStringList shown;
     for (const TDownloadJob &job : *jobs)
         shown.append(job.DisplayCommandLine);

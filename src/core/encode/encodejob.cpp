@@ -1,6 +1,34 @@
 #include "encodejob.h"
 
+#include "external/commandline.h"
+
 #include <QFileInfo>
+
+TEncodeJobList EncodeJobsOfToolJob(const TToolJob &Job) {
+    TEncodeJobList jobs;
+    for (const TToolStep &step : Job.Steps) {
+        TEncodeJob job;
+        job.Program = step.Program;
+        job.Arguments = step.Arguments;
+        job.ProcessType = TProcessType(step.Kind);
+        // The renaming tool is named at the front of its command text.
+        if (job.ProcessType == TProcessType::renametool) {
+            job.CommandLine = Quoted(step.Program) + step.Arguments.Text();
+        } else {
+            job.ProcessPath = step.Program;
+            job.CommandLine = step.Arguments.Text();
+        }
+        job.SourceFileName = Job.SourceFileName;
+        job.SourceDuration = step.Duration;
+        job.EncodingInformation = step.Caption;
+        job.FileListIndex = Job.Item;
+        job.EncodingOutputFilePath = step.Output;
+        job.CheckFilePath = step.CheckFile;
+        job.CheckAudio = step.CheckStreams.Audio;
+        jobs << job;
+    }
+    return jobs;
+}
 
 QString JobEndText(const TEncodeJob &Job) {
     switch (Job.End) {

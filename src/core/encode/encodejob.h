@@ -13,6 +13,10 @@ enum class TEncoderStatus { esEncoding, esStopped, esDone };
 // One tool run of a worker slot; copied by value into and out of job lists.
 struct TEncodeJob {
     QString CommandLine; // the tool's argument text (begins with a space)
+    // The canonical form when the job was made from a tool step (the program even when
+    // ProcessPath is empty, and its argument list); CommandLine is rendered from it.
+    QString Program;
+    TCommandArgs Arguments;
     QString ProcessPath; // tool executable; empty when CommandLine begins with it
     TProcessType ProcessType = TProcessType::ffmpeg;
     QString SourceFileName;
@@ -36,6 +40,10 @@ struct TEncodeJob {
 };
 
 using TEncodeJobList = QList<TEncodeJob>;
+
+// Until the converter's slots run tool jobs themselves: the slot jobs of one tool job,
+// one per step, in order.
+TEncodeJobList EncodeJobsOfToolJob(const TToolJob &Job);
 
 // "exit code 1", "killed by signal 9", "could not be started", ...
 QString JobEndText(const TEncodeJob &Job);

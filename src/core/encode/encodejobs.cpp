@@ -8,7 +8,6 @@
 #include "encode/outputnaming.h"
 #include "encode/toolsupport.h"
 #include "external/commandline.h"
-#include "logs/logs.h"
 
 #include <QFile>
 
@@ -58,16 +57,40 @@ QString ExtractedAudioExtension(int AudioCodec) {
     }
 }
 
-bool WriteRenameListFile(const QString &ListPath, const QString &FinalFile,
-                         const QString &ReplacementFile) {
-    QFile file(ListPath);
+TFileToWrite RenameListFile(const QString &ListPath, const QString &FinalFile,
+                            const QString &ReplacementFile) {
+    return {ListPath, QChar(0xFEFF) + FinalFile + QStringLiteral("\r\n") + ReplacementFile +
+                          QStringLiteral("\r\n")};
+}
+
+namespace {
+
+bool WriteFile(const TFileToWrite &File) {
+    QFile file(File.Path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray data("\xEF\xBB\xBF");
-    data += FinalFile.toUtf8() + "\r\n" + ReplacementFile.toUtf8() + "\r\n";
+    const QByteArray data = File.Content.toUtf8();
     const bool ok = file.write(data) == data.size();
     file.close();
     return ok && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool WriteRenameListFile(const QString &ListPath, const QString &FinalFile,
+                         const QString &ReplacementFile) {
+    return WriteFile(RenameListFile(ListPath, FinalFile, ReplacementFile));
+}
+
+bool WriteJobFiles(const TToolJob &Job, QString *Error) {
+    for (const TFileToWrite &file : Job.FilesToWrite) {
+        if (!WriteFile(file)) {
+            if (Error)
+                *Error = QStringLiteral("Cannot write the renaming list file ") + file.Path;
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -76,25 +99,40 @@ QString FileNameOf(const QString &Path) {
     return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The single-pass job, or the two pass jobs, of one tool; returns the file the
-// last one writes. MakeLines builds that tool's command lines and output name once:
-// both passes write the same, reserved, file. A pass that writes to the null device
+// What the assembly of one item builds up: the job, its log lines and what went wrong.
+struct TAssembly {
+    TToolJob Job;
+    TToolStep Step; // the step being made; each is a copy of the one before, changed
+    QStringList DVDLogLines;
+    QString Error;
+
+    void AddStep() { Job.Steps << Step; }
+};
+
+TToolStep &SetTool(TToolStep &Step, TProcessType Kind, const QString &Program) {
+    Step.Kind = int(Kind);
+    Step.Program = Program;
+    return Step;
+}
+
+// The single-pass step, or the two pass steps, of one tool; returns the file the last
+// one writes. MakeLines builds that tool's arguments and output name once: both
+// passes write the same, reserved, file. A pass that writes to the null device
 // (MEncoder's first) has no file of its own to check.
-template <typename MakeLines>
-QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, MakeLines make) {
+template <typename MakeLines> QString AddPassSteps(bool TwoPass, TAssembly &A, MakeLines make) {
     // Named copies rather than structured bindings: the lambda below uses them, and
     // clang before 16 cannot capture a structured binding.
     const auto made = make();
     const auto &lines = made.first;
     const QString file = made.second;
-    auto add = [&](const QString &commandLine, const char *label) {
-        Job.CommandLine = commandLine;
-        Job.EncodingInformation = QLatin1String(label);
-        Job.EncodingOutputFilePath = file;
-        const bool writesFile = commandLine.contains(Quoted(file)) ||
-                                commandLine.contains(Quoted(CommandLinePath(file)));
-        Job.CheckFilePath = writesFile ? file : QString();
-        Result.Jobs << Job;
+    auto add = [&](const TCommandArgs &args, const char *label) {
+        A.Step.Arguments = args;
+        A.Step.Caption = QLatin1String(label);
+        A.Step.Output = file;
+        const bool writesFile =
+            args.Values().contains(file) || args.Values().contains(CommandLinePath(file));
+        A.Step.CheckFile = writesFile ? file : QString();
+        A.AddStep();
     };
     if (!TwoPass) {
         add(lines.SinglePassCMD, " Encoding");
@@ -105,147 +143,133 @@ QString AddPassJobs(bool TwoPass, TEncodeJob &Job, TItemEncodeJobs &Result, Make
     return file;
 }
 
-void AddFFmpegJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
-                   const TEncodeEnvironment &Environment, TEncodeJob &Job,
-                   TItemEncodeJobs &Result) {
-    Job.ProcessType = TProcessType::ffmpeg;
-    Job.ProcessPath = Environment.FFmpegPath;
-    Job.SourceDuration = Item.EndPosition - Item.StartPosition;
-    Result.FilesToCheck << AddPassJobs(Options.TwoPass, Job, Result, [&] {
+void AddFFmpegSteps(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
+                    const TEncodeEnvironment &Environment, TAssembly &A) {
+    SetTool(A.Step, TProcessType::ffmpeg, Environment.FFmpegPath).Duration =
+        Item.EndPosition - Item.StartPosition;
+    A.Job.FilesToCheck << AddPassSteps(Options.TwoPass, A, [&] {
         TFFMpegCommandLineCreator creator(Item, Index, Options, Environment);
         // The output name is known once the lines are built.
         const TFFMpegCommandLine lines = creator.FMpegCommandLine();
+        A.Error = creator.Error();
         return std::pair(lines, creator.OutputFile());
     });
 }
 
 // The MEncoder run(s); returns the file the last one writes.
-QString AddMencoderJobs(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
-                        const TEncodeEnvironment &Environment, TEncodeJob &Job,
-                        TItemEncodeJobs &Result) {
-    Job.ProcessType = TProcessType::mencoder;
-    Job.ProcessPath = Environment.MencoderPath;
-    return AddPassJobs(Options.TwoPass, Job, Result, [&] {
+QString AddMencoderSteps(const TFileInfoItem &Item, int Index, const ConversionOptions &Options,
+                         const TEncodeEnvironment &Environment, TAssembly &A) {
+    SetTool(A.Step, TProcessType::mencoder, Environment.MencoderPath);
+    return AddPassSteps(Options.TwoPass, A, [&] {
         TMencoderCommandLineCreator creator(Item, Index, Options, Environment);
         const TMencoderCommandLine lines = creator.CommandLines();
+        A.Error = creator.Error();
         return std::pair(lines, creator.OutputFile());
     });
 }
 
 // MEncoder cannot write MP4: pull the audio and the raw video out of its AVI file
 // and let MP4Box put them into the MP4 file. Returns the muxed file.
-QString AddMp4Jobs(const TFileInfoItem &Item, const ConversionOptions &Options,
-                   const TEncodeEnvironment &Environment, const QString &Avi, TEncodeJob &Job,
-                   TItemEncodeJobs &Result) {
+QString AddMp4Steps(const TFileInfoItem &Item, const ConversionOptions &Options,
+                    const TEncodeEnvironment &Environment, const QString &Avi, TAssembly &A) {
     const bool withAudio = Item.AudioIndex != -1 && Options.AudioCodec != acNone;
+    TToolStep &step = A.Step;
     QString audio;
     if (withAudio) {
         audio = ReservedName(ChangeFileExt(Avi, ExtractedAudioExtension(Options.AudioCodec)),
                              Environment.Reservation);
-        Job.CommandLine = QStringLiteral(" -y -i ") + Quoted(Avi) + QStringLiteral(" -vn -f mp4 ") +
-                          QStringLiteral(" ") + Quoted(audio);
-        Job.ProcessType = TProcessType::ffmpeg;
-        Job.ProcessPath = Environment.FFmpegPath;
-        Job.EncodingInformation = QStringLiteral("Extracting audio");
-        Job.SourceDuration = Item.EndPosition - Item.StartPosition;
-        Job.EncodingOutputFilePath = audio;
-        Job.CheckFilePath = audio;
-        Result.Jobs << Job;
+        SetTool(step, TProcessType::ffmpeg, Environment.FFmpegPath);
+        step.Arguments = TCommandArgs{QStringLiteral("-y"), QStringLiteral("-i")};
+        step.Arguments.AddPath(Avi);
+        step.Arguments.Add({QStringLiteral("-vn"), QStringLiteral("-f"), QStringLiteral("mp4")});
+        step.Arguments.AddPath(audio);
+        step.Caption = QStringLiteral("Extracting audio");
+        step.Duration = Item.EndPosition - Item.StartPosition;
+        step.Output = audio;
+        step.CheckFile = audio;
+        A.AddStep();
     }
     const QString video = ReservedName(ChangeFileExt(Avi, RawVideoExtension(Options.VideoCodec)),
                                        Environment.Reservation);
-    Job.CommandLine = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(Avi) +
-                      QStringLiteral(" -o ") + Quoted(video);
-    Job.ProcessType = TProcessType::mencoder;
-    Job.ProcessPath = Environment.MencoderPath;
-    Job.EncodingInformation = QStringLiteral("Extracting video");
-    Job.EncodingOutputFilePath = video;
-    Job.CheckFilePath = video;
-    Result.Jobs << Job;
+    SetTool(step, TProcessType::mencoder, Environment.MencoderPath);
+    step.Arguments =
+        TCommandArgs{QStringLiteral("-of"), QStringLiteral("rawvideo"), QStringLiteral("-ovc"),
+                     QStringLiteral("copy"), QStringLiteral("-nosound")};
+    step.Arguments.AddPath(Avi).Add(QStringLiteral("-o")).AddPath(video);
+    step.Caption = QStringLiteral("Extracting video");
+    step.Output = video;
+    step.CheckFile = video;
+    A.AddStep();
 
     const QString muxed = GetMuxedFileName(Avi, QStringLiteral(".mp4"), Environment.Reservation);
-    Job.CommandLine = QStringLiteral(" -add ") + Quoted(video) +
-                      (withAudio ? QStringLiteral(" -add ") + Quoted(audio) : QString()) +
-                      QStringLiteral(" -new ") + Quoted(muxed);
-    Job.ProcessType = TProcessType::mp4box;
-    Job.ProcessPath = Environment.Mp4BoxPath;
-    Job.EncodingInformation = QStringLiteral("Muxing");
-    Job.SourceDuration = Item.EndPosition - Item.StartPosition;
-    Job.EncodingOutputFilePath = muxed;
-    Job.CheckFilePath = muxed;
-    Result.Jobs << Job;
-
-    Result.TempFilesToDelete << video;
+    SetTool(step, TProcessType::mp4box, Environment.Mp4BoxPath);
+    step.Arguments = TCommandArgs{QStringLiteral("-add")};
+    step.Arguments.AddPath(video);
     if (withAudio)
-        Result.TempFilesToDelete << audio;
-    Result.TempFilesToDelete << Avi;
+        step.Arguments.Add(QStringLiteral("-add")).AddPath(audio);
+    step.Arguments.Add(QStringLiteral("-new")).AddPath(muxed);
+    step.Caption = QStringLiteral("Muxing");
+    step.Duration = Item.EndPosition - Item.StartPosition;
+    step.Output = muxed;
+    step.CheckFile = muxed;
+    A.AddStep();
+
+    A.Job.TempFiles << video;
+    if (withAudio)
+        A.Job.TempFiles << audio;
+    A.Job.TempFiles << Avi;
     return muxed;
 }
 
 // MEncoder wrote the audio as PCM: FFmpeg re-encodes it into a temporary file and
 // the renaming tool puts that file in the final file's place.
-bool AddAudioReencodeJobs(int Index, const ConversionOptions &Options,
-                          const TEncodeEnvironment &Environment, const QString &Final,
-                          TEncodeJob &Job, TItemEncodeJobs &Result) {
+void AddAudioReencodeSteps(int Index, const ConversionOptions &Options,
+                           const TEncodeEnvironment &Environment, const QString &Final,
+                           TAssembly &A) {
     const QString temp = ReservedName(TempNameBeside(Final), Environment.Reservation);
     const QString listFile = TEncodeEnvironment::InFolder(
         Environment.TempFolder, QString::number(Index) + QStringLiteral(".txt"));
-    if (!WriteRenameListFile(listFile, Final, temp)) {
-        Result.Error = QStringLiteral("Cannot write the renaming list file ") + listFile;
-        return false;
-    }
-    Job.CommandLine = QStringLiteral("-y -i ") + Quoted(Final) + QStringLiteral(" -c:v copy ") +
-                      MencoderTables::ReencodeAudioCodec(Options.AudioCodec) +
-                      QStringLiteral(" -ab ") + Options.AudioBitrate + QStringLiteral("k ") +
-                      Quoted(temp);
-    Job.ProcessType = TProcessType::ffmpeg;
-    Job.ProcessPath = Environment.FFmpegPath;
-    Job.EncodingInformation = QStringLiteral("Encoding");
-    Job.EncodingOutputFilePath = temp;
-    Job.CheckFilePath = temp;
-    Result.Jobs << Job;
-    AddToLog(TLogs::DVDCMDLogId,
-             (Options.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
-                                             : QStringLiteral("Audio encoding command: ")) +
-                 Job.CommandLine);
+    A.Job.FilesToWrite << RenameListFile(listFile, Final, temp);
+    TToolStep &step = A.Step;
+    SetTool(step, TProcessType::ffmpeg, Environment.FFmpegPath);
+    step.Arguments = TCommandArgs{QStringLiteral("-y"), QStringLiteral("-i")};
+    step.Arguments.AddPath(Final);
+    step.Arguments.Add({QStringLiteral("-c:v"), QStringLiteral("copy")});
+    step.Arguments.Add(
+        MencoderTables::ReencodeAudioCodec(Options.AudioCodec).split(QLatin1Char(' ')));
+    step.Arguments.Add({QStringLiteral("-ab"), Options.AudioBitrate + QStringLiteral("k")});
+    step.Arguments.AddPath(temp);
+    step.Caption = QStringLiteral("Encoding");
+    step.Output = temp;
+    step.CheckFile = temp;
+    A.AddStep();
+    A.DVDLogLines << (Options.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
+                                                     : QStringLiteral("Audio encoding command: ")) +
+                         step.Arguments.Text().mid(1);
 
-    Job.CommandLine = Quoted(Environment.DVDRenamePath) + QStringLiteral(" ") + Quoted(listFile);
-    Job.ProcessType = TProcessType::renametool;
-    Job.ProcessPath.clear();
-    Job.EncodingInformation = QStringLiteral("Renaming");
-    Job.CheckFilePath = Final;
-    Result.Jobs << Job;
-    AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Renaming command: ") + Job.CommandLine);
-    return true;
+    SetTool(step, TProcessType::renametool, Environment.DVDRenamePath);
+    step.Arguments = TCommandArgs();
+    step.Arguments.AddPath(listFile);
+    step.Caption = QStringLiteral("Renaming");
+    step.CheckFile = Final;
+    A.AddStep();
+    A.DVDLogLines << QStringLiteral("Renaming command: ") + Quoted(step.Program) +
+                         step.Arguments.Text();
 }
 
 } // namespace
 
 TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
-                                 ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
-                                 const TEncodeEnvironment &Environment,
-                                 const std::function<void(const QString &)> &Status) {
+                                 const ConversionOptions &Options, int RunEncoder, bool RunTwoPass,
+                                 const TEncodeEnvironment &Environment) {
     TItemEncodeJobs result;
     if (Index < 0 || Index >= Items.size()) {
         result.Error = QStringLiteral("No media item at position ") + QString::number(Index);
         return result;
     }
     const TFileInfoItem &item = Items.at(Index);
-    if (Status)
-        Status(QStringLiteral("Creating command lines (") + FileNameOf(item.FilePath) +
-               QStringLiteral(")"));
-    // A double quote cannot be written into a command text without changing how
-    // the text splits, so such a path is refused rather than passed on.
-    for (const QString &path :
-         {item.FilePath, Options.OutputFolder, Environment.AppDataFolder, Environment.TempFolder,
-          item.SelectedSubtitleFile(), Options.SubFontPath}) {
-        if (!IsQuotablePath(path)) {
-            result.Error = QStringLiteral("Cannot convert ") + item.FilePath +
-                           QStringLiteral(": the path ") + path +
-                           QStringLiteral(" holds a double quote");
-            return result;
-        }
-    }
+    result.Status = QStringLiteral("Creating command lines (") + FileNameOf(item.FilePath) +
+                    QStringLiteral(")");
 
     const bool hasVideo = item.FFMmpegVideoID != -1;
     // Nothing would be left to write: say so instead of running a tool that must fail.
@@ -259,8 +283,9 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
                        QStringLiteral(": it has no audio track and the video codec is None");
         return result;
     }
-    Options.TwoPass = hasVideo && RunTwoPass;
+    result.TwoPass = hasVideo && RunTwoPass;
     ConversionOptions options = Options;
+    options.TwoPass = result.TwoPass;
     options.Encoder = hasVideo ? RunEncoder : enFFmpeg;
 
     const QString unsupported = UnsupportedCombination(
@@ -277,34 +302,32 @@ TItemEncodeJobs CreateEncodeJobs(const QList<TFileInfoItem> &Items, int Index,
         result.Notice = FrameFitNotice(FileNameOf(item.FilePath), fit, options.VideoCodec);
     }
 
-    TEncodeJob job;
-    job.SourceFileName = item.FilePath;
-    job.FileListIndex = Index;
-
-    // The file the item's last job leaves must hold sound when sound was asked for.
-    const bool withAudio = item.AudioIndex >= 0 && options.AudioCodec != acNone;
-    const auto markAudio = [&result, withAudio] {
-        if (!result.Jobs.isEmpty())
-            result.Jobs.last().CheckAudio =
-                withAudio && !result.Jobs.last().CheckFilePath.isEmpty();
-        return result;
-    };
+    TAssembly a;
+    a.Job.Item = Index;
+    a.Job.Caption = FileNameOf(item.FilePath);
+    a.Job.SourceFileName = item.FilePath;
 
     if (options.Encoder != enMEncoder) {
-        AddFFmpegJobs(item, Index, options, Environment, job, result);
-        return markAudio();
+        AddFFmpegSteps(item, Index, options, Environment, a);
+    } else {
+        const QString avi = AddMencoderSteps(item, Index, options, Environment, a);
+        QString final = avi;
+        if (options.Container == ctMP4)
+            final = AddMp4Steps(item, options, Environment, avi, a);
+        a.Job.FilesToCheck << final;
+        if (MencoderTables::AudioReencodedByFFmpeg(options.AudioCodec))
+            AddAudioReencodeSteps(Index, options, Environment, final, a);
     }
-
-    const QString avi = AddMencoderJobs(item, Index, options, Environment, job, result);
-    QString final = avi;
-    if (options.Container == ctMP4)
-        final = AddMp4Jobs(item, options, Environment, avi, job, result);
-    result.FilesToCheck << final;
-    if (MencoderTables::AudioReencodedByFFmpeg(options.AudioCodec) &&
-        !AddAudioReencodeJobs(Index, options, Environment, final, job, result)) {
-        result.Jobs.clear();
-        result.FilesToCheck.clear();
-        result.TempFilesToDelete.clear();
+    if (!a.Error.isEmpty()) {
+        result.Error =
+            QStringLiteral("Cannot convert ") + item.FilePath + QStringLiteral(": ") + a.Error;
+        return result;
     }
-    return markAudio();
+    // The file the item's last step leaves must hold sound when sound was asked for.
+    const bool withAudio = item.AudioIndex >= 0 && options.AudioCodec != acNone;
+    TToolStep &last = a.Job.Steps.last();
+    last.CheckStreams.Audio = withAudio && !last.CheckFile.isEmpty();
+    result.DVDLogLines = a.DVDLogLines;
+    result.Jobs << a.Job;
+    return result;
 }

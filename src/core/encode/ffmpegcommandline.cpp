@@ -4,7 +4,6 @@
 #include "encode/outputnaming.h"
 #include "encode/threadcmd.h"
 #include "encode/toolsupport.h"
-#include "external/commandline.h"
 #include "media/timetext.h"
 
 using namespace OptionLists;
@@ -325,10 +324,20 @@ QString TFFMpegCommandLineCreator::VideoPart(bool WithFrameFit) const {
     }
 }
 
+// Option text of the builder's own, with the user's option text in it where asked
+// for, split the way it always was; a text that cannot be split makes the build
+// unusable instead of guessing.
+void TFFMpegCommandLineCreator::AddOptionText(TCommandArgs &Args, const QString &Text) {
+    QString error;
+    if (!Args.AddText(Text, &error) && FError.isEmpty())
+        FError = QStringLiteral("the FFmpeg options cannot be used: ") + error;
+}
+
 TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
     const ConversionOptions &o = FOptions;
     const int videoId = FItem.FFMmpegVideoID;
     const bool hasAudio = FItem.AudioIndex >= 0;
+    FError.clear();
 
     // Container part and extension.
     QString p = (o.Container == ctWMV || o.VideoCodec == vcNone)
@@ -360,32 +369,39 @@ TFFMpegCommandLine TFFMpegCommandLineCreator::FMpegCommandLine() {
     const QString t = GetTrimOptions(FItem.StartPosition, FItem.EndPosition);
     const QString th =
         ThreadCMD(1, FEnvironment.ProcessorCount, FEnvironment.ItemCount, o.ProcessCount);
-    const QString source = Quoted(FFileName);
     QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
     TFFMpegCommandLine lines;
     if (!o.TwoPass) {
         if (o.VideoCodec == vcNone && !audioOnlyExt.isEmpty())
             e = audioOnlyExt;
         FOutputFileName = GetOutputFileName(FFileName, e);
-        lines.SinglePassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
-                              QStringLiteral("  ") + o.FFmpegExtraArgs + QStringLiteral(" ") + t +
-                              video + p + m + audio + QStringLiteral(" ") +
-                              Quoted(CommandLinePath(FOutputFileName));
+        TCommandArgs &args = lines.SinglePassCMD;
+        AddOptionText(args, QStringLiteral(" -y ") + d + th + QStringLiteral(" -i "));
+        args.AddPath(FFileName);
+        AddOptionText(args, o.FFmpegExtraArgs);
+        AddOptionText(args, t + video + p + m + audio);
+        args.AddPath(CommandLinePath(FOutputFileName));
     } else {
         // Both passes write the same file and share one pass log of their own.
-        const QString passLog = Quoted(ReservedName(
+        const QString passLog = ReservedName(
             TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
                                          OutputBaseName(fileName) + QStringLiteral(".log")),
-            FEnvironment.Reservation));
+            FEnvironment.Reservation);
         FOutputFileName = GetOutputFileName(FFileName, e);
-        lines.FirstPassCMD = QStringLiteral(" -y ") + th + QStringLiteral(" -i ") + source +
-                             QStringLiteral(" -pass 1 -passlogfile ") + passLog +
-                             QStringLiteral(" ") + t + video + p + QStringLiteral(" -an ") +
-                             Quoted(CommandLinePath(FOutputFileName));
-        lines.SecondPassCMD = QStringLiteral(" -y ") + d + th + QStringLiteral(" -i ") + source +
-                              QStringLiteral(" -pass 2 -passlogfile ") + passLog +
-                              QStringLiteral(" ") + t + video + p + m + audio +
-                              QStringLiteral(" ") + Quoted(CommandLinePath(FOutputFileName));
+        TCommandArgs &first = lines.FirstPassCMD;
+        AddOptionText(first, QStringLiteral(" -y ") + th + QStringLiteral(" -i "));
+        first.AddPath(FFileName);
+        first.Add({QStringLiteral("-pass"), QStringLiteral("1"), QStringLiteral("-passlogfile")});
+        first.AddPath(passLog);
+        AddOptionText(first, t + video + p + QStringLiteral(" -an "));
+        first.AddPath(CommandLinePath(FOutputFileName));
+        TCommandArgs &second = lines.SecondPassCMD;
+        AddOptionText(second, QStringLiteral(" -y ") + d + th + QStringLiteral(" -i "));
+        second.AddPath(FFileName);
+        second.Add({QStringLiteral("-pass"), QStringLiteral("2"), QStringLiteral("-passlogfile")});
+        second.AddPath(passLog);
+        AddOptionText(second, t + video + p + m + audio);
+        second.AddPath(CommandLinePath(FOutputFileName));
     }
     return lines;
 }

@@ -3,16 +3,17 @@
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
 #include "encode/framesize.h"
+#include "external/commandargs.h"
 #include "media/fileinfoitem.h"
 
 #include <QString>
 
-// The FFmpeg lines of one conversion: either the single-pass line or the two pass
-// lines are filled.
+// The FFmpeg arguments of one conversion: either the single-pass list or the two
+// pass lists are filled.
 struct TFFMpegCommandLine {
-    QString SinglePassCMD;
-    QString FirstPassCMD;
-    QString SecondPassCMD;
+    TCommandArgs SinglePassCMD;
+    TCommandArgs FirstPassCMD;
+    TCommandArgs SecondPassCMD;
 };
 
 // FFmpeg argument tables, shared with the downloader's conversion and the tools.
@@ -25,19 +26,22 @@ QString X264Options(const ConversionOptions &Options);
 QString PresetOption(int PresetIndex); // " -preset ultrafast" ...
 } // namespace FFmpegTables
 
-// Builds the FFmpeg command lines that convert one media item with the current
-// options. Each line is the argument text after the program path: it begins with a
-// space and every path in it is in double quotes.
+// Builds the FFmpeg arguments that convert one media item with the current options.
+// Paths are added as paths, so any file name reaches FFmpeg as it is; the option
+// text the user typed (extra arguments, custom video and audio options) is split.
 class TFFMpegCommandLineCreator {
 public:
     TFFMpegCommandLineCreator(const TFileInfoItem &Item, int FileIndex,
                               const ConversionOptions &Options,
                               const TEncodeEnvironment &Environment);
 
-    // Builds anew on each call and sets OutputFile.
+    // Builds anew on each call and sets OutputFile and Error.
     TFFMpegCommandLine FMpegCommandLine();
     // The output path of the last build (without the command-line clean-up).
     QString OutputFile() const { return FOutputFileName; }
+    // Why the last build is unusable (option text the user typed that cannot be split);
+    // empty when it is usable.
+    QString Error() const { return FError; }
     int FileIndex() const { return FFileIndex; }
     // The video and audio codec parts of the current options (the tools reuse them;
     // their filter graphs do the size rounding, so the video part has none).
@@ -54,11 +58,13 @@ private:
     QString VideoFilters(bool WithFrameFit) const;
     QString AudioPart() const;
     QString VideoPart(bool WithFrameFit = true) const;
+    void AddOptionText(TCommandArgs &Args, const QString &Text);
 
     const TFileInfoItem &FItem;
     const ConversionOptions &FOptions;
     const TEncodeEnvironment &FEnvironment;
     QString FFileName;
     QString FOutputFileName;
+    QString FError;
     int FFileIndex = 0;
 };

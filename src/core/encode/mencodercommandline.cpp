@@ -221,15 +221,15 @@ TFrameFit TMencoderCommandLineCreator::FrameFit() const {
     return FitMencoderFrame(FOptions, FItem.VideoWidth, FItem.VideoHeight);
 }
 
-QString TMencoderCommandLineCreator::SubtitlePart() const {
+TCommandArgs TMencoderCommandLineCreator::SubtitlePart() const {
     const ConversionOptions &o = FOptions;
-    const QString nosub = QStringLiteral(" -nosub ");
+    const TCommandArgs nosub{QStringLiteral("-nosub")};
     if (!o.BurnSubtitles)
         return nosub;
     if (FItem.SelectedSubtitleType == TSubtitleType::embedded) {
         if (FItem.SubtitleTrackIndex < 0)
             return nosub;
-        return QStringLiteral(" -sid ") + FItem.SelectedSubtitleTrack();
+        return TCommandArgs{QStringLiteral("-sid"), FItem.SelectedSubtitleTrack()};
     }
     const QString file = FItem.SelectedSubtitleFile();
     if (file.isEmpty() || !QFileInfo(file).isFile())
@@ -237,18 +237,26 @@ QString TMencoderCommandLineCreator::SubtitlePart() const {
     const QString ext = QFileInfo(file).fileName().contains(QLatin1Char('.'))
                             ? file.mid(file.lastIndexOf(QLatin1Char('.'))).toLower()
                             : QString();
-    if (o.KeepSSAStyles && (ext == QLatin1String(".ass") || ext == QLatin1String(".ssa")))
-        return QStringLiteral(" -ass -sub ") + Quoted(file) + QStringLiteral(" -ass-styles ") +
-               Quoted(file);
-    QString sb = QStringLiteral(" -subfont-autoscale ") + QString::number(o.SubAutoScale) +
-                 QStringLiteral(" -subfont-blur 2 -subfont-outline 2 -subfont ") +
-                 Quoted(o.SubFontPath) + QStringLiteral(" -subcp ") +
-                 MencoderTables::GetSubtitleCodePage(o.SubCodePageIndex) +
-                 QStringLiteral(" -subpos ") + QString::number(o.SubPosition) +
-                 QStringLiteral(" -subfont-text-scale ") + o.SubScale + QStringLiteral(" -sub ") +
-                 Quoted(file);
+    TCommandArgs sb;
+    if (o.KeepSSAStyles && (ext == QLatin1String(".ass") || ext == QLatin1String(".ssa"))) {
+        sb.Add({QStringLiteral("-ass"), QStringLiteral("-sub")}).AddPath(file);
+        sb.Add(QStringLiteral("-ass-styles")).AddPath(file);
+        return sb;
+    }
+    sb.Add({QStringLiteral("-subfont-autoscale"), QString::number(o.SubAutoScale),
+            QStringLiteral("-subfont-blur"), QStringLiteral("2"),
+            QStringLiteral("-subfont-outline"), QStringLiteral("2"), QStringLiteral("-subfont")});
+    sb.AddPath(o.SubFontPath);
+    sb.Add({QStringLiteral("-subcp"), MencoderTables::GetSubtitleCodePage(o.SubCodePageIndex),
+            QStringLiteral("-subpos"), QString::number(o.SubPosition),
+            QStringLiteral("-subfont-text-scale")});
+    // The scale is typed text; it is split as it always was.
+    QStringList scale;
+    if (SplitCommandLine(o.SubScale, &scale))
+        sb.Add(scale);
+    sb.Add(QStringLiteral("-sub")).AddPath(file);
     if (FItem.SubtitleDelay != 0)
-        sb += QStringLiteral(" -subdelay ") + DecimalText(FItem.SubtitleDelay);
+        sb.Add({QStringLiteral("-subdelay"), DecimalText(FItem.SubtitleDelay)});
     return sb;
 }
 
@@ -354,8 +362,18 @@ void TMencoderCommandLineCreator::VideoParts(QString *Front, QString *Back) cons
     }
 }
 
+// Option text of the builder's own, with the user's custom options in it where
+// asked for, split the way it always was; a text that cannot be split makes the build
+// unusable instead of guessing.
+void TMencoderCommandLineCreator::AddOptionText(TCommandArgs &Args, const QString &Text) {
+    QString error;
+    if (!Args.AddText(Text, &error) && FError.isEmpty())
+        FError = QStringLiteral("the MEncoder options cannot be used: ") + error;
+}
+
 TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
     const ConversionOptions &o = FOptions;
+    FError.clear();
     const QString p = MencoderTables::ContainerPart(o.Container);
     const QString e = MencoderTables::ContainerExtension(o.Container, o.VideoCodec == vcDirectCopy);
     const QString audio = AudioPart();
@@ -363,9 +381,8 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
     QString back;
     VideoParts(&front, &back);
     const QString at = AudioTrackPart();
-    const QString sb = SubtitlePart();
+    const TCommandArgs sb = SubtitlePart();
     const QString tr = GetTrimOptions(FItem.StartPosition, FItem.EndPosition);
-    const QString source = Quoted(FFileName);
     const QString fileName = FFileName.mid(FFileName.lastIndexOf(QLatin1Char('/')) + 1);
     // The child's low priority comes from the process runner here; this MEncoder
     // build has no "-priority" option.
@@ -376,22 +393,30 @@ TMencoderCommandLine TMencoderCommandLineCreator::CommandLines() {
     if (!o.TwoPass) {
         FPassStr.clear();
         FOutputFile = GetOutputFileName(FFileName, e);
-        lines.SinglePassCMD = head + at + front + back + p + sb + audio + QStringLiteral(" -o ") +
-                              Quoted(FOutputFile) + QStringLiteral(" ") + source;
+        TCommandArgs &args = lines.SinglePassCMD;
+        AddOptionText(args, head + at + front + back + p);
+        args.Append(sb);
+        AddOptionText(args, audio);
+        args.Add(QStringLiteral("-o")).AddPath(FOutputFile).AddPath(FFileName);
     } else {
         // Both passes share one pass log of their own and the second writes the file.
-        const QString passLog = Quoted(ReservedName(
+        const QString passLog = ReservedName(
             TEncodeEnvironment::InFolder(FEnvironment.AppDataFolder,
                                          OutputBaseName(fileName) + QStringLiteral(".log")),
-            FEnvironment.Reservation));
+            FEnvironment.Reservation);
         FPassStr = passSub ? QStringLiteral(":pass=1:turbo") : QStringLiteral(":vpass=1:turbo");
         FOutputFile = GetOutputFileName(FFileName, e);
-        lines.FirstPassCMD = head + front + FPassStr + back + p + QStringLiteral(" -passlogfile ") +
-                             passLog + QStringLiteral(" -nosound -o /dev/null ") + source;
+        TCommandArgs &first = lines.FirstPassCMD;
+        AddOptionText(first, head + front + FPassStr + back + p);
+        first.Add(QStringLiteral("-passlogfile")).AddPath(passLog);
+        first.Add({QStringLiteral("-nosound"), QStringLiteral("-o"), QStringLiteral("/dev/null")});
+        first.AddPath(FFileName);
         FPassStr = passSub ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
-        lines.SecondPassCMD = head + at + front + FPassStr + back + p + audio + sb +
-                              QStringLiteral(" -passlogfile ") + passLog + QStringLiteral(" -o ") +
-                              Quoted(FOutputFile) + QStringLiteral(" ") + source;
+        TCommandArgs &second = lines.SecondPassCMD;
+        AddOptionText(second, head + at + front + FPassStr + back + p + audio);
+        second.Append(sb);
+        second.Add(QStringLiteral("-passlogfile")).AddPath(passLog);
+        second.Add(QStringLiteral("-o")).AddPath(FOutputFile).AddPath(FFileName);
     }
     return lines;
 }

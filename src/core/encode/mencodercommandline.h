@@ -3,16 +3,17 @@
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
 #include "encode/framesize.h"
+#include "external/commandargs.h"
 #include "media/fileinfoitem.h"
 
 #include <QString>
 
-// The MEncoder lines of one conversion: either the single-pass line or the two pass
-// lines are filled.
+// The MEncoder arguments of one conversion: either the single-pass list or the two
+// pass lists are filled.
 struct TMencoderCommandLine {
-    QString SinglePassCMD;
-    QString FirstPassCMD;
-    QString SecondPassCMD;
+    TCommandArgs SinglePassCMD;
+    TCommandArgs FirstPassCMD;
+    TCommandArgs SecondPassCMD;
 };
 
 // MEncoder argument tables, shared with the DVD ripper and the players.
@@ -30,18 +31,23 @@ bool AudioReencodedByFFmpeg(int AudioCodec);
 QString ReencodeAudioCodec(int AudioCodec);
 } // namespace MencoderTables
 
-// Builds the MEncoder command lines that convert one media item with the current
-// options, burning in subtitles when asked. For the MP4 container it writes an AVI
-// file that the job assembly turns into MP4.
+// Builds the MEncoder arguments that convert one media item with the current options,
+// burning in subtitles when asked. For the MP4 container it writes an AVI file that
+// the job assembly turns into MP4. Paths (source, output, pass log, subtitle file and
+// font) are added as paths; the user's custom options are split with the option text
+// they are part of.
 class TMencoderCommandLineCreator {
 public:
     TMencoderCommandLineCreator(const TFileInfoItem &Item, int FileIndex,
                                 const ConversionOptions &Options,
                                 const TEncodeEnvironment &Environment);
 
-    // Builds anew on each call and sets OutputFile.
+    // Builds anew on each call and sets OutputFile and Error.
     TMencoderCommandLine CommandLines();
     QString OutputFile() const { return FOutputFile; }
+    // Why the last build is unusable (custom option text that cannot be split); empty
+    // when it is usable.
+    QString Error() const { return FError; }
     int FileIndex() const { return FFileIndex; }
     // The picture size the options ask for and the size encoded (the filters end
     // with a cut to a size the codec takes when they differ).
@@ -52,7 +58,8 @@ private:
     QString GetOutputFileName(const QString &Source, const QString &Extension) const;
     QString AudioPart() const;
     QString FilterPart() const;
-    QString SubtitlePart() const;
+    TCommandArgs SubtitlePart() const;
+    void AddOptionText(TCommandArgs &Args, const QString &Text);
     QString AudioTrackPart() const;
     void VideoParts(QString *Front, QString *Back) const;
 
@@ -62,5 +69,6 @@ private:
     QString FFileName;
     QString FPassStr;
     QString FOutputFile;
+    QString FError;
     int FFileIndex = 0;
 };

@@ -142,23 +142,40 @@ void TAppRunHost::SetPostEncodeChoice(int index) {
 TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
     if (index < 0 || index >= FItems.size())
         return {};
-    const TItemEncodeJobs jobs =
-        ::CreateEncodeJobs(FItems, index, FConverter.Options(), FConstEncoderIndex,
-                           FConstTwoPassMode, FEnvironment, [this](const QString &text) {
-                               // Items that join a run already under way are not announced: the
-                               // adding window is showing the adding then.
-                               if (FShowingAssembly)
-                                   emit assemblyStatus(text);
-                           });
-    if (!jobs.Error.isEmpty()) {
-        AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, jobs.Error);
-        FAssemblyErrors.append(jobs.Error);
+    TItemEncodeJobs made = ::CreateEncodeJobs(FItems, index, FConverter.Options(),
+                                              FConstEncoderIndex, FConstTwoPassMode, FEnvironment);
+    // Items that join a run already under way are not announced: the adding window is
+    // showing the adding then.
+    if (FShowingAssembly)
+        emit assemblyStatus(made.Status);
+    if (made.Error.isEmpty())
+        FConverter.Options().TwoPass = made.TwoPass;
+    // The renaming lists are written now, while the run takes slot jobs.
+    for (const TToolJob &job : made.Jobs) {
+        QString error;
+        if (made.Error.isEmpty() && !WriteJobFiles(job, &error)) {
+            made.Error = error;
+            made.Jobs.clear();
+            break;
+        }
     }
-    if (!jobs.Notice.isEmpty())
-        AddToLog(0, jobs.Notice);
-    FConverter.FilesToCheck() += jobs.FilesToCheck;
-    FConverter.TempFiles().Entries() += jobs.TempFilesToDelete;
-    return jobs.Jobs;
+    if (!made.Error.isEmpty()) {
+        AddFileProblemToLog(TLogs::FileProblem::NotConverted, FItems[index].FilePath, made.Error);
+        FAssemblyErrors.append(made.Error);
+    }
+    if (!made.Notice.isEmpty())
+        AddToLog(0, made.Notice);
+    TEncodeJobList jobs;
+    for (const TToolJob &job : made.Jobs) {
+        for (const QString &line : made.DVDLogLines)
+            AddToLog(TLogs::DVDCMDLogId, line);
+        for (const QString &line : job.LogLines)
+            AddToLog(0, line);
+        jobs += EncodeJobsOfToolJob(job);
+        FConverter.FilesToCheck() += job.FilesToCheck;
+        FConverter.TempFiles().Entries() += job.TempFiles;
+    }
+    return jobs;
 }
 
 QStringList &TAppRunHost::FilesToCheck() {

@@ -39,9 +39,13 @@ QList<TToolJob> ToolJobsFromEncodeJobs(const TEncodeJobList &encodeJobs) {
         TToolStep step;
         step.Program = encodeJob.ProcessPath;
         QStringList args;
-        // A text that cannot be split leaves the step without a program: it then
-        // fails as a tool that cannot be started.
-        if (SplitCommandLine(encodeJob.CommandLine, &args, nullptr)) {
+        // A job made from a tool step keeps its argument list as it is. A text that
+        // cannot be split leaves the step without a program: it then fails as a tool
+        // that cannot be started.
+        if (!encodeJob.Program.isEmpty()) {
+            step.Program = encodeJob.Program;
+            step.Arguments = encodeJob.Arguments;
+        } else if (SplitCommandLine(encodeJob.CommandLine, &args, nullptr)) {
             if (step.Program.isEmpty() && !args.isEmpty())
                 step.Program = args.takeFirst();
             step.Arguments.Add(args);

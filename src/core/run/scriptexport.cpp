@@ -41,9 +41,56 @@ QString SingleQuoted(const QString &arg) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// Inside double quotes the shell still expands $ and `, and takes \ and " specially.
+bool IsSafeInDoubleQuotes(const QString &text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('\\') ||
+            c == QLatin1Char('"'))
+            return false;
+    return true;
+}
+
+// An option the shell takes as one word, literally, without quotes.
+bool IsPlainWord(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c == QLatin1Char(' ') || !IsPlainShellChar(c))
+            return false;
+    return true;
+}
+
+bool IsReadAsWritten(const QString &program, const TCommandArgs &args) {
+    if (!IsSafeInDoubleQuotes(program))
+        return false;
+    for (int i = 0; i < args.Size(); ++i)
+        if (args.IsPath(i) ? !IsSafeInDoubleQuotes(args.At(i)) : !IsPlainWord(args.At(i)))
+            return false;
+    return true;
+}
+
+QString AllSingleQuoted(const QString &program, const TCommandArgs &args) {
+    QStringList parts{SingleQuoted(program)};
+    for (const QString &a : args.Values())
+        parts.append(SingleQuoted(a));
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
+QString ScriptLine(const QString &program, const TCommandArgs &args) {
+    if (IsReadAsWritten(program, args))
+        return Quoted(program) + QLatin1Char(' ') + args.Text();
+    return AllSingleQuoted(program, args);
+}
+
 QString ScriptLine(const TEncodeJob &job) {
+    if (!job.Program.isEmpty()) {
+        // The renaming tool's command text begins with the tool itself.
+        if (job.ProcessPath.isEmpty() && IsReadAsWritten(job.Program, job.Arguments))
+            return Quoted(job.Program) + job.Arguments.Text();
+        return ScriptLine(job.Program, job.Arguments);
+    }
     const QString program = job.ProcessPath;
     if (IsShellSafe(job.CommandLine) && IsShellSafe(Quoted(program))) {
         if (program.isEmpty())
@@ -67,6 +114,15 @@ QStringList ScriptLines(const QList<TEncodeJobList> &slotJobs) {
     for (const TEncodeJobList &jobs : slotJobs)
         for (const TEncodeJob &job : jobs)
             lines.append(ScriptLine(job));
+    return lines;
+}
+
+QStringList ScriptLines(const QList<QList<TToolJob>> &slotJobs) {
+    QStringList lines{QStringLiteral("#!/bin/sh")};
+    for (const QList<TToolJob> &jobs : slotJobs)
+        for (const TToolJob &job : jobs)
+            for (const TToolStep &step : job.Steps)
+                lines.append(ScriptLine(step.Program, step.Arguments));
     return lines;
 }
 
