@@ -12,6 +12,23 @@
 
 #include <functional>
 
+// One tool run of a download slot.
+struct TDownloadJob {
+    enum TKind {
+        Tool,         // runs ProcessPath
+        ConvertProbe, // probes Source with FFmpeg, then becomes the conversion jobs
+    };
+    TKind Kind = Tool;
+    QString CommandLine;        // the argument text the tool is started with
+    QString DisplayCommandLine; // the same as shown and stored (password as asterisks)
+    QString ProcessPath;
+    QString Info;       // "[Downloading]", "[Muxing]", ...
+    int FileIndex = 0;  // the row
+    QString StdinText;  // written to the tool's standard input, then closed
+    QString Source;     // ConvertProbe: the downloaded file
+    QString OutputPath; // the file the job writes, when one is known
+};
+
 // One download slot: runs its jobs one tool process after another and reports each
 // job's state on its row. Every job's exit status is recorded. A job that fails
 // (exit status not 0, or its output missing or empty) fails its row: the row's

@@ -28,6 +28,24 @@ int MediaInfoAudioStreams(const QString &path) {
     return file.count(TMediaInfoLib::Audio);
 }
 
+QList<TDownloadJob> SlotJobs(const TToolJob &job) {
+    QList<TDownloadJob> jobs;
+    for (const TToolStep &step : job.Steps) {
+        TDownloadJob j;
+        j.Kind = step.Kind == dkProbe ? TDownloadJob::ConvertProbe : TDownloadJob::Tool;
+        j.CommandLine = step.Arguments.Text();
+        j.DisplayCommandLine = step.CommandText();
+        j.ProcessPath = step.Program;
+        j.Info = step.Caption;
+        j.FileIndex = job.Item;
+        j.StdinText = step.Stdin;
+        j.Source = job.FilesToCheck.value(0);
+        j.OutputPath = step.CheckFile;
+        jobs.append(j);
+    }
+    return jobs;
+}
+
 QString WithoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -181,6 +199,7 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
         in.AudioStreamCount = FSettings.AudioStreamCount;
         in.Origins = &FOrigins;
         const TRowJobs row = BuildRowJobs(in, FNames);
+        TakeRowNames(row, in.Item.Link, FNames, &FOrigins);
         if (row.Skipped) {
             AddToLog(0, QStringLiteral("Ignoring \"") + QFileInfo(row.Expected).fileName() +
                             QStringLiteral("\" because it contains audio."));
@@ -200,10 +219,15 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
             continue;
         }
         TDownloadProcess *slot = FSlots[i % FSettings.DownloadCount];
-        for (const TDownloadJob &job : row.Jobs)
+        for (const TFileToWrite &file : row.Job.FilesToWrite) {
+            QFile f(file.Path);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(file.Content.toUtf8());
+        }
+        for (const TDownloadJob &job : SlotJobs(row.Job))
             slot->AddJob(job);
-        FFilesToCheck += row.FilesToCheck;
-        FTempFiles += row.TempFiles;
+        FFilesToCheck += row.Job.FilesToCheck;
+        FTempFiles += row.Job.TempFiles;
     }
 
     for (int k = 0; k < SlotCount; ++k) {
@@ -263,7 +287,14 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
                                     QList<TDownloadJob> *jobs, QString *error) {
     TProbeResult result;
     result.FileName = probe.Source;
-    ParseFFmpegProbe(lines, result);
+    // The probe's own output section describes nothing of the file.
+    QStringList input;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Output #")))
+            break;
+        input.append(line);
+    }
+    ParseFFmpegProbe(input, result);
     QString reason;
     auto item = MakeMediaItem(probe.Source, result, FSettings.AudioLanguages,
                               FSettings.SubtitleLanguages, nullptr, &reason);
@@ -298,7 +329,6 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
         job.CommandLine = e.CommandLine;
         job.DisplayCommandLine = e.CommandLine;
         job.ProcessPath = e.ProcessPath;
-        job.ProcessType = QStringLiteral("7");
         job.Info = QStringLiteral("[Converting]");
         job.FileIndex = probe.FileIndex;
         job.OutputPath = e.CheckFilePath;

@@ -20,6 +20,7 @@
 
 class TDownloadList;
 class TDownloadProcess;
+struct TDownloadJob;
 
 // Everything a download run reads, taken when it starts.
 struct TDownloadRunSettings {
