@@ -388,7 +388,7 @@ TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
         // "$(" starts no variable; a "$" at the end would, with the "_1" after it.
         {"NA - $(touch X); y $", "NA - $(touch X); y _"},
         {"NA - new\nline\ttab", "NA - new_line_tab"},
-        {"NA - say \"hi\"", "NA - say _hi_"},
+        {"NA - say \"hi\"", "NA - say \"hi\""},
         {"..", "Video 1"},
         {" / ", "_"},
         {longTitle, "NA - " + QString(97, QChar(0x0436))},

@@ -28,14 +28,13 @@ bool StartsVariable(const QString &name, qsizetype dollar) {
 }
 
 // A file name taken from the tool's output, made safe as one path component: a
-// separator, a control character, a double quote and a "$" that would change where
-// the file goes become "_".
+// separator, a control character and a "$" that would change where the file goes
+// become "_".
 QString SafeName(const QString &name, int row) {
     QString out;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        if (c == QLatin1Char('/') || c == QLatin1Char('"') ||
-            c.category() == QChar::Other_Control ||
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control ||
             (c == QLatin1Char('$') && StartsVariable(name, i)))
             out += QLatin1Char('_');
         else
@@ -102,10 +101,6 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, const TOutputReservation &names) 
     }
     if (!IsPlainWord(code)) {
         out.Error = QStringLiteral("no usable format is chosen");
-        return out;
-    }
-    if (!IsQuotablePath(d)) {
-        out.Error = QStringLiteral("the output folder holds a double quote");
         return out;
     }
     if (d.contains(QLatin1Char('$'))) {

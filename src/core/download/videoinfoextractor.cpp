@@ -129,7 +129,7 @@ void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const TCommandArgs
         return;
     }
     process->setProgram(FTools.YoutubeDlPath);
-    process->setArguments(arguments.Text());
+    process->setArgumentList(arguments.Values());
     const QString config = Credentials::StdinConfig(FPass);
     process->setKeepStdinOpen(!config.isEmpty());
     if (!process->start()) {
@@ -224,7 +224,8 @@ void TYouTubeVideoInfoExtractor::ReadThumbnail() {
     FThumbProcess->clearLines();
     FThumbProcess->setProgram(FTools.FFmpegPath);
     FThumbProcess->setKeepStdinOpen(false);
-    FThumbProcess->setArguments(ShrinkArguments(FImageName, targetHeight, FResizedName).Text());
+    FThumbProcess->setArgumentList(
+        ShrinkArguments(FImageName, targetHeight, FResizedName).Values());
     if (!FThumbProcess->start())
         ThumbResized(-1);
 }
