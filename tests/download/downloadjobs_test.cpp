@@ -409,3 +409,35 @@ TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
     EXPECT_EQ(r.Error, "the output folder holds a \"$\"");
     EXPECT_TRUE(r.Job.Steps.isEmpty());
 }
+
+// The inspector's queries: credentials first, the link and the picture's path each one
+// argument whatever they hold, "%" of the path literal for the output template.
+TEST(InspectorQueries, LinkAndPictureStayOneArgument) {
+    const TCommandArgs cred = Credentials::RunArguments(TUserPass{"bob", "pw"});
+    const QString url = "http://127.0.0.1:9/a?b=1&c=2";
+    const QString image = "/tmp/say \"hi\" 100%/{id}.jpg";
+    const TCommandArgs thumb = TYouTubeVideoInfoExtractor::ThumbArguments(cred, url, image);
+    EXPECT_EQ(thumb.Values().mid(0, 4), QStringList({"--config-locations", "-", "-i", url}));
+    EXPECT_TRUE(thumb.Values().contains("thumbnail:/tmp/say \"hi\" 100%%/{id}.jpg"));
+    EXPECT_FALSE(thumb.Values().join(' ').contains("pw"));
+    const struct {
+        const char *name;
+        TCommandArgs args;
+        QString text;
+    } cases[] = {
+        {"formats", TYouTubeVideoInfoExtractor::FormatArguments({}, url),
+         " -s --skip-download -i -F --list-subs --no-playlist --playlist-start 1 --playlist-end 1 "
+         "\"" +
+             url + "\""},
+        {"title", TYouTubeVideoInfoExtractor::TitleArguments({}, url),
+         " -s --skip-download -i --no-playlist --playlist-start 1 --playlist-end 1 --get-filename "
+         "-o \"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\" \"" +
+             url + "\""},
+        {"playlist", TYouTubeVideoInfoExtractor::PlaylistArguments({}, url),
+         " -s --skip-download --flat-playlist --print url \"" + url + "\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.args.Text(), c.text) << c.name;
+        EXPECT_EQ(c.args.Values().last(), url) << c.name;
+    }
+}
