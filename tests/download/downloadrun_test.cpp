@@ -369,3 +369,25 @@ TEST_F(DownloadRunTest, NameWithQuoteDollarAndSemicolonArrivesAsItIs) {
     while (it.hasNext())
         EXPECT_NE(QFileInfo(it.next()).fileName(), "PWNED");
 }
+
+// A missing youtube-dl fails every row with the reason, and the run still ends.
+TEST_F(DownloadRunTest, MissingToolFailsItsRowsAndTheRunEnds) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("clip.mp4"), "One"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Two"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Three"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    TDownloadRunSettings settings = runSettings();
+    settings.Tools.YoutubeDlPath = temp.path() + "/no/youtube-dl";
+    ASSERT_TRUE(run.Start(settings));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 60000));
+    EXPECT_FALSE(watch.allFound);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(watch.rows[row].last().startsWith("Failed: youtube-dl could not be started"))
+            << watch.rows[row].last().toStdString();
+    EXPECT_EQ(run.FailedRows(), QList<int>({0, 1, 2}));
+    EXPECT_EQ(run.FinishedCount(), run.TotalCommandCount());
+    EXPECT_TRUE(logHas("Cannot start download process 1: youtube-dl could not be started"));
+    EXPECT_TRUE(logHas("Cannot start download process 2: youtube-dl could not be started"));
+}
