@@ -5,8 +5,8 @@
 // bypassed, in parts that ctest runs side by side); a few pages go the whole way,
 // their titles read by the inspector.
 #include "awkwardnames.h"
-#include "downloadsite.h"
 #include "download/downloadorigins.h"
+#include "downloadsite.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

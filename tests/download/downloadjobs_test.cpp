@@ -1,12 +1,13 @@
-// The jobs of one download row: kinds and order, names reserved per run, the
-// already-downloaded rule, and credentials kept out of every argument list.
+// The jobs of one download row: steps and their order, names reserved per run, the
+// already-downloaded rule, credentials kept out of every argument list, and a builder
+// that only reads: the same inputs give the same jobs and no file is written.
 #include "app/outputreservation.h"
 #include "download/downloadjobs.h"
 #include "download/downloadorigins.h"
-#include "external/commandline.h"
 #include "testutil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -42,10 +43,23 @@ struct Fixture {
     QString d() const { return dir.path() + "/out/Downloaded/"; }
 };
 
-QStringList Infos(const TRowJobs &r) {
+QStringList Captions(const TRowJobs &r) {
     QStringList out;
-    for (const TDownloadJob &j : r.Jobs)
-        out << j.Info;
+    for (const TToolStep &s : r.Job.Steps)
+        out << s.Caption;
+    return out;
+}
+
+// Everything a job says, one line per field, for comparing two builds.
+QStringList Dump(const TToolJob &job) {
+    QStringList out{QString::number(job.Item), job.Caption, job.SourceFileName,
+                    job.FilesToCheck.join('|'), job.TempFiles.join('|')};
+    for (const TFileToWrite &f : job.FilesToWrite)
+        out << f.Path << f.Content;
+    for (const TToolStep &s : job.Steps)
+        out << s.Program << s.Arguments.Values().join('|') << s.Arguments.Text() << s.DisplayText
+            << s.Stdin << QString::number(s.Kind) << s.Caption << s.Output << s.CheckFile
+            << QString::number(s.CheckStreams.Video) + QString::number(s.CheckStreams.Audio);
     return out;
 }
 
@@ -106,13 +120,11 @@ TEST(RowJobs, KindsAndOrderByFormat) {
         f.in.Convert = c.convert;
         const TRowJobs r = BuildRowJobs(f.in, f.names);
         EXPECT_TRUE(r.Error.isEmpty()) << c.name << r.Error.toStdString();
-        EXPECT_EQ(Infos(r), c.infos) << c.name;
-        EXPECT_EQ(r.FilesToCheck.size(), c.filesToCheck) << c.name;
-        for (const TDownloadJob &j : r.Jobs) {
-            QStringList args;
-            EXPECT_TRUE(SplitCommandLine(j.CommandLine, &args))
-                << c.name << j.CommandLine.toStdString();
-        }
+        EXPECT_EQ(Captions(r), c.infos) << c.name;
+        EXPECT_EQ(r.Job.FilesToCheck.size(), c.filesToCheck) << c.name;
+        EXPECT_EQ(r.Job.Item, 0);
+        for (const TToolStep &s : r.Job.Steps)
+            EXPECT_FALSE(s.Program.isEmpty()) << c.name;
     }
 }
 
@@ -121,34 +133,63 @@ TEST(RowJobs, DashPairCommandsAndRenamingList) {
     f.in.Item = Item("MP4, 320X240, DASH, VIDEO", "137", "NA - 100% real");
     f.in.Row = 3;
     const TRowJobs r = BuildRowJobs(f.in, f.names);
-    ASSERT_EQ(r.Jobs.size(), 4);
+    const QList<TToolStep> &steps = r.Job.Steps;
+    ASSERT_EQ(steps.size(), 4);
     const QString d = f.d();
-    QStringList args;
-    ASSERT_TRUE(SplitCommandLine(r.Jobs[0].CommandLine, &args));
     // "%" of the title is literal text for the output template.
-    EXPECT_EQ(args, QStringList({"-o", d + "NA - 100%% real.%(ext)s", "-i", "--no-playlist", "-f",
-                                 "137", "-v", "-c", "-w", "http://127.0.0.1:9/page.html"}));
-    ASSERT_TRUE(SplitCommandLine(r.Jobs[1].CommandLine, &args));
-    EXPECT_EQ(args.mid(0, 6),
+    EXPECT_EQ(steps[0].Program, "/inst/youtube-dl/youtube-dl");
+    EXPECT_EQ(steps[0].Arguments.Text(), " -o \"" + d +
+                                             "NA - 100%% real.%(ext)s\" -i --no-playlist -f 137 "
+                                             "-v -c -w http://127.0.0.1:9/page.html");
+    EXPECT_EQ(steps[0].CommandText(), steps[0].Arguments.Text());
+    EXPECT_EQ(steps[0].Kind, dkDownload);
+    EXPECT_EQ(steps[1].Arguments.Values().mid(0, 6),
               QStringList({"-o", d + "NA - 100%% real.m4a", "-i", "--no-playlist", "-f", "140"}));
-    EXPECT_EQ(r.Jobs[2].ProcessPath, "/inst/ffmpeg");
-    ASSERT_TRUE(SplitCommandLine(r.Jobs[2].CommandLine, &args));
-    EXPECT_EQ(args,
+    EXPECT_EQ(steps[2].Program, "/inst/ffmpeg");
+    EXPECT_EQ(steps[2].Arguments.Values(),
               QStringList({"-y", "-i", d + "NA - 100% real.mp4", "-i", d + "NA - 100% real.m4a",
                            "-c:a", "copy", "-c:v", "copy", d + "NA - 100% real_muxed.mp4"}));
-    // The renaming step: the tool leads the argument text, its list has three lines.
-    EXPECT_TRUE(r.Jobs[3].ProcessPath.isEmpty());
-    ASSERT_TRUE(SplitCommandLine(r.Jobs[3].CommandLine, &args));
-    ASSERT_EQ(args.size(), 2);
-    EXPECT_EQ(args[0], "/inst/renametool");
-    QFile list(args[1]);
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                  (d + "NA - 100% real.m4a\r\n" + d + "NA - 100% real.mp4\r\n" + d +
-                                   "NA - 100% real_muxed.mp4\r\n")
-                                      .toUtf8());
-    EXPECT_EQ(r.TempFiles, QStringList({args[1]}));
-    EXPECT_EQ(r.FilesToCheck, QStringList({d + "NA - 100% real.mp4"}));
+    EXPECT_EQ(steps[2].Output, d + "NA - 100% real_muxed.mp4");
+    EXPECT_TRUE(steps[2].CheckStreams.Video && steps[2].CheckStreams.Audio);
+    // The renaming step: its list is data for the run to write, with three lines.
+    const QString list = f.dir.path() + "/download3.txt";
+    EXPECT_EQ(steps[3].Program, "/inst/renametool");
+    EXPECT_EQ(steps[3].Arguments.Values(), QStringList({list}));
+    EXPECT_EQ(steps[3].CommandText(), "\"/inst/renametool\" \"" + list + "\"");
+    EXPECT_EQ(steps[3].CheckFile, d + "NA - 100% real.mp4");
+    EXPECT_TRUE(steps[3].Output.isEmpty());
+    ASSERT_EQ(r.Job.FilesToWrite.size(), 1);
+    EXPECT_EQ(r.Job.FilesToWrite[0].Path, list);
+    EXPECT_EQ(r.Job.FilesToWrite[0].Content.toUtf8(),
+              QByteArray("\xEF\xBB\xBF") +
+                  (d + "NA - 100% real.m4a\r\n" + d + "NA - 100% real.mp4\r\n" + d +
+                   "NA - 100% real_muxed.mp4\r\n")
+                      .toUtf8());
+    EXPECT_FALSE(QFile::exists(list));
+    EXPECT_EQ(r.Job.TempFiles, QStringList({list}));
+    EXPECT_EQ(r.Job.FilesToCheck, QStringList({d + "NA - 100% real.mp4"}));
+    EXPECT_EQ(r.Names, QStringList({d + "NA - 100% real.mp4", d + "NA - 100% real.m4a",
+                                    d + "NA - 100% real_muxed.mp4"}));
+}
+
+TEST(RowJobs, ConversionProbeAndRepairSteps) {
+    Fixture f;
+    f.in.Item = Item("M4A, AUDIO, ONLY, DASH, AUDIO, 129K", "140", "Song");
+    f.in.Convert = true;
+    const TRowJobs r = BuildRowJobs(f.in, f.names);
+    ASSERT_EQ(r.Job.Steps.size(), 3);
+    const QString file = f.d() + "Song.m4a";
+    const TToolStep &probe = r.Job.Steps[1];
+    EXPECT_EQ(probe.Kind, dkProbe);
+    EXPECT_EQ(probe.Program, "/inst/ffmpeg");
+    EXPECT_EQ(probe.Arguments.Text(), " -hide_banner -i \"" + file + "\" -c copy -t 0 -f null -");
+    EXPECT_TRUE(probe.Output.isEmpty()); // it writes nothing to remove
+    // The repair rewrites the download in place: checked, never removed on failure.
+    const TToolStep &repair = r.Job.Steps[2];
+    EXPECT_EQ(repair.Program, "/inst/MP4Box");
+    EXPECT_EQ(repair.Arguments.Values(), QStringList({"-add", file, "-new", file}));
+    EXPECT_EQ(repair.CheckFile, file);
+    EXPECT_TRUE(repair.Output.isEmpty());
 }
 
 TEST(RowJobs, SubtitleAndCredentials) {
@@ -156,16 +197,54 @@ TEST(RowJobs, SubtitleAndCredentials) {
     f.in.Item = Item("MP4, 640X360", "18");
     f.in.Item.SubIndex = 1;
     f.in.Pass = TUserPass{"bob", "hunter2"};
+    f.in.Item.Formats[0] = "MP4, 320X240, DASH, VIDEO";
     const TRowJobs r = BuildRowJobs(f.in, f.names);
-    ASSERT_EQ(r.Jobs.size(), 1);
-    const TDownloadJob &j = r.Jobs[0];
-    EXPECT_TRUE(j.CommandLine.contains(" --write-sub --sub-lang en -v -c -w "));
-    EXPECT_TRUE(j.CommandLine.startsWith("  --config-locations - -o "));
-    EXPECT_FALSE(j.CommandLine.contains("hunter2"));
-    EXPECT_FALSE(j.CommandLine.contains("bob"));
-    EXPECT_TRUE(j.DisplayCommandLine.contains(" -u bob -p ******** -o "));
-    EXPECT_FALSE(j.DisplayCommandLine.contains("hunter2"));
-    EXPECT_TRUE(j.StdinText.contains("hunter2"));
+    ASSERT_EQ(r.Job.Steps.size(), 4);
+    for (const TToolStep &s : r.Job.Steps) {
+        EXPECT_FALSE(s.Arguments.Values().join(' ').contains("hunter2"));
+        EXPECT_FALSE(s.CommandText().contains("hunter2"));
+    }
+    // Both downloads read the credentials from their standard input.
+    for (int i : {0, 1}) {
+        const TToolStep &s = r.Job.Steps[i];
+        EXPECT_EQ(s.Arguments.Values().mid(0, 3), QStringList({"--config-locations", "-", "-o"}));
+        EXPECT_FALSE(s.Arguments.Values().contains("bob"));
+        EXPECT_TRUE(s.CommandText().startsWith(" -u bob -p ******** -o "))
+            << s.CommandText().toStdString();
+        EXPECT_EQ(s.Stdin, "--username 'bob'\n--password 'hunter2'\n");
+    }
+    EXPECT_TRUE(r.Job.Steps[0].Arguments.Text().contains(" --write-sub --sub-lang en -v -c -w "));
+    // The other tools get nothing of it.
+    EXPECT_TRUE(r.Job.Steps[2].Stdin.isEmpty());
+    EXPECT_TRUE(r.Job.Steps[2].DisplayText.isEmpty());
+}
+
+TEST(RowJobs, BuildingWritesNothingAndRepeats) {
+    Fixture f;
+    QDir().mkpath(f.d());
+    TDownloadOrigins origins;
+    origins.Load(f.d());
+    f.in.Origins = &origins;
+    f.in.Item = Item("MP4, 320X240, DASH, VIDEO", "137", "Clip");
+    f.in.Convert = true;
+    f.in.Pass = TUserPass{"bob", "pw"};
+    const TRowJobs first = BuildRowJobs(f.in, f.names);
+    const TRowJobs second = BuildRowJobs(f.in, f.names);
+    EXPECT_EQ(Dump(first.Job), Dump(second.Job));
+    EXPECT_EQ(first.Names, second.Names);
+    EXPECT_EQ(f.names.Count(), 0);
+    // Not a file anywhere: no renaming list, no record of links.
+    QStringList files;
+    QDirIterator it(f.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    EXPECT_TRUE(files.isEmpty()) << files.join('\n').toStdString();
+    // Taken for the run, the names are the next row's no more.
+    TakeRowNames(first, f.in.Item.Link, f.names, &origins);
+    EXPECT_EQ(f.names.Count(), 3);
+    EXPECT_EQ(origins.LinkOf("Clip.mp4"), f.in.Item.Link);
+    f.in.Row = 1;
+    EXPECT_EQ(BuildRowJobs(f.in, f.names).Expected, f.d() + "Clip_1.mp4");
 }
 
 TEST(RowJobs, NamesAreReservedAcrossRowsAndDisk) {
@@ -173,6 +252,7 @@ TEST(RowJobs, NamesAreReservedAcrossRowsAndDisk) {
     QDir().mkpath(f.d());
     f.in.Item = Item("MP4, 640X360", "18");
     const TRowJobs first = BuildRowJobs(f.in, f.names);
+    TakeRowNames(first, f.in.Item.Link, f.names, nullptr);
     f.in.Row = 1;
     const TRowJobs second = BuildRowJobs(f.in, f.names);
     EXPECT_EQ(first.Expected, f.d() + "NA - Clip.mp4");
@@ -240,6 +320,7 @@ TEST(RowJobs, PartialAndWholeFilesBelongToTheirLink) {
         f.in.Item.Link = linkOf(c.link);
         f.in.Origins = &origins;
         const TRowJobs r = BuildRowJobs(f.in, f.names);
+        TakeRowNames(r, f.in.Item.Link, f.names, &origins);
         EXPECT_EQ(r.Skipped, c.skipped);
         EXPECT_EQ(r.Expected, f.d() + c.expected);
         if (!c.skipped) {
@@ -289,7 +370,7 @@ TEST(RowJobs, UnsafeInputIsRefused) {
         }
         const TRowJobs r = BuildRowJobs(f.in, f.names);
         EXPECT_FALSE(r.Error.isEmpty()) << c.name;
-        EXPECT_TRUE(r.Jobs.isEmpty()) << c.name;
+        EXPECT_TRUE(r.Job.Steps.isEmpty()) << c.name;
     }
 }
 
@@ -304,8 +385,10 @@ TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
     } cases[] = {
         {"NA - ../../etc/passwd", "NA - .._.._etc_passwd"},
         {"NA - ${HOME}x $PATH", "NA - _{HOME}x _PATH"},
+        // "$(" starts no variable; a "$" at the end would, with the "_1" after it.
+        {"NA - $(touch X); y $", "NA - $(touch X); y _"},
         {"NA - new\nline\ttab", "NA - new_line_tab"},
-        {"NA - say \"hi\"", "NA - say _hi_"},
+        {"NA - say \"hi\"", "NA - say \"hi\""},
         {"..", "Video 1"},
         {" / ", "_"},
         {longTitle, "NA - " + QString(97, QChar(0x0436))},
@@ -315,7 +398,7 @@ TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
         f.in.Item = Item("MP4, 640X360", "18", c.name);
         const TRowJobs r = BuildRowJobs(f.in, f.names);
         EXPECT_EQ(r.Expected, f.d() + c.expected + ".mp4") << c.name.toStdString();
-        ASSERT_FALSE(r.Jobs.isEmpty());
+        ASSERT_FALSE(r.Job.Steps.isEmpty());
         EXPECT_LE((c.expected + "_1.mp4.part").toUtf8().size(), 255);
     }
     // An output folder with "$" in it is refused rather than written elsewhere.
@@ -324,5 +407,37 @@ TEST(RowJobs, TitlesBecomeOneSafeNameInTheDownloadFolder) {
     f.in.Item = Item("MP4, 640X360", "18");
     const TRowJobs r = BuildRowJobs(f.in, f.names);
     EXPECT_EQ(r.Error, "the output folder holds a \"$\"");
-    EXPECT_TRUE(r.Jobs.isEmpty());
+    EXPECT_TRUE(r.Job.Steps.isEmpty());
+}
+
+// The inspector's queries: credentials first, the link and the picture's path each one
+// argument whatever they hold, "%" of the path literal for the output template.
+TEST(InspectorQueries, LinkAndPictureStayOneArgument) {
+    const TCommandArgs cred = Credentials::RunArguments(TUserPass{"bob", "pw"});
+    const QString url = "http://127.0.0.1:9/a?b=1&c=2";
+    const QString image = "/tmp/say \"hi\" 100%/{id}.jpg";
+    const TCommandArgs thumb = TYouTubeVideoInfoExtractor::ThumbArguments(cred, url, image);
+    EXPECT_EQ(thumb.Values().mid(0, 4), QStringList({"--config-locations", "-", "-i", url}));
+    EXPECT_TRUE(thumb.Values().contains("thumbnail:/tmp/say \"hi\" 100%%/{id}.jpg"));
+    EXPECT_FALSE(thumb.Values().join(' ').contains("pw"));
+    const struct {
+        const char *name;
+        TCommandArgs args;
+        QString text;
+    } cases[] = {
+        {"formats", TYouTubeVideoInfoExtractor::FormatArguments({}, url),
+         " -s --skip-download -i -F --list-subs --no-playlist --playlist-start 1 --playlist-end 1 "
+         "\"" +
+             url + "\""},
+        {"title", TYouTubeVideoInfoExtractor::TitleArguments({}, url),
+         " -s --skip-download -i --no-playlist --playlist-start 1 --playlist-end 1 --get-filename "
+         "-o \"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\" \"" +
+             url + "\""},
+        {"playlist", TYouTubeVideoInfoExtractor::PlaylistArguments({}, url),
+         " -s --skip-download --flat-playlist --print url \"" + url + "\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.args.Text(), c.text) << c.name;
+        EXPECT_EQ(c.args.Values().last(), url) << c.name;
+    }
 }

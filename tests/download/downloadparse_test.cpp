@@ -266,14 +266,14 @@ TEST(PreferredFormat, FirstMatchOrLast) {
 
 TEST(Credentials, PasswordOnlyOnStandardInput) {
     const TUserPass pass{"bob", "s3 cr'et\"-p"};
-    EXPECT_EQ(Credentials::RunFragment(pass), " --config-locations -");
+    EXPECT_EQ(Credentials::RunArguments(pass).Values(), QStringList({"--config-locations", "-"}));
     EXPECT_EQ(Credentials::DisplayFragment(pass), " -u bob -p ********");
     EXPECT_FALSE(Credentials::DisplayFragment(pass).contains("s3"));
     EXPECT_EQ(Credentials::StdinConfig(pass),
               "--username 'bob'\n--password 's3 cr'\"'\"'et\"-p'\n");
     // Without both values there are no credentials at all.
     for (const TUserPass &p : {TUserPass{"bob", ""}, TUserPass{"", "pw"}}) {
-        EXPECT_TRUE(Credentials::RunFragment(p).isEmpty());
+        EXPECT_TRUE(Credentials::RunArguments(p).IsEmpty());
         EXPECT_TRUE(Credentials::DisplayFragment(p).isEmpty());
         EXPECT_TRUE(Credentials::StdinConfig(p).isEmpty());
     }

@@ -1,10 +1,11 @@
 // Download runs against the local site with the real tools: the DASH pair and its
 // mux, a failure halfway, credentials, the output folder, Stop, and conversion.
-#include "download/downloadprocess.h"
 #include "downloadsite.h"
 #include "logs/logfiles.h"
+#include "run/jobslot.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QMap>
 #include <QTimer>
 
@@ -20,6 +21,18 @@ TDownloadItem DirectItem(const QString &link, const QString &name) {
     item.SubIndex = 0;
     item.OutputFileName = name;
     return item;
+}
+
+// How each step of a slot's jobs ended: its exit status, or -1 when it did not exit.
+QList<int> ExitCodes(const TJobSlot *slot) {
+    QList<int> codes;
+    for (const TToolJob &job : slot->Jobs())
+        for (const TToolStep &step : job.Steps)
+            if (step.End == TJobEnd::Exited)
+                codes << step.ExitStatus;
+            else if (step.End != TJobEnd::NotRun && step.End != TJobEnd::Skipped)
+                codes << -1;
+    return codes;
 }
 
 struct RunWatch {
@@ -66,7 +79,7 @@ TEST_F(DownloadRunTest, DashVideoIsMuxedWithItsAudio) {
     const testutil::Probe p = testutil::probe(file);
     EXPECT_EQ(p.videoStreams, 1);
     EXPECT_EQ(p.audioStreams, 1);
-    EXPECT_EQ(run.Slot(0)->ExitCodes(), QList<int>({0, 0, 0, 0}));
+    EXPECT_EQ(ExitCodes(run.Slot(0)), QList<int>({0, 0, 0, 0}));
     EXPECT_EQ(watch.rows[0].last(), "Done");
     // The row showed its stages in words, never the tool's own lines.
     EXPECT_TRUE(watch.rows[0].contains("Inspecting"));
@@ -98,9 +111,10 @@ TEST_F(DownloadRunTest, FailedRowSaysFailedAndTheRunGoesOn) {
     TDownloadRun run(list);
     RunWatch watch(run);
     ASSERT_TRUE(run.Start(runSettings()));
-    EXPECT_EQ(run.Slot(0)->CommandCount(), 2);
-    EXPECT_EQ(run.Slot(1)->CommandCount(), 2);
-    EXPECT_EQ(run.Slot(0)->Jobs()[1].FileIndex, 2);
+    ASSERT_EQ(run.Slot(0)->Jobs().size(), 2);
+    ASSERT_EQ(run.Slot(1)->Jobs().size(), 2);
+    EXPECT_EQ(run.Slot(0)->Jobs()[1].Item, 2);
+    EXPECT_EQ(run.TotalCommandCount(), 4);
     ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 240000));
     EXPECT_FALSE(watch.allFound);
     EXPECT_TRUE(watch.rows[0].last().startsWith("Failed")) << watch.rows[0].last().toStdString();
@@ -108,7 +122,9 @@ TEST_F(DownloadRunTest, FailedRowSaysFailedAndTheRunGoesOn) {
     EXPECT_EQ(watch.rows[1].last(), "Done");
     EXPECT_EQ(watch.rows[3].last(), "Done");
     EXPECT_EQ(run.FailedRows(), QList<int>({0, 2}));
-    EXPECT_NE(run.Slot(0)->ExitCodes().value(1), 0);
+    EXPECT_NE(ExitCodes(run.Slot(0)).value(1), 0);
+    EXPECT_EQ(run.Slot(0)->Jobs()[1].Steps[0].End, TJobEnd::Exited);
+    EXPECT_EQ(run.FinishedCount(), 4);
     // The same link twice: two files, never one written twice.
     EXPECT_TRUE(QFile::exists(temp.path() + "/out/Downloaded/Good.mp4"));
     EXPECT_TRUE(QFile::exists(temp.path() + "/out/Downloaded/Good_1.mp4"));
@@ -320,4 +336,58 @@ TEST_F(DownloadRunTest, ConvertAfterDownloadUsesTheConverterJobs) {
     EXPECT_TRUE(logHas("Skipping downloaded video encoding."));
     EXPECT_EQ(second.TotalCommandCount(), 1);
     ASSERT_TRUE(testutil::waitFor([&] { return watch2.done; }, 300000));
+}
+
+// A title holding a double quote, "$(...)" and ";": every tool of the DASH pair (both
+// downloads, the mux, the renaming list) gets the name as one argument, nothing runs
+// it, and the file arrives under exactly that name.
+TEST_F(DownloadRunTest, NameWithQuoteDollarAndSemicolonArrivesAsItIs) {
+    const QString name = "say \"hi\" $(touch PWNED); touch PWNED";
+    TDownloadItem item = DirectItem(site().url("dash/manifest.mpd"), name);
+    item.Formats = {"MP4, 320X240, DASH, VIDEO"};
+    item.FormatIntegers = {"137"};
+    TDownloadList list;
+    list.Append(item);
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    ASSERT_TRUE(run.Start(runSettings()));
+    EXPECT_EQ(run.TotalCommandCount(), 4);
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 300000));
+    EXPECT_TRUE(watch.allFound) << watch.rows[0].join("|").toStdString();
+    const QString d = temp.path() + "/out/Downloaded/";
+    EXPECT_EQ(run.FilesToCheck(), QStringList({d + name + ".mp4"}));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files), QStringList({name + ".mp4"}));
+    const testutil::Probe p = testutil::probe(d + name + ".mp4");
+    EXPECT_EQ(p.videoStreams, 1);
+    EXPECT_EQ(p.audioStreams, 1);
+    EXPECT_EQ(ExitCodes(run.Slot(0)), QList<int>({0, 0, 0, 0}));
+    // The shown commands carry the name in double quotes, as it is.
+    EXPECT_TRUE(run.CommandLinesText().join("\n").contains("-i \"" + d + name + ".mp4\""));
+    for (const QString &dir : {temp.path(), site().dir(), QDir::currentPath()})
+        EXPECT_FALSE(QFileInfo::exists(dir + "/PWNED")) << dir.toStdString();
+    QDirIterator it(temp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_NE(QFileInfo(it.next()).fileName(), "PWNED");
+}
+
+// A missing youtube-dl fails every row with the reason, and the run still ends.
+TEST_F(DownloadRunTest, MissingToolFailsItsRowsAndTheRunEnds) {
+    TDownloadList list;
+    list.Append(DirectItem(site().url("clip.mp4"), "One"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Two"));
+    list.Append(DirectItem(site().url("clip.mp4"), "Three"));
+    TDownloadRun run(list);
+    RunWatch watch(run);
+    TDownloadRunSettings settings = runSettings();
+    settings.Tools.YoutubeDlPath = temp.path() + "/no/youtube-dl";
+    ASSERT_TRUE(run.Start(settings));
+    ASSERT_TRUE(testutil::waitFor([&] { return watch.done; }, 60000));
+    EXPECT_FALSE(watch.allFound);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(watch.rows[row].last().startsWith("Failed: youtube-dl could not be started"))
+            << watch.rows[row].last().toStdString();
+    EXPECT_EQ(run.FailedRows(), QList<int>({0, 1, 2}));
+    EXPECT_EQ(run.FinishedCount(), run.TotalCommandCount());
+    EXPECT_TRUE(logHas("Cannot start download process 1: youtube-dl could not be started"));
+    EXPECT_TRUE(logHas("Cannot start download process 2: youtube-dl could not be started"));
 }

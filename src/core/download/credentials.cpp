@@ -2,8 +2,10 @@
 
 namespace Credentials {
 
-QString RunFragment(const TUserPass &pass) {
-    return pass.IsSet() ? QStringLiteral(" --config-locations -") : QString();
+TCommandArgs RunArguments(const TUserPass &pass) {
+    if (!pass.IsSet())
+        return {};
+    return {QStringLiteral("--config-locations"), QStringLiteral("-")};
 }
 
 QString DisplayFragment(const TUserPass &pass) {

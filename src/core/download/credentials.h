@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/commandargs.h"
+
 #include <QString>
 
 // A user name and password for sites that need them. Held in memory only, never
@@ -15,8 +17,8 @@ struct TUserPass {
 // its standard input ("--config-locations -"), so they never appear in its argument
 // list. Shown commands carry the usual "-u user -p ****" form instead.
 namespace Credentials {
-// " --config-locations -" when set, else empty: goes into the real argument text.
-QString RunFragment(const TUserPass &pass);
+// "--config-locations -" when set, else nothing: goes into the real argument list.
+TCommandArgs RunArguments(const TUserPass &pass);
 // " -u USER -p ********" when set, else empty: goes into every shown command.
 QString DisplayFragment(const TUserPass &pass);
 // The configuration text written to the tool's standard input; empty when not set.

@@ -7,10 +7,8 @@
 #include "app/outputreservation.h"
 #include "external/commandline.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringEncoder>
 
 namespace {
 
@@ -19,14 +17,25 @@ bool IsPlainWord(const QString &text) {
     return pattern.match(text).hasMatch();
 }
 
-// A file name taken from the tool's output, made safe as one path component. youtube-dl
-// expands environment variables in its output path, so a "$" of a title ("${HOME}")
-// would change where the file goes: it becomes "_" like a separator.
+// youtube-dl expands environment variables in its output path ("$NAME", "${...}"):
+// a "$" that would start one, also through the "_N" that may follow the name.
+bool StartsVariable(const QString &name, qsizetype dollar) {
+    if (dollar + 1 >= name.size())
+        return true;
+    const ushort u = name.at(dollar + 1).unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '{';
+}
+
+// A file name taken from the tool's output, made safe as one path component: a
+// separator, a control character and a "$" that would change where the file goes
+// become "_".
 QString SafeName(const QString &name, int row) {
     QString out;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('"') || c == QLatin1Char('$') ||
-            c.category() == QChar::Other_Control)
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control ||
+            (c == QLatin1Char('$') && StartsVariable(name, i)))
             out += QLatin1Char('_');
         else
             out += c;
@@ -40,16 +49,6 @@ QString SafeName(const QString &name, int row) {
     if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
         out = QStringLiteral("Video %1").arg(row + 1);
     return out;
-}
-
-bool WriteDownloadRenameList(const QString &path, const QStringList &lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray data("\xEF\xBB\xBF");
-    for (const QString &line : lines)
-        data += line.toUtf8() + "\r\n";
-    return file.write(data) == data.size();
 }
 
 } // namespace
@@ -71,7 +70,23 @@ TDashAudio DashAudioFor(const QString &format) {
     return {QStringLiteral("140"), QStringLiteral(".m4a"), QStringLiteral(".mp4")};
 }
 
-TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
+QString RenameListText(const QStringList &paths) {
+    QString text(QChar(0xFEFF));
+    for (const QString &path : paths)
+        text += path + QStringLiteral("\r\n");
+    return text;
+}
+
+void TakeRowNames(const TRowJobs &row, const QString &link, TOutputReservation &names,
+                  TDownloadOrigins *origins) {
+    for (const QString &f : row.Names) {
+        names.ReserveExact(f);
+        if (origins)
+            origins->Set(QFileInfo(f).fileName(), link);
+    }
+}
+
+TRowJobs BuildRowJobs(const TRowJobsInput &in, const TOutputReservation &names) {
     TRowJobs out;
     const TDownloadItem &item = in.Item;
     const QString fmt = item.FormatText();
@@ -86,10 +101,6 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
     }
     if (!IsPlainWord(code)) {
         out.Error = QStringLiteral("no usable format is chosen");
-        return out;
-    }
-    if (!IsQuotablePath(d)) {
-        out.Error = QStringLiteral("the output folder holds a double quote");
         return out;
     }
     if (d.contains(QLatin1Char('$'))) {
@@ -172,110 +183,134 @@ TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names) {
             break;
         }
     }
-    for (const QString &f : wanted) {
-        names.ReserveExact(f);
-        if (in.Origins)
-            in.Origins->Set(fileName(f), item.Link);
-    }
+    out.Names = wanted;
     const QString expected = d + base + extPart;
     out.Expected = expected;
 
-    const QString runCred = Credentials::RunFragment(in.Pass);
-    const QString showCred = Credentials::DisplayFragment(in.Pass);
-    const QString stdinText = Credentials::StdinConfig(in.Pass);
-    const auto youtubeDl = [&](const QString &tail, const QString &info) {
-        TDownloadJob job;
-        job.CommandLine = QStringLiteral(" ") + runCred + tail;
-        job.DisplayCommandLine = QStringLiteral(" ") + showCred + tail;
-        job.ProcessPath = in.Tools.YoutubeDlPath;
-        job.ProcessType = QStringLiteral("5");
-        job.Info = info;
-        job.FileIndex = in.Row;
-        job.StdinText = stdinText;
-        return job;
+    TToolJob &job = out.Job;
+    job.Item = in.Row;
+    job.Caption = item.OutputFileName;
+    job.SourceFileName = item.Link;
+
+    const TCommandArgs credentials = Credentials::RunArguments(in.Pass);
+    const QString shownCredentials = Credentials::DisplayFragment(in.Pass);
+    const QString config = Credentials::StdinConfig(in.Pass);
+    // youtube-dl reads the credentials from its standard input; the shown command
+    // carries the usual "-u USER -p ********" in their place.
+    const auto youtubeDl = [&](const TCommandArgs &rest, const QString &output) {
+        TToolStep step;
+        step.Program = in.Tools.YoutubeDlPath;
+        step.Arguments = TCommandArgs(credentials).Append(rest);
+        if (in.Pass.IsSet())
+            step.DisplayText = shownCredentials + rest.Text();
+        step.Stdin = config;
+        step.Kind = dkDownload;
+        step.Caption = QStringLiteral("[Downloading]");
+        step.Output = output;
+        step.CheckFile = output;
+        return step;
     };
-    const auto plain = [&](const QString &path, const QString &args, const QString &type,
-                           const QString &info, const QString &output) {
-        TDownloadJob job;
-        job.CommandLine = args;
-        job.DisplayCommandLine = args;
-        job.ProcessPath = path;
-        job.ProcessType = type;
-        job.Info = info;
-        job.FileIndex = in.Row;
-        job.OutputPath = output;
-        return job;
+    const auto tool = [](const QString &program, const TCommandArgs &args, int kind,
+                         const QString &caption, const QString &output) {
+        TToolStep step;
+        step.Program = program;
+        step.Arguments = args;
+        step.Kind = kind;
+        step.Caption = caption;
+        step.Output = output;
+        step.CheckFile = output;
+        return step;
     };
 
-    // 4. The download of the chosen format.
-    QString tail = QStringLiteral(" -o ") +
-                   Quoted(TemplateEscaped(d + base) + QStringLiteral(".%(ext)s")) +
-                   QStringLiteral(" -i --no-playlist -f ") + code;
+    // The download of the chosen format. The link goes in as it is: it was checked to
+    // be one web link without blanks or quotes.
+    TCommandArgs download;
+    download.Add(QStringLiteral("-o"))
+        .AddPath(TemplateEscaped(d + base) + QStringLiteral(".%(ext)s"))
+        .Add({QStringLiteral("-i"), QStringLiteral("--no-playlist"), QStringLiteral("-f"), code});
     if (!subtitle.isEmpty())
-        tail += QStringLiteral(" --write-sub --sub-lang ") + subtitle;
-    tail += QStringLiteral(" -v -c -w ") + item.Link;
-    TDownloadJob download = youtubeDl(tail, QStringLiteral("[Downloading]"));
-    download.OutputPath = expected;
-    out.Jobs.append(download);
+        download.Add({QStringLiteral("--write-sub"), QStringLiteral("--sub-lang"), subtitle});
+    download.Add({QStringLiteral("-v"), QStringLiteral("-c"), QStringLiteral("-w"), item.Link});
+    job.Steps.append(youtubeDl(download, expected));
 
-    // 5. A video-only DASH format: its audio, the mux and the renaming.
+    // A video-only DASH format: its audio, the mux and the renaming.
     if (dash) {
         const QString audioFile = d + base + audio.AudioExt;
         const QString muxed = d + base + QStringLiteral("_muxed") + audio.VideoExt;
-        TDownloadJob audioJob =
-            youtubeDl(QStringLiteral(" -o ") + Quoted(TemplateEscaped(d + base + audio.AudioExt)) +
-                          QStringLiteral(" -i --no-playlist -f ") + audio.Code +
-                          QStringLiteral(" -c -w ") + item.Link,
-                      QStringLiteral("[Downloading]"));
-        audioJob.OutputPath = audioFile;
-        out.Jobs.append(audioJob);
-        out.Jobs.append(plain(in.Tools.FFmpegPath,
-                              QStringLiteral(" -y -i ") + Quoted(expected) +
-                                  QStringLiteral(" -i ") + Quoted(audioFile) +
-                                  QStringLiteral(" -c:a copy -c:v copy ") + Quoted(muxed),
-                              QString(), QStringLiteral("[Muxing]"), muxed));
+        TCommandArgs audioArgs;
+        audioArgs.Add(QStringLiteral("-o"))
+            .AddPath(TemplateEscaped(audioFile))
+            .Add({QStringLiteral("-i"), QStringLiteral("--no-playlist"), QStringLiteral("-f"),
+                  audio.Code, QStringLiteral("-c"), QStringLiteral("-w"), item.Link});
+        job.Steps.append(youtubeDl(audioArgs, audioFile));
+
+        TCommandArgs mux;
+        mux.Add({QStringLiteral("-y"), QStringLiteral("-i")})
+            .AddPath(expected)
+            .Add(QStringLiteral("-i"))
+            .AddPath(audioFile)
+            .Add({QStringLiteral("-c:a"), QStringLiteral("copy"), QStringLiteral("-c:v"),
+                  QStringLiteral("copy")})
+            .AddPath(muxed);
+        TToolStep muxStep =
+            tool(in.Tools.FFmpegPath, mux, dkMux, QStringLiteral("[Muxing]"), muxed);
+        muxStep.CheckStreams.Video = true;
+        muxStep.CheckStreams.Audio = true;
+        job.Steps.append(muxStep);
+
         const QString list = in.Tools.TempFolder + QStringLiteral("download%1.txt").arg(in.Row);
-        if (!WriteDownloadRenameList(list, {audioFile, expected, muxed})) {
-            out.Jobs.clear();
-            out.Error = QStringLiteral("cannot write the renaming list ") + list;
-            return out;
-        }
-        out.TempFiles.append(list);
-        out.Jobs.append(plain(QString(),
-                              Quoted(in.Tools.RenamePath) + QLatin1Char(' ') + Quoted(list),
-                              QStringLiteral("6"), QStringLiteral("[Renaming]"), expected));
+        job.FilesToWrite.append({list, RenameListText({audioFile, expected, muxed})});
+        job.TempFiles.append(list);
+        // The renaming tool leaves the muxed file under the expected name; what it
+        // replaces is not its own output, so nothing is removed when it fails.
+        TToolStep rename = tool(in.Tools.RenamePath, TCommandArgs().AddPath(list), dkRename,
+                                QStringLiteral("[Renaming]"), QString());
+        rename.CheckFile = expected;
+        rename.DisplayText = Quoted(in.Tools.RenamePath) + rename.Arguments.Text();
+        job.Steps.append(rename);
     }
 
-    // 6. The expected file is checked at the end.
-    out.FilesToCheck.append(expected);
+    job.FilesToCheck.append(expected);
 
-    // 7. The conversion, made from the downloaded file when the slot reaches it.
+    // The conversion: the probe of the downloaded file, which the run follows with the
+    // converter's steps for it. "-t 0" to the null muxer reads the streams and writes
+    // nothing, so a readable file exits with 0.
     if (in.Convert) {
-        TDownloadJob convert;
-        convert.Kind = TDownloadJob::ConvertProbe;
-        convert.ProcessPath = in.Tools.FFmpegPath;
-        convert.CommandLine = QStringLiteral(" -hide_banner -i ") + Quoted(expected);
-        convert.DisplayCommandLine = convert.CommandLine;
-        convert.ProcessType = QStringLiteral("7");
-        convert.Info = QStringLiteral("[Converting]");
-        convert.FileIndex = in.Row;
-        convert.Source = expected;
-        out.Jobs.append(convert);
+        TCommandArgs probe;
+        probe.Add({QStringLiteral("-hide_banner"), QStringLiteral("-i")})
+            .AddPath(expected)
+            .Add({QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-t"),
+                  QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("null"),
+                  QStringLiteral("-")});
+        job.Steps.append(
+            tool(in.Tools.FFmpegPath, probe, dkProbe, QStringLiteral("[Converting]"), QString()));
     }
 
-    // 8, 9. Audio-only DASH formats.
-    if (m4aAudio)
-        out.Jobs.append(plain(in.Tools.Mp4BoxPath,
-                              QStringLiteral(" -add ") + Quoted(expected) +
-                                  QStringLiteral(" -new ") + Quoted(expected),
-                              QStringLiteral("1"), QStringLiteral("[Remuxing]"), expected));
+    // Audio-only DASH formats. MP4Box rewrites the download in place: a failure leaves
+    // it as it was.
+    if (m4aAudio) {
+        TCommandArgs repair;
+        repair.Add(QStringLiteral("-add"))
+            .AddPath(expected)
+            .Add(QStringLiteral("-new"))
+            .AddPath(expected);
+        TToolStep step =
+            tool(in.Tools.Mp4BoxPath, repair, dkRepair, QStringLiteral("[Remuxing]"), QString());
+        step.CheckFile = expected;
+        job.Steps.append(step);
+    }
     if (webmAudio) {
         const QString ogg = d + base + QStringLiteral(".ogg");
-        out.Jobs.append(plain(in.Tools.FFmpegPath,
-                              QStringLiteral(" -y -i ") + Quoted(expected) +
-                                  QStringLiteral(" -vn -f ogg ") + Quoted(ogg),
-                              QStringLiteral("1"), QStringLiteral("[Extracting audio]"), ogg));
-        out.FilesToCheck.append(ogg);
+        TCommandArgs extract;
+        extract.Add({QStringLiteral("-y"), QStringLiteral("-i")})
+            .AddPath(expected)
+            .Add({QStringLiteral("-vn"), QStringLiteral("-f"), QStringLiteral("ogg")})
+            .AddPath(ogg);
+        TToolStep step =
+            tool(in.Tools.FFmpegPath, extract, dkRepair, QStringLiteral("[Extracting audio]"), ogg);
+        step.CheckStreams.Audio = true;
+        job.Steps.append(step);
+        job.FilesToCheck.append(ogg);
     }
     return out;
 }

@@ -4,6 +4,8 @@
 #include "downloaditem.h"
 #include "videoinfoextractor.h"
 
+#include "external/toolstep.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,22 +15,14 @@
 class TDownloadOrigins;
 class TOutputReservation;
 
-// One tool run of a download slot.
-struct TDownloadJob {
-    enum TKind {
-        Tool,         // runs ProcessPath (or the program leading CommandLine)
-        ConvertProbe, // probes Source with FFmpeg, then becomes the conversion jobs
-    };
-    TKind Kind = Tool;
-    QString CommandLine;        // the argument text the tool is started with
-    QString DisplayCommandLine; // the same as shown and stored (password as asterisks)
-    QString ProcessPath;        // empty when CommandLine begins with the program
-    QString ProcessType;        // "5" download, "" mux, "6" renaming, "7" conversion, "1" repair
-    QString Info;               // "[Downloading]", "[Muxing]", ...
-    int FileIndex = 0;          // the row
-    QString StdinText;          // written to the tool's standard input, then closed
-    QString Source;             // ConvertProbe: the downloaded file
-    QString OutputPath;         // the file the job writes, when one is known
+// The downloader's tool kinds (TToolStep::Kind): what a step's console lines mean.
+enum TDownloadStepKind : int {
+    dkDownload = 1, // youtube-dl: "[download]  45.3% of ..." lines
+    dkMux,          // FFmpeg joining a DASH video with its audio
+    dkRename,       // the renaming tool
+    dkProbe,        // FFmpeg reading the downloaded file; the conversion steps follow it
+    dkConvert,      // the conversion of the downloaded file
+    dkRepair,       // MP4Box or FFmpeg mending an audio-only DASH file
 };
 
 // The inputs of one row's jobs.
@@ -46,30 +40,38 @@ struct TRowJobsInput {
     // The links the files of the Downloaded folder came from (none: every partial
     // file counts as another link's and a file without audio check is never skipped
     // by its link).
-    TDownloadOrigins *Origins = nullptr;
+    const TDownloadOrigins *Origins = nullptr;
 };
 
 struct TRowJobs {
-    QList<TDownloadJob> Jobs;
-    QStringList FilesToCheck;
-    QStringList TempFiles; // renaming lists, removed after the run
-    bool Skipped = false;  // already downloaded
-    QString Expected;      // the expected downloaded file
-    QString Error;         // the row cannot be downloaded; Jobs is empty then
+    // The row's steps in the order they run, its files to check, its renaming list
+    // (in FilesToWrite, and in TempFiles to be removed after it). No steps when the
+    // row is skipped or refused.
+    TToolJob Job;
+    // Every file the row writes: the run reserves them and records them as the
+    // row's link's (TakeRowNames) before it builds the next row.
+    QStringList Names;
+    bool Skipped = false; // already downloaded
+    QString Expected;     // the expected downloaded file
+    QString Error;        // the row cannot be downloaded; no steps then
 };
 
 // The jobs of one row: the download of the chosen format; for a video-only DASH
-// format the audio part, the FFmpeg mux and the renaming step; the conversion when
-// asked; the repair of audio-only DASH formats. Every file name the row writes is
-// reserved in `names` ("_1", "_2", ... before the extension when taken). The
-// renaming list file is written here.
+// format the audio part, the FFmpeg mux and the renaming step; the probe of the
+// downloaded file that the conversion steps follow, when asked; the repair of
+// audio-only DASH formats. Reads the disk and `names`, writes nothing: the same
+// inputs give the same jobs.
 //
-// A file is "already downloaded" only when it came from the row's own link (or, for
-// files from before links were recorded, when it has the plain name). A partial file
-// ("NAME.ext.part") of the same link is the row's own: its name is taken again, and
-// youtube-dl's "-c" continues it. The row's names are recorded as its link's in
-// in.Origins.
-TRowJobs BuildRowJobs(const TRowJobsInput &in, TOutputReservation &names);
+// Every file name the row writes is free in `names` and on disk ("_1", "_2", ...
+// before the extension when taken). A file is "already downloaded" only when it came
+// from the row's own link (or, for files from before links were recorded, when it has
+// the plain name). A partial file ("NAME.ext.part") of the same link is the row's
+// own: its name is taken again, and youtube-dl's "-c" continues it.
+TRowJobs BuildRowJobs(const TRowJobsInput &in, const TOutputReservation &names);
+
+// Reserves the row's names for the run and records them as its link's.
+void TakeRowNames(const TRowJobs &row, const QString &link, TOutputReservation &names,
+                  TDownloadOrigins *origins);
 
 // The DASH audio part for a video format description (upper case): audio code,
 // audio extension, muxed video extension.
@@ -82,3 +84,7 @@ TDashAudio DashAudioFor(const QString &format);
 
 // "%" doubled, as youtube-dl's output template needs for literal text.
 QString TemplateEscaped(const QString &text);
+
+// The text of the downloader's renaming list: a byte-order mark, then one path per
+// line, each ending with CR LF (written as UTF-8).
+QString RenameListText(const QStringList &paths);

@@ -1,18 +1,21 @@
 #include "downloadrun.h"
 
 #include "downloadlist.h"
-#include "downloadprocess.h"
+#include "downloadparse.h"
+#include "downloadstage.h"
 
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "encode/encodejobs.h"
+#include "external/commandline.h"
 #include "external/mediainfo.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
 #include "media/mediaitemfactory.h"
 #include "media/probeparse.h"
 #include "media/timetext.h"
+#include "run/jobslot.h"
 #include "run/outputcheck.h"
 
 #include <QDir>
@@ -28,6 +31,30 @@ int MediaInfoAudioStreams(const QString &path) {
     return file.count(TMediaInfoLib::Audio);
 }
 
+// The percentage a line of a download step tells; -1 for any other line.
+int DownloadPercent(const TToolStep &step, const QString &line) {
+    if (step.Kind != dkDownload ||
+        !DownloadStage::LineText(step.Caption, line).startsWith(QLatin1String("Downloading ")))
+        return -1;
+    return DownloadParse::GetDownloadPercent(line);
+}
+
+// A job failed when one of its steps ended and is not done (a stopped one did not fail).
+bool JobFailed(const TToolJob &job) {
+    for (const TToolStep &step : job.Steps)
+        if (step.End != TJobEnd::NotRun && step.End != TJobEnd::Skipped &&
+            step.End != TJobEnd::Stopped && !step.Done)
+            return true;
+    return false;
+}
+
+// What a failed row says after "Failed: ".
+QString FailureText(const TToolStep &step) {
+    if (step.End == TJobEnd::Exited && step.ExitStatus != 0)
+        return QStringLiteral("Error code: ") + QString::number(step.ExitStatus);
+    return step.Failure;
+}
+
 QString WithoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -38,32 +65,92 @@ QString WithoutTrailingSlash(QString path) {
 TDownloadRun::TDownloadRun(TDownloadList &list, QObject *parent) : QObject(parent), FList(list) {
     FPosTimer.setInterval(500);
     connect(&FPosTimer, &QTimer::timeout, this, &TDownloadRun::PosTimerTimer);
-    for (int i = 0; i < SlotCount; ++i) {
-        auto *slot = new TDownloadProcess(this);
-        FSlots[i] = slot;
-        slot->SetExpander(
-            [this](const TDownloadJob &probe, const QStringList &lines, QList<TDownloadJob> *jobs,
-                   QString *error) { return ExpandConversion(probe, lines, jobs, error); });
-        connect(slot, &TDownloadProcess::report, this, &TDownloadRun::rowReport);
-        connect(slot, &TDownloadProcess::jobEnded, this, [this] {
-            if (FRunning)
-                emit progressChanged(FinishedCount() + FSkippedVideoCount,
-                                     TotalCommandCount() + FSkippedVideoCount);
-        });
-        // Completion is noticed at once rather than on the next tick.
-        connect(slot, &TDownloadProcess::slotEnded, this, [this] {
-            if (FRunning)
-                QMetaObject::invokeMethod(this, &TDownloadRun::PosTimerTimer, Qt::QueuedConnection);
-        });
-    }
+    for (int k = 0; k < SlotCount; ++k)
+        ConnectSlot(k);
 }
 
 TDownloadRun::~TDownloadRun() {
     DeleteTempFiles();
 }
 
+void TDownloadRun::ConnectSlot(int k) {
+    auto *slot = new TJobSlot(this);
+    FSlots[k] = slot;
+    slot->SetIdlePriority(true);
+    slot->SetProgressParser(DownloadPercent);
+    slot->SetStepHook([this](TToolJob &job, int step, const QStringList &lines, QString *error) {
+        return AddConversion(job, step, lines, error);
+    });
+    connect(slot, &TJobSlot::stepStarted, this,
+            [this, k](int job, int step) { StepStarted(k, job, step); });
+    connect(slot, &TJobSlot::lineRead, this, [this, k](const QString &line) { LineRead(k, line); });
+    connect(slot, &TJobSlot::stepEnded, this,
+            [this, k](int job, int step) { StepEnded(k, job, step); });
+    // Completion is noticed at once rather than on the next tick.
+    connect(slot, &TJobSlot::finished, this, [this] {
+        if (FRunning)
+            QMetaObject::invokeMethod(this, &TDownloadRun::PosTimerTimer, Qt::QueuedConnection);
+    });
+}
+
+void TDownloadRun::Report(int row, const QString &text, int percent) {
+    emit rowReport(row, text, percent);
+}
+
+void TDownloadRun::StepStarted(int k, int job, int step) {
+    const TToolJob &j = FSlots[k]->Jobs().at(job);
+    const TToolStep &s = j.Steps.at(step);
+    FLastPercent[k] = 0;
+    FSlotLines[k].append(QStringLiteral(">") + s.CommandText());
+    Report(j.Item, DownloadStage::StartText(s.Caption), 0);
+}
+
+void TDownloadRun::LineRead(int k, const QString &line) {
+    FSlotLines[k].append(line);
+    const TJobSlot *slot = FSlots[k];
+    // After a stop the row keeps saying so, whatever the ending tool prints.
+    if (slot->WasStopped() || slot->CurrentJob() < 0 || slot->CurrentStep() < 0)
+        return;
+    const TToolJob &job = slot->Jobs().at(slot->CurrentJob());
+    const TToolStep &step = job.Steps.at(slot->CurrentStep());
+    // The row shows the stage in words; the tool's own lines stay in the log.
+    const QString text = DownloadStage::LineText(step.Caption, line);
+    if (text.isEmpty())
+        return;
+    if (text.startsWith(QLatin1String("Downloading ")))
+        FLastPercent[k] = DownloadParse::GetDownloadPercent(line);
+    Report(job.Item, text, FLastPercent[k]);
+}
+
+void TDownloadRun::StepEnded(int k, int job, int step) {
+    const TToolJob &j = FSlots[k]->Jobs().at(job);
+    const TToolStep &s = j.Steps.at(step);
+    if (s.End == TJobEnd::Stopped) {
+        // The row keeps what it had reached: Download again resumes from there.
+        Report(j.Item, QStringLiteral("Stopped"), FLastPercent[k]);
+        return;
+    }
+    if (s.Done) {
+        Report(j.Item, QStringLiteral("Done"), 100);
+    } else {
+        if (s.End == TJobEnd::NotStarted) {
+            FSlotLines[k].append(s.Failure);
+            if (!FStartFailureLogged[k]) {
+                FStartFailureLogged[k] = true;
+                AddToLog(TLogs::MainLogId, QStringLiteral("Cannot start download process %1: %2.")
+                                               .arg(k + 1)
+                                               .arg(s.Failure));
+            }
+        }
+        Report(j.Item, QStringLiteral("Failed: ") + FailureText(s), 0);
+    }
+    if (FRunning)
+        emit progressChanged(FinishedCount() + FSkippedVideoCount,
+                             TotalCommandCount() + FSkippedVideoCount);
+}
+
 bool TDownloadRun::AnyProcessRunning() const {
-    for (const TDownloadProcess *slot : FSlots)
+    for (const TJobSlot *slot : FSlots)
         if (slot->IsRunning())
             return true;
     return false;
@@ -71,32 +158,26 @@ bool TDownloadRun::AnyProcessRunning() const {
 
 int TDownloadRun::TotalCommandCount() const {
     int n = 0;
-    for (const TDownloadProcess *slot : FSlots)
-        n += slot->CommandCount();
+    for (const TJobSlot *slot : FSlots)
+        n += slot->StepCount();
     return n;
 }
 
 int TDownloadRun::FinishedCount() const {
     int n = 0;
-    for (const TDownloadProcess *slot : FSlots)
-        if (slot->CommandCount() > 0)
-            n += slot->FilesDone();
+    for (const TJobSlot *slot : FSlots)
+        n += slot->StepsEnded();
     return n;
 }
 
 QList<int> TDownloadRun::FailedRows() const {
     QList<int> rows;
-    for (const TDownloadProcess *slot : FSlots)
-        rows += slot->FailedRows();
+    for (const TJobSlot *slot : FSlots)
+        for (const TToolJob &job : slot->Jobs())
+            if (JobFailed(job))
+                rows.append(job.Item);
     std::sort(rows.begin(), rows.end());
     return rows;
-}
-
-QList<QStringList> TDownloadRun::SlotLines() const {
-    QList<QStringList> lines;
-    for (const TDownloadProcess *slot : FSlots)
-        lines.append(slot->GetConsoleOutput());
-    return lines;
 }
 
 QString TDownloadRun::ProgressText() const {
@@ -142,8 +223,12 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
     const QString out = WithoutTrailingSlash(FSettings.OutputFolder);
 
     DeleteTempFiles();
-    for (TDownloadProcess *slot : FSlots)
-        slot->ResetValues();
+    for (int k = 0; k < SlotCount; ++k) {
+        FSlots[k]->Clear();
+        FSlotLines[k].clear();
+        FLastPercent[k] = 0;
+        FStartFailureLogged[k] = false;
+    }
     for (int i = 0; i < FList.Count(); ++i)
         emit rowReport(i, QStringLiteral("Waiting..."), 0);
     FSkippedVideoCount = 0;
@@ -163,8 +248,9 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
         ((o.AudioCodec == OptionLists::acNone && o.VideoCodec == OptionLists::vcNone) ||
          (o.AudioCodec == OptionLists::acDirectCopy &&
           (o.VideoCodec == OptionLists::vcDirectCopy || o.VideoCodec == OptionLists::vcNone)))) {
-        AddToLog(0, QStringLiteral("Skipping downloaded video encoding. Selected audio and video "
-                                   "codec combination cannot be used."));
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("Skipping downloaded video encoding. Selected audio and video "
+                                "codec combination cannot be used."));
         convert = false;
     }
 
@@ -181,16 +267,18 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
         in.AudioStreamCount = FSettings.AudioStreamCount;
         in.Origins = &FOrigins;
         const TRowJobs row = BuildRowJobs(in, FNames);
+        TakeRowNames(row, in.Item.Link, FNames, &FOrigins);
         if (row.Skipped) {
-            AddToLog(0, QStringLiteral("Ignoring \"") + QFileInfo(row.Expected).fileName() +
-                            QStringLiteral("\" because it contains audio."));
+            AddToLog(TLogs::MainLogId, QStringLiteral("Ignoring \"") +
+                                           QFileInfo(row.Expected).fileName() +
+                                           QStringLiteral("\" because it contains audio."));
             emit rowReport(i, QStringLiteral("Already downloaded"), 100);
             ++FSkippedVideoCount;
             continue;
         }
         if (!row.Error.isEmpty()) {
-            AddToLog(0, QStringLiteral("Cannot download ") + in.Item.Link + QStringLiteral(": ") +
-                            row.Error + QLatin1Char('.'));
+            AddToLog(TLogs::MainLogId, QStringLiteral("Cannot download ") + in.Item.Link +
+                                           QStringLiteral(": ") + row.Error + QLatin1Char('.'));
             emit rowReport(i, QStringLiteral("Failed: ") + row.Error, 0);
             // Its file is expected all the same, so the run reports it as missing.
             if (!row.Expected.isEmpty())
@@ -199,22 +287,22 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
                 FFilesToCheck.append(out + QStringLiteral("/Downloaded/") + in.Item.OutputFileName);
             continue;
         }
-        TDownloadProcess *slot = FSlots[i % FSettings.DownloadCount];
-        for (const TDownloadJob &job : row.Jobs)
-            slot->AddJob(job);
-        FFilesToCheck += row.FilesToCheck;
-        FTempFiles += row.TempFiles;
+        TJobSlot *slot = FSlots[i % FSettings.DownloadCount];
+        slot->AddJob(row.Job);
+        FFilesToCheck += row.Job.FilesToCheck;
+        FTempFiles += row.Job.TempFiles;
     }
 
     for (int k = 0; k < SlotCount; ++k) {
         FCommandLines.append(QStringLiteral("Command lines") + QString::number(k + 1) +
                              QLatin1Char(':'));
-        for (const TDownloadJob &job : FSlots[k]->Jobs())
-            FCommandLines.append(job.DisplayCommandLine);
+        for (const TToolJob &job : FSlots[k]->Jobs())
+            for (const TToolStep &step : job.Steps)
+                FCommandLines.append(step.CommandText());
     }
     emit commandLinesChanged(FCommandLines);
-    AddToLog(0, QStringLiteral("Ignoring ") + QString::number(FSkippedVideoCount) +
-                    QStringLiteral(" files."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Ignoring ") + QString::number(FSkippedVideoCount) +
+                                   QStringLiteral(" files."));
 
     const int jobs = TotalCommandCount();
     if (jobs == 0) {
@@ -230,8 +318,9 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
     for (int k = 0; k < SlotCount; ++k) {
         cmd.append(QStringLiteral("Download process") + QString::number(k + 1) +
                    QStringLiteral(": "));
-        for (const TDownloadJob &job : FSlots[k]->Jobs())
-            cmd.append(job.DisplayCommandLine);
+        for (const TToolJob &job : FSlots[k]->Jobs())
+            for (const TToolStep &step : job.Steps)
+                cmd.append(step.CommandText());
     }
     QDir().mkpath(FSettings.LogFolder);
     LogFiles::WriteLines(cmdPath, cmd);
@@ -240,37 +329,40 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
     FCompleting = false;
     FElapsed.start();
     emit runStarted();
-    for (int k = 0; k < SlotCount; ++k) {
-        TDownloadProcess *slot = FSlots[k];
-        if (slot->CommandCount() == 0)
-            continue;
+    // A missing tool fails its steps one by one, so the run always comes to its end.
+    for (TJobSlot *slot : FSlots)
         slot->Start();
-        if (!slot->IsRunning() && slot->ConsoleOutput() == QLatin1String("encoder")) {
-            AddToLog(0, QStringLiteral("Cannot start download process %1: %2 does not exist.")
-                            .arg(k + 1)
-                            .arg(slot->ExeName()));
-            // Its rows fail rather than leaving the run waiting forever.
-            slot->FailAll(slot->ExeName() + QStringLiteral(" does not exist"));
-        }
-    }
     FPosTimer.start();
     emit trayIconVisibleChanged(true);
     emit progressChanged(FinishedCount() + FSkippedVideoCount, jobs + FSkippedVideoCount);
     return true;
 }
 
-bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList &lines,
-                                    QList<TDownloadJob> *jobs, QString *error) {
-    TProbeResult result;
-    result.FileName = probe.Source;
-    ParseFFmpegProbe(lines, result);
-    QString reason;
-    auto item = MakeMediaItem(probe.Source, result, FSettings.AudioLanguages,
-                              FSettings.SubtitleLanguages, nullptr, &reason);
-    if (!item) {
-        *error = reason.isEmpty() ? QStringLiteral("the downloaded file cannot be read") : reason;
+bool TDownloadRun::AddConversion(TToolJob &job, int step, const QStringList &lines,
+                                 QString *error) {
+    if (job.Steps.at(step).Kind != dkProbe)
+        return true;
+    const QString source = job.FilesToCheck.value(0);
+    const auto refuse = [error](const QString &why) {
+        *error = QStringLiteral("cannot convert: ") + why;
         return false;
+    };
+    TProbeResult result;
+    result.FileName = source;
+    // The probe's own output section describes nothing of the file.
+    QStringList input;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Output #")))
+            break;
+        input.append(line);
     }
+    ParseFFmpegProbe(input, result);
+    QString reason;
+    auto item = MakeMediaItem(source, result, FSettings.AudioLanguages, FSettings.SubtitleLanguages,
+                              nullptr, &reason);
+    if (!item)
+        return refuse(reason.isEmpty() ? QStringLiteral("the downloaded file cannot be read")
+                                       : reason);
     ConversionOptions options = FSettings.Options;
     options.OutputFolder =
         WithoutTrailingSlash(FSettings.OutputFolder) + QStringLiteral("/Converted");
@@ -287,29 +379,27 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
     env.Reservation = &FNames;
     const TItemEncodeJobs made =
         CreateEncodeJobs({*item}, 0, options, OptionLists::enFFmpeg, false, env);
-    if (!made.Error.isEmpty() || made.Jobs.isEmpty()) {
-        *error = made.Error.isEmpty() ? QStringLiteral("no conversion jobs") : made.Error;
-        return false;
-    }
+    if (!made.Error.isEmpty() || made.Jobs.isEmpty())
+        return refuse(made.Error.isEmpty() ? QStringLiteral("no conversion jobs") : made.Error);
     if (!made.Notice.isEmpty())
-        AddToLog(0, made.Notice);
-    for (const TToolStep &e : made.Jobs.first().Steps) {
-        TDownloadJob job;
-        job.CommandLine = e.Arguments.Text();
-        job.DisplayCommandLine = job.CommandLine;
-        job.ProcessPath = e.Program;
-        job.ProcessType = QStringLiteral("7");
-        job.Info = QStringLiteral("[Converting]");
-        job.FileIndex = probe.FileIndex;
-        job.OutputPath = e.CheckFile;
-        jobs->append(job);
+        AddToLog(TLogs::MainLogId, made.Notice);
+    const TToolJob &made0 = made.Jobs.first();
+    QList<TToolStep> steps;
+    for (TToolStep s : made0.Steps) {
+        s.Kind = dkConvert;
+        s.Caption = QStringLiteral("[Converting]");
+        steps.append(s);
     }
-    for (const QString &file : made.Jobs.first().FilesToCheck)
+    // Right after the probe: an audio-only file's repair comes after its conversion.
+    for (int k = 0; k < steps.size(); ++k)
+        job.Steps.insert(step + 1 + k, steps.at(k));
+    job.TempFiles += made0.TempFiles;
+    job.FilesToWrite += made0.FilesToWrite;
+    for (const QString &file : made0.FilesToCheck)
         FFilesToCheck.append(QDir::cleanPath(file));
-    FTempFiles += made.Jobs.first().TempFiles;
     QStringList shown;
-    for (const TDownloadJob &job : *jobs)
-        shown.append(job.DisplayCommandLine);
+    for (const TToolStep &s : steps)
+        shown.append(s.CommandText());
     const QString cmdPath =
         LogFiles::DownloadLogPath(FSettings.LogFolder, LogFiles::DownloadSlotCount);
     QFile cmd(cmdPath);
@@ -323,8 +413,8 @@ bool TDownloadRun::ExpandConversion(const TDownloadJob &probe, const QStringList
 void TDownloadRun::PosTimerTimer() {
     if (!FRunning || FCompleting)
         return;
-    for (const TDownloadProcess *slot : FSlots)
-        if (slot->CommandCount() > 0 && slot->EncoderStatus() != TEncoderStatus::esDone)
+    for (const TJobSlot *slot : FSlots)
+        if (slot->IsRunning() || slot->WaitingJobs() > 0)
             return;
     Complete();
 }
@@ -347,9 +437,10 @@ void TDownloadRun::Complete() {
     if (FSettings.PlaySound && QFileInfo::exists(sound))
         Services::desktop().playSound(sound);
     LogFiles::SaveDownloadLogs(FSettings.LogFolder, SlotLines());
-    AddToLog(0, QStringLiteral("Downloading took ") +
-                    IntegerToTime(int(FElapsed.elapsed() / 1000)) + QLatin1Char('.'));
-    AddToLog(0, QString());
+    AddToLog(TLogs::MainLogId, QStringLiteral("Downloading took ") +
+                                   IntegerToTime(int(FElapsed.elapsed() / 1000)) +
+                                   QLatin1Char('.'));
+    AddToLog(TLogs::MainLogId, QString());
 
     FFailed.clear();
     switch (FSettings.PostEncode) {
@@ -402,7 +493,7 @@ void TDownloadRun::OutputReport() {
                                       QStringLiteral(" files. Please check logs."),
                                   TMsgKind::Error);
     } else {
-        AddToLog(0, title + QStringLiteral(" could locate all output files."));
+        AddToLog(TLogs::MainLogId, title + QStringLiteral(" could locate all output files."));
         Services::ui().trayNotice(title, title + QStringLiteral(" finished downloading."),
                                   TMsgKind::Information);
     }
@@ -421,11 +512,19 @@ void TDownloadRun::StopRun() {
     if (!FRunning)
         return;
     FPosTimer.stop();
-    for (TDownloadProcess *slot : FSlots)
+    for (int k = 0; k < SlotCount; ++k) {
+        TJobSlot *slot = FSlots[k];
+        if (!slot->IsRunning())
+            continue;
+        // The row says so at once; its tool gets its grace time to end.
+        const int job = slot->CurrentJob();
+        if (job >= 0)
+            Report(slot->Jobs().at(job).Item, QStringLiteral("Stopped"), FLastPercent[k]);
         slot->Stop();
+    }
     DeleteTempFiles();
     FRunning = false;
-    AddToLog(0, QStringLiteral("Downloading stopped by user."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Downloading stopped by user."));
     emit runEnded();
     emit trayIconVisibleChanged(false);
     emit stopped();

@@ -8,6 +8,7 @@
 #include "app/outputreservation.h"
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
+#include "external/toolstep.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -19,7 +20,7 @@
 #include <functional>
 
 class TDownloadList;
-class TDownloadProcess;
+class TJobSlot;
 
 // Everything a download run reads, taken when it starts.
 struct TDownloadRunSettings {
@@ -45,10 +46,13 @@ struct TDownloadRunSettings {
     std::function<int(const QString &)> AudioStreamCount;
 };
 
-// The download run: turns the rows of the download list into jobs, spreads them
-// over up to 8 slots (row i on slot i mod count), follows them, and at the end
-// checks the expected files, reports and performs the post-run action. Everything
-// is asynchronous on the caller's thread.
+// The download run: turns the rows of the download list into jobs (one per row),
+// spreads them over up to 8 job slots (row i on slot i mod count), shows each row's
+// stage from its tools' lines, and at the end checks the expected files, reports and
+// performs the post-run action. A row whose step fails says why and the slot goes on
+// with its next row. The probe step of a row that is to be converted is followed by
+// the converter's steps for the downloaded file. Everything is asynchronous on the
+// caller's thread.
 class TDownloadRun : public QObject {
     Q_OBJECT
 public:
@@ -67,15 +71,16 @@ public:
 
     bool IsRunning() const { return FRunning; }
     bool AnyProcessRunning() const;
+    // Steps of every row's job, and those that have ended (done, failed or skipped).
     int TotalCommandCount() const;
     int FinishedCount() const;
     int SkippedCount() const { return FSkippedVideoCount; }
     QStringList FilesToCheck() const { return FFilesToCheck; }
     QStringList FailedFiles() const { return FFailed; }
     QList<int> FailedRows() const;
-    TDownloadProcess *Slot(int i) const { return FSlots.at(i); }
-    // The slots' console lines, for the log files and the log window.
-    QList<QStringList> SlotLines() const;
+    const TJobSlot *Slot(int i) const { return FSlots.at(i); }
+    // The slots' logs: each step's shown command after ">", then its tool's lines.
+    QList<QStringList> SlotLines() const { return {FSlotLines.begin(), FSlotLines.end()}; }
     // The command lines of the last start as shown (log window, cmd.txt).
     QStringList CommandLinesText() const { return FCommandLines; }
     QString ProgressText() const;
@@ -99,14 +104,21 @@ signals:
 
 private:
     bool CreateFolders();
-    bool ExpandConversion(const TDownloadJob &probe, const QStringList &lines,
-                          QList<TDownloadJob> *jobs, QString *error);
+    void ConnectSlot(int k);
+    void StepStarted(int k, int job, int step);
+    void LineRead(int k, const QString &line);
+    void StepEnded(int k, int job, int step);
+    bool AddConversion(TToolJob &job, int step, const QStringList &lines, QString *error);
+    void Report(int row, const QString &text, int percent);
     void Complete();
     void OutputReport();
     void DeleteTempFiles();
 
     TDownloadList &FList;
-    std::array<TDownloadProcess *, SlotCount> FSlots{};
+    std::array<TJobSlot *, SlotCount> FSlots{};
+    std::array<QStringList, SlotCount> FSlotLines;
+    std::array<int, SlotCount> FLastPercent{}; // the running download's latest percentage
+    std::array<bool, SlotCount> FStartFailureLogged{};
     TDownloadRunSettings FSettings;
     TOutputReservation FNames;
     TDownloadOrigins FOrigins;

@@ -11,14 +11,12 @@
 #include <cmath>
 
 namespace {
-const QString kOneItem = QStringLiteral(" --no-playlist --playlist-start 1 --playlist-end 1");
+const QStringList OneItem{QStringLiteral("--no-playlist"), QStringLiteral("--playlist-start"),
+                          QStringLiteral("1"), QStringLiteral("--playlist-end"),
+                          QStringLiteral("1")};
 // "uploader - title", or the title alone when the site names no uploader (rather than
 // "NA - title").
-const QString kNameTemplate = QStringLiteral("\"%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s\"");
-
-QString Q(const QString &text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
+const QString NameTemplate = QStringLiteral("%(uploader|)s%(uploader& - |)s%(title)s.%(ext)s");
 
 // A path inside an output template: "%" would start a field.
 QString TemplateText(const QString &path) {
@@ -27,35 +25,65 @@ QString TemplateText(const QString &path) {
 }
 } // namespace
 
-QString TYouTubeVideoInfoExtractor::FormatArguments(const QString &c, const QString &url) {
+TCommandArgs TYouTubeVideoInfoExtractor::FormatArguments(const TCommandArgs &c,
+                                                         const QString &url) {
     // The subtitle listing comes before the format table, so each reader finds its
     // own lines: the format table is read from its header on, the subtitle line
     // wherever it stands.
-    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i -F --list-subs") +
-           kOneItem + QLatin1Char(' ') + Q(url);
+    return TCommandArgs(c)
+        .Add({QStringLiteral("-s"), QStringLiteral("--skip-download"), QStringLiteral("-i"),
+              QStringLiteral("-F"), QStringLiteral("--list-subs")})
+        .Add(OneItem)
+        .AddPath(url);
 }
 
-QString TYouTubeVideoInfoExtractor::ThumbArguments(const QString &c, const QString &url,
-                                                   const QString &image) {
+TCommandArgs TYouTubeVideoInfoExtractor::ThumbArguments(const TCommandArgs &c, const QString &url,
+                                                        const QString &image) {
     // --skip-download: the query wants the picture only, never the video. The name is
     // printed from the file-name template; the picture goes where the thumbnail
     // template says (--no-simulate, or printing the name would skip writing it).
-    return QStringLiteral(" ") + c + QStringLiteral(" -i ") + Q(url) +
-           QStringLiteral(" --no-simulate --skip-download --write-thumbnail -o ") + kNameTemplate +
-           QStringLiteral(" -o ") + Q(QStringLiteral("thumbnail:") + TemplateText(image)) +
-           QStringLiteral(" --get-filename") + kOneItem;
+    return TCommandArgs(c)
+        .Add(QStringLiteral("-i"))
+        .AddPath(url)
+        .Add({QStringLiteral("--no-simulate"), QStringLiteral("--skip-download"),
+              QStringLiteral("--write-thumbnail"), QStringLiteral("-o")})
+        .AddPath(NameTemplate)
+        .Add(QStringLiteral("-o"))
+        .AddPath(QStringLiteral("thumbnail:") + TemplateText(image))
+        .Add(QStringLiteral("--get-filename"))
+        .Add(OneItem);
 }
 
-QString TYouTubeVideoInfoExtractor::TitleArguments(const QString &c, const QString &url) {
-    return QStringLiteral(" ") + c + QStringLiteral(" -s --skip-download -i") + kOneItem +
-           QStringLiteral(" --get-filename -o ") + kNameTemplate + QLatin1Char(' ') + Q(url);
+TCommandArgs TYouTubeVideoInfoExtractor::TitleArguments(const TCommandArgs &c, const QString &url) {
+    return TCommandArgs(c)
+        .Add({QStringLiteral("-s"), QStringLiteral("--skip-download"), QStringLiteral("-i")})
+        .Add(OneItem)
+        .Add({QStringLiteral("--get-filename"), QStringLiteral("-o")})
+        .AddPath(NameTemplate)
+        .AddPath(url);
 }
 
-QString TYouTubeVideoInfoExtractor::PlaylistArguments(const QString &c, const QString &url) {
+TCommandArgs TYouTubeVideoInfoExtractor::PlaylistArguments(const TCommandArgs &c,
+                                                           const QString &url) {
     // Each entry's own link as the site's extractor gives it (a bare id for some
     // sites), without resolving the entries one by one.
-    return QStringLiteral(" ") + c +
-           QStringLiteral(" -s --skip-download --flat-playlist --print url ") + Q(url);
+    return TCommandArgs(c)
+        .Add({QStringLiteral("-s"), QStringLiteral("--skip-download"),
+              QStringLiteral("--flat-playlist"), QStringLiteral("--print"), QStringLiteral("url")})
+        .AddPath(url);
+}
+
+TCommandArgs TYouTubeVideoInfoExtractor::ShrinkArguments(const QString &image, int height,
+                                                         const QString &small) {
+    // A Lanczos filter of radius 4.
+    return TCommandArgs{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-i")}
+        .AddPath(image)
+        .Add({QStringLiteral("-vf"),
+              QStringLiteral("scale=200:%1:flags=lanczos:param0=4").arg(height),
+              QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
+              QStringLiteral("3")})
+        .AddPath(small);
 }
 
 TYouTubeVideoInfoExtractor::TYouTubeVideoInfoExtractor(const QString &url,
@@ -93,7 +121,7 @@ TProcessRunner *TYouTubeVideoInfoExtractor::NewProcess() {
     return p;
 }
 
-void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const QString &arguments) {
+void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const TCommandArgs &arguments) {
     // A link the downloader would not accept is never handed to the tool.
     if (!DownloadParse::IsAcceptableLink(FURL)) {
         QMetaObject::invokeMethod(
@@ -101,7 +129,7 @@ void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const QString &arg
         return;
     }
     process->setProgram(FTools.YoutubeDlPath);
-    process->setArguments(arguments);
+    process->setArgumentList(arguments.Values());
     const QString config = Credentials::StdinConfig(FPass);
     process->setKeepStdinOpen(!config.isEmpty());
     if (!process->start()) {
@@ -116,7 +144,7 @@ void TYouTubeVideoInfoExtractor::Run(TProcessRunner *process, const QString &arg
 }
 
 void TYouTubeVideoInfoExtractor::Start() {
-    const QString c = Credentials::RunFragment(FPass);
+    const TCommandArgs c = Credentials::RunArguments(FPass);
     Run(FFormatProcess, FormatArguments(c, FURL));
     if (FDownloadImg) {
         // Thumbnail and file name.
@@ -131,7 +159,7 @@ void TYouTubeVideoInfoExtractor::Start() {
 }
 
 void TYouTubeVideoInfoExtractor::GetPlayListInfo() {
-    Run(FPlayListProcess, PlaylistArguments(Credentials::RunFragment(FPass), FURL));
+    Run(FPlayListProcess, PlaylistArguments(Credentials::RunArguments(FPass), FURL));
 }
 
 void TYouTubeVideoInfoExtractor::StopAll() {
@@ -187,8 +215,7 @@ void TYouTubeVideoInfoExtractor::ReadThumbnail() {
         CheckInfoDone();
         return;
     }
-    // Shrink to 200 pixels wide with a Lanczos filter of radius 4; a failure keeps
-    // the picture as it was.
+    // Shrink to 200 pixels wide; a failure keeps the picture as it was.
     const int targetHeight = std::max(1, int(std::lround(200.0 * height / width)));
     FResizedName = FImageName + QStringLiteral(".small.jpg");
     disconnect(FThumbProcess, &TProcessRunner::finished, this, nullptr);
@@ -197,11 +224,8 @@ void TYouTubeVideoInfoExtractor::ReadThumbnail() {
     FThumbProcess->clearLines();
     FThumbProcess->setProgram(FTools.FFmpegPath);
     FThumbProcess->setKeepStdinOpen(false);
-    FThumbProcess->setArguments(
-        QStringLiteral(" -y -v error -i ") + Q(FImageName) +
-        QStringLiteral(" -vf scale=200:%1:flags=lanczos:param0=4 -frames:v 1 -q:v 3 ")
-            .arg(targetHeight) +
-        Q(FResizedName));
+    FThumbProcess->setArgumentList(
+        ShrinkArguments(FImageName, targetHeight, FResizedName).Values());
     if (!FThumbProcess->start())
         ThumbResized(-1);
 }

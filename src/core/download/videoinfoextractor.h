@@ -68,15 +68,17 @@ public:
     TLinkType LinkType() const { return FURLType; }
     QString URL() const { return FURL; }
 
-    // The argument texts of the runs; credentials is the fragment that goes in front.
+    // The argument lists of the runs; credentials go in front.
     // Formats and subtitles in one listing.
-    static QString FormatArguments(const QString &credentials, const QString &url);
+    static TCommandArgs FormatArguments(const TCommandArgs &credentials, const QString &url);
     // The thumbnail written to image, and the file name printed, by one run.
-    static QString ThumbArguments(const QString &credentials, const QString &url,
-                                  const QString &image);
+    static TCommandArgs ThumbArguments(const TCommandArgs &credentials, const QString &url,
+                                       const QString &image);
     // The file name alone.
-    static QString TitleArguments(const QString &credentials, const QString &url);
-    static QString PlaylistArguments(const QString &credentials, const QString &url);
+    static TCommandArgs TitleArguments(const TCommandArgs &credentials, const QString &url);
+    static TCommandArgs PlaylistArguments(const TCommandArgs &credentials, const QString &url);
+    // The thumbnail shrunk to width 200 (height keeps the picture's proportions).
+    static TCommandArgs ShrinkArguments(const QString &image, int height, const QString &small);
 
 signals:
     void infoDone();
@@ -84,7 +86,7 @@ signals:
 
 private:
     TProcessRunner *NewProcess();
-    void Run(TProcessRunner *process, const QString &arguments);
+    void Run(TProcessRunner *process, const TCommandArgs &arguments);
     void FormatProcessTerminate();
     void ThumbProcessTerminate();
     void ReadThumbnail();

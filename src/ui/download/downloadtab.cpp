@@ -10,9 +10,9 @@
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
 #include "download/downloadparse.h"
-#include "download/downloadprocess.h"
 #include "mainform.h"
 #include "run/converter.h"
+#include "run/jobslot.h"
 #include "run/overallprogress.h"
 #include "settings/settings.h"
 
@@ -344,10 +344,9 @@ int TDownloadTab::OverallPerMille() const {
     // Finished and skipped jobs count whole; each running download by its own line.
     QList<int> running;
     for (int i = 0; i < TDownloadRun::SlotCount; ++i) {
-        const TDownloadProcess *slot = FRun->Slot(i);
-        if (slot->CommandCount() > 0 && slot->FilesDone() < slot->CommandCount() &&
-            slot->EncoderStatus() == TEncoderStatus::esEncoding)
-            running << DownloadParse::GetDownloadPercent(slot->ConsoleOutput());
+        const TJobSlot *slot = FRun->Slot(i);
+        if (slot->IsRunning())
+            running << slot->Percent();
     }
     const int skipped = FRun->SkippedCount();
     return OverallProgress::PerMille(FRun->FinishedCount() + skipped, running,
