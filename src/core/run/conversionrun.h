@@ -27,7 +27,6 @@ class TConversionRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int SlotCount = 16;
-    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
 
     // The encoders and the progress list are the application's; the run uses them.
     TConversionRun(TConversionHost &host, const std::array<TMyProcess *, SlotCount> &encoders,
@@ -73,7 +72,7 @@ public:
     // files of other items that are missing or empty.
     int FailedCount() const { return FFailedItems; }
 
-    // PostEncodeList's choice for this run.
+    // PostEncodeList's choice for this run (a TAfterRunAction index).
     int PostEncodeIndex() const { return FPostEncode; }
     void SetPostEncodeIndex(int index) { FPostEncode = index; }
 
@@ -116,7 +115,6 @@ private:
     void OutputReport();
     void CopySourceDates();
     void WriteScript();
-    void RequestSystemExit(int postEncode);
     void StealWork(TMyProcess *thief);
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
