@@ -63,9 +63,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(data));
         QFile ini(data + "/info.dat");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        // FFmpeg, MPEG-4 video, MP3 audio, AVI, one pass, one process, no sound.
+        // MEncoder, MPEG-4 video, MP3 audio, AVI, one pass, one process, no sound.
         ini.write(("[Options]\nEncoder=0\nVEncoder=3\nAEncoder=1\nContainer=0\nTwoPass=0\nOut=" +
-                   out + "\nSource=0\nProcessNumber=1\nplaysound=0\n")
+                   out + "\nSource=0\nProcessNumber=0\nplaysound=0\n")
                       .toUtf8());
     }
 
@@ -92,6 +92,8 @@ TEST_F(Headless, ConversionRunsWithoutAnyWindow) {
     const ProgramRun run = RunWithoutDisplay({"--quit-when-done", list, "runasap"});
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("all output files found")) << run.out.toStdString();
+    // The Settings values are read without their window: one process, as saved.
+    EXPECT_TRUE(run.out.contains("Converting: 2 jobs in 1 processes")) << run.out.toStdString();
     const QStringList outputs = FilesUnder(out);
     ASSERT_EQ(outputs.size(), 2) << outputs.join(' ').toStdString();
     for (const QString &o : outputs) {

@@ -19,6 +19,7 @@ THeadlessSession::THeadlessSession(TWorkbench &bench, const TStartOptions &optio
     : QObject(parent), FBench(bench), FOptions(options), FOut(out) {
     TAppFrame &frame = FBench.Frame();
     TConverter &converter = FBench.Converter();
+    FBench.LoadSettings();
     // The conversion choices live as in the windows: loaded at the first showing,
     // saved at the end of a run and when the program closes.
     FController = std::make_unique<TOptionsController>(converter.Options(), converter.Choices(),

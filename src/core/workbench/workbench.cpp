@@ -3,6 +3,7 @@
 #include "app/toolpaths.h"
 #include "dvd/dvdreader.h"
 #include "dvd/dvdrun.h"
+#include "logs/logs.h"
 #include "run/apprunhost.h"
 #include "run/converter.h"
 #include "settings/settings.h"
@@ -40,6 +41,15 @@ bool TWorkbench::Start() {
             FDownloadRun->StopRun();
     });
     return !FFrame.QuitRequested();
+}
+
+void TWorkbench::LoadSettings() {
+    TSettings &settings = TSettings::Instance();
+    // The font list first: FontIndex is a position in it.
+    settings.LoadFontList();
+    settings.LoadSettingsFile(FFrame.Folders().InfoDat());
+    for (const QString &note : settings.LoadNotes())
+        AddToLog(0, note);
 }
 
 TDownloadList &TWorkbench::DownloadList() {

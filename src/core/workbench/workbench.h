@@ -37,6 +37,11 @@ public:
     // has been shown; false when the program must end.
     bool Start();
 
+    // The Settings values from info.dat (and the font list their font index points
+    // into), as the Settings window reads them when the windows are built; for the
+    // runs without windows.
+    void LoadSettings();
+
     // After Start.
     TConverter &Converter() { return *FConverter; }
     TDVDReader &DVDReader() { return *FDVDReader; }
