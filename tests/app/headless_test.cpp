@@ -96,10 +96,14 @@ TEST_F(Headless, ConversionRunsWithoutAnyWindow) {
     EXPECT_TRUE(run.out.contains("Converting: 2 jobs in 1 processes")) << run.out.toStdString();
     const QStringList outputs = FilesUnder(out);
     ASSERT_EQ(outputs.size(), 2) << outputs.join(' ').toStdString();
+    // The audio-only source becomes an audio file, the other one an AVI.
+    QStringList suffixes;
     for (const QString &o : outputs) {
-        EXPECT_TRUE(o.endsWith(".avi")) << o.toStdString();
+        suffixes << QFileInfo(o).suffix();
         EXPECT_GT(testutil::probe(o).durationSeconds, 2.5) << o.toStdString();
     }
+    suffixes.sort();
+    EXPECT_EQ(suffixes, (QStringList{"avi", "mp3"}));
     // The run's end saved the choices where the windows would: the output folder stays.
     QFile ini(qEnvironmentVariable("XDG_DATA_HOME") + "/Vantri/info.dat");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
