@@ -22,13 +22,19 @@
 #                 side by side, as the program probes a list before its first encode
 #   whole ratio floor = (xargs + probe tools alone) / xargs: what the whole ratio
 #                 would be if the program itself took no time at all
+#   whole ratio above its floor = whole ratio - floor, round by round (target <= 0.01)
+#   peak memory = the headless program's peak resident size (VmHWM of its own
+#                 process, tools not counted) while it converts MEMORY_CLIPS short
+#                 clips, MEMORY_RUNS runs (at least 3; target <= 40 MB)
 # With SPEEDUP=1 each round also converts the equal batch with 1 process, and the
 # speed-up of 2 processes over 1 is printed (target >= 1.85 for single-threaded
 # encodes; no more than the machine's free cores allow).
 #
 # Usage: bench/batch_overhead.sh [BUILD_DIR]   (default: build beside this folder)
 # Environment: CLIPS (8), SECONDS_PER_CLIP (90), ROUNDS (3), TOOL (mencoder or
-# ffmpeg), SPEEDUP (0), KEEP=1 keeps the work folder.
+# ffmpeg), SPEEDUP (0), KEEP=1 keeps the work folder, MEMORY_CLIPS (8),
+# MEMORY_SECONDS (3), MEMORY_RUNS (3), MEMORY_ONLY=1 measures the peak memory alone.
+# The program runs headless: it needs no display (QT_QPA_PLATFORM is left unset).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +51,7 @@ rounds=${ROUNDS:-3}
 work=$(mktemp -d /tmp/vantri-bench.XXXXXX)
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
-export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR" "$work/src" "$work/out"
 chmod 700 "$XDG_RUNTIME_DIR"
 tick=$(getconf CLK_TCK)
@@ -56,17 +62,44 @@ make_clip() { # path seconds frequency
         -c:v mpeg4 -q:v 4 -c:a mp2 -shortest "$1"
 }
 
-echo "Generating $clips clips of $seconds s and a mixed batch in $work/src ..."
-for i in $(seq 1 "$clips"); do
-    make_clip "$work/src/clip$i.mkv" "$seconds" $((300 + i * 40))
-    echo "$work/src/clip$i.mkv" >>"$work/equal.txt"
-done
-make_clip "$work/src/mixed_long.mkv" $((seconds * 4)) 250
-echo "$work/src/mixed_long.mkv" >"$work/mixed.txt"
-for i in $(seq 1 7); do
-    cp "$work/src/clip$(((i - 1) % clips + 1)).mkv" "$work/src/mixed$i.mkv"
-    echo "$work/src/mixed$i.mkv" >>"$work/mixed.txt"
-done
+# The headless program's peak resident size in MB: VmHWM of its own process (the
+# tools it starts are processes of their own), read until it exits; the last reading
+# is its peak over the whole run. Sets PEAK_MB.
+peak_memory() { # list
+    local log=$work/memory.log pid hwm="" value
+    write_settings 1
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    "$vantri" --quit-when-done "$1" runasap >"$log" 2>&1 </dev/null &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        value=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+        [ -n "$value" ] && hwm=$value
+        sleep 0.05
+    done
+    if ! wait "$pid" || [ -z "$hwm" ]; then
+        echo "Vantri run failed; see $log" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    PEAK_MB=$(echo "$hwm / 1024" | bc -l)
+}
+
+measure_memory() {
+    local n=${MEMORY_CLIPS:-8} secs=${MEMORY_SECONDS:-3} runs=${MEMORY_RUNS:-3} i peaks=()
+    [ "$runs" -ge 3 ] || runs=3
+    mkdir -p "$work/short"
+    : >"$work/short.txt"
+    for i in $(seq 1 "$n"); do
+        make_clip "$work/short/short$i.mkv" "$secs" $((300 + i * 40))
+        echo "$work/short/short$i.mkv" >>"$work/short.txt"
+    done
+    for i in $(seq 1 "$runs"); do
+        peak_memory "$work/short.txt"
+        peaks+=("$PEAK_MB")
+    done
+    printf '  headless peak memory, %s clips of %s s (MB): %s (target <= 40)\n' "$n" "$secs" \
+        "$(stats "${peaks[@]}")"
+}
 
 # Settings and conversion choices, no extra threads options, script export on.
 # TOOL=mencoder (default): MEncoder, Mpeg 4 video, Mp3 audio, AVI; MEncoder decodes
@@ -185,6 +218,24 @@ stats() {
 }
 ratio() { echo "$1 / $2" | bc -l; }
 
+if [ "${MEMORY_ONLY:-0}" = 1 ]; then
+    printf '\nPeak memory (%s cores, load %s)\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    measure_memory
+    exit 0
+fi
+
+echo "Generating $clips clips of $seconds s and a mixed batch in $work/src ..."
+for i in $(seq 1 "$clips"); do
+    make_clip "$work/src/clip$i.mkv" "$seconds" $((300 + i * 40))
+    echo "$work/src/clip$i.mkv" >>"$work/equal.txt"
+done
+make_clip "$work/src/mixed_long.mkv" $((seconds * 4)) 250
+echo "$work/src/mixed_long.mkv" >"$work/mixed.txt"
+for i in $(seq 1 7); do
+    cp "$work/src/clip$(((i - 1) % clips + 1)).mkv" "$work/src/mixed$i.mkv"
+    echo "$work/src/mixed$i.mkv" >>"$work/mixed.txt"
+done
+
 # The scripts the xargs side runs: the command lines of a first Vantri run.
 echo "Preparing the command lines ..."
 run_vantri prep-equal "$work/equal.txt" 2
@@ -240,7 +291,13 @@ printf '  mixed ratio (target <= 1.05):        %s\n' "$(stats "${mixed_ratios[@]
 printf '  start to first encode (s):           %s\n' "$(stats "${waits[@]}")"
 printf '  probe tools alone, side by side (s): %s\n' "$(stats "${probes[@]}")"
 printf '  whole ratio floor (xargs + probes):  %s\n' "$(stats "${floors[@]}")"
+above=()
+for i in "${!whole_ratios[@]}"; do
+    above+=("$(echo "${whole_ratios[$i]} - ${floors[$i]}" | bc -l)")
+done
+printf '  whole ratio above its floor:         %s (target <= 0.01)\n' "$(stats "${above[@]}")"
 printf '  Vantri own CPU, %% of one core:       %s (target <= 2)\n' "$(stats "${cpus[@]}")"
+measure_memory
 if [ "${SPEEDUP:-0}" = 1 ]; then
     printf '  speed-up 2 processes over 1:         %s (target >= 1.85)\n' "$(stats "${speedups[@]}")"
 fi

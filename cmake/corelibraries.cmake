@@ -1,6 +1,7 @@
 # The core libraries: Qt Core only, no widgets. Each folder of src/core is a library
 # that links only the folders below it (settings, external and logs at the bottom;
-# app; media; encode; run; then download, dvd, player, tools, update), so a
+# app; media; encode; run; then download, dvd, player, tools, update; workbench, the
+# composition root, above them all), so a
 # dependency that runs upwards fails to link. Shared by the program's build and the
 # fuzz harnesses' build (fuzz/), which compiles the same libraries with its own flags.
 get_filename_component(VANTRI_CORE_DIR ${CMAKE_CURRENT_LIST_DIR}/../src/core ABSOLUTE)
@@ -35,7 +36,7 @@ macro(vantri_core_libraries)
     target_link_libraries(vantri_core INTERFACE vantri_run)
     # Each upper subsystem: src/core/<name>/CMakeLists.txt defines vantri_<name>.
     set(VANTRI_UPPER_LIBRARIES)
-    foreach(sub download dvd player tools update)
+    foreach(sub download dvd player tools update workbench)
         if(EXISTS ${VANTRI_CORE_DIR}/${sub}/CMakeLists.txt)
             add_subdirectory(${VANTRI_CORE_DIR}/${sub} ${CMAKE_BINARY_DIR}/src/core/${sub})
             list(APPEND VANTRI_UPPER_LIBRARIES vantri_${sub})

@@ -8,8 +8,6 @@
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
 #include "download/downloadtab.h"
-#include "download/headlessdownload.h"
-#include "dvd/dvdheadless.h"
 #include "dvd/dvdreader.h"
 #include "dvd/dvdtab.h"
 #include "logform.h"
@@ -18,17 +16,17 @@
 #include "player/playerwindows.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
-#include "run/apprunhost.h"
-#include "run/conversionrun.h"
 #include "run/converter.h"
-#include "run/headlessrun.h"
 #include "screenshots.h"
 #include "settingsform.h"
 #include "singlewindow.h"
 #include "skin.h"
 #include "tools/toolwindows.h"
+#include "workbench/headlesssession.h"
+#include "workbench/workbench.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -37,6 +35,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -78,6 +77,48 @@ void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext &context,
         return;
     qt_message_output(type, context, message);
 }
+
+// Branding: name, version and links; its failure is shown and ends the start.
+bool LoadBranding(TBranding &branding) {
+    QString error;
+    if (branding.Load(TToolPaths::InstallDir() + QLatin1Char('/') + TBranding::FileName(), &error))
+        return true;
+    Services::ui().showMessage(QStringLiteral("Error"), error, TMsgKind::Error);
+    return false;
+}
+
+// A run on the terminal (--quit-when-done, --dvd, --download): the workbench's
+// converter, ripper and downloader without any window. Only Qt Core is started, so no
+// display or platform plugin is needed; questions and messages go to the terminal.
+int RunHeadless(int argc, char **argv, const TStartOptions &options) {
+    // Qt's own options mean nothing here: Qt gets the program name only.
+    int coreArgc = argc > 0 ? 1 : 0;
+    QCoreApplication app(coreArgc, argv);
+    TSignalWatcher terminationWatcher;
+    TBranding &branding = TBranding::Instance();
+    if (!LoadBranding(branding))
+        return 1;
+    QCoreApplication::setApplicationName(branding.Name);
+    QCoreApplication::setApplicationVersion(branding.Version);
+
+    TWorkbench bench(branding.Name, branding.Version, options.ProgramArguments);
+    if (!bench.Start())
+        return 1;
+    THeadlessSession session(bench, options, stdout);
+    session.Prepare();
+    QObject::connect(&session, &THeadlessSession::finished, &app, [&session] {
+        QTimer::singleShot(0, &session, [&session] {
+            session.Close();
+            QCoreApplication::exit(0);
+        });
+    });
+    QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &session,
+                     &THeadlessSession::Terminate);
+    QTimer::singleShot(0, &session, &THeadlessSession::Start);
+    const int loop = app.exec();
+    session.Close();
+    return loop != 0 ? loop : std::max(session.Result(), 0);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -94,11 +135,8 @@ int main(int argc, char **argv) {
                      qPrintable(TStartOptions::HelpText(arguments.value(0))));
         return 2;
     }
-    // A run from a terminal without a display keeps its windows offscreen.
-    if ((options.QuitWhenDone || !options.DvdFolder.isEmpty() || !options.DownloadList.isEmpty()) &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options.Headless())
+        return RunHeadless(argc, argv, options);
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qInstallMessageHandler(QuietOffscreenHandler);
     // Players embed MPlayer's picture into native child windows of their own.
@@ -121,9 +159,10 @@ int main(int argc, char **argv) {
     const bool screenshots = !options.ScreenshotsDir.isEmpty();
     UiGuard guard;
     TQtUserInterface windowsUi;
+    // With --screenshots, --dvd FOLDER and --download LINKS.txt fill the tabs.
     const bool dvdRip = !options.DvdFolder.isEmpty();
     const bool headlessDownload = !options.DownloadList.isEmpty();
-    if (!screenshots && !options.QuitWhenDone && !dvdRip && !headlessDownload)
+    if (!screenshots)
         Services::setUi(&windowsUi);
     TBusyCursor::setHandler([](bool busy) {
         if (busy)
@@ -135,11 +174,8 @@ int main(int argc, char **argv) {
     // 1. Branding and title.
     const QString installDir = TToolPaths::InstallDir();
     TBranding &branding = TBranding::Instance();
-    QString error;
-    if (!branding.Load(installDir + QLatin1Char('/') + TBranding::FileName(), &error)) {
-        Services::ui().showMessage(QStringLiteral("Error"), error, TMsgKind::Error);
+    if (!LoadBranding(branding))
         return EndAfterMessages(app, 1);
-    }
     QCoreApplication::setApplicationName(branding.Name);
     QCoreApplication::setApplicationVersion(branding.Version);
     Skin::ApplySkin(branding); // the run buttons' style
@@ -174,25 +210,16 @@ int main(int argc, char **argv) {
                              mainForm->close();
                          QCoreApplication::exit(0);
                      });
-    TAppFrame frame(branding.Name);
-    frame.SetVersion(branding.Version);
-    frame.SetCommandLine(options.ProgramArguments);
-    frame.Startup();
+    // The workbench builds the converter, the DVD ripper and the downloader; the
+    // windows are views on them.
+    TWorkbench bench(branding.Name, branding.Version, options.ProgramArguments);
+    bench.Start();
     if (terminated)
         return 0;
-    TConverter converter(frame.Title(), frame.Folders(), frame.Tools(), frame.TempFiles());
-    QObject::connect(&frame, &TAppFrame::stopEncodersRequested, &converter, &TConverter::StopAll);
-    QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
-                     &TAppFrame::saveMainChoicesRequested);
-    // --quit-when-done: the run's progress on the terminal, the end with the run. It
-    // follows the log from here on, before the list file's adding reports anything.
-    int headlessResult = -1;
-    std::unique_ptr<THeadlessRun> headless;
-    if (options.QuitWhenDone)
-        headless = std::make_unique<THeadlessRun>(converter.Run(), stdout);
+    TAppFrame &frame = bench.Frame();
+    TConverter &converter = bench.Converter();
     // A list file on the command line is probed while the windows are built.
-    if (const QString list = TAppFrame::ListFileArgument(options.ProgramArguments);
-        !list.isEmpty() && converter.Adder().AddFileListFile(list)) {
+    if (!options.ListFile.isEmpty() && converter.Adder().AddFileListFile(options.ListFile)) {
         frame.SetListFileAddingStarted();
         converter.Adder().startProbesNow();
     }
@@ -205,77 +232,11 @@ int main(int argc, char **argv) {
     windows.push_back(TSettingsForm::CreateFor(form));        // Settings
     const auto tools = TToolWindows::Install(form, branding); // Dub, Video to GIF, Watermark
 
-    TProgressView::Install(form);             // the conversion progress view
-    TDVDTab *dvdTab = TDVDTab::Install(form); // the DVD ripper tab
-    TPlayerWindows::Install(form);            // small player, Preview, Trim
+    TProgressView::Install(form); // the conversion progress view
+    TDVDTab *dvdTab = TDVDTab::Install(form, bench.DVDRun(), bench.DVDReader()); // DVD ripper
+    TPlayerWindows::Install(form); // small player, Preview, Trim
     if (TSingleWindow::OpensWindow(options))
         new TSingleWindow(branding.Name, form, frame); // later starts' files; owned by form
-
-    if (headless) {
-        QObject::connect(headless.get(), &THeadlessRun::finished, &form, [&](int code) {
-            headlessResult = code;
-            QTimer::singleShot(0, &form, &QWidget::close);
-        });
-        QObject::connect(headless.get(), &THeadlessRun::stopRequested, &converter.Adder(),
-                         &TMediaAdder::abort);
-        // The start request of the first showing may wait for the adding of a list
-        // file; the check comes after it.
-        QObject::connect(&form, &TMainForm::firstShown, headless.get(), [&] {
-            auto check = [&] {
-                QTimer::singleShot(0, headless.get(), &THeadlessRun::CheckStarted);
-            };
-            if (!converter.Adder().isAdding()) {
-                check();
-                return;
-            }
-            QObject::connect(&converter.Adder(), &TMediaAdder::finished, headless.get(), check,
-                             Qt::SingleShotConnection);
-        });
-    }
-
-    // --dvd: a DVD rip without windows, with the tab's reader, job list and settings.
-    std::unique_ptr<THeadlessDVD> dvdHeadless;
-    if (dvdRip && !screenshots) {
-        TDVDRipRequest request;
-        request.Folder = options.DvdFolder;
-        request.Title = options.DvdTitle;
-        request.Audio = options.DvdAudio;
-        request.Subtitle = options.DvdSubtitle;
-        request.Chapters = options.DvdChapters;
-        request.Output = options.DvdOutput;
-        dvdHeadless = std::make_unique<THeadlessDVD>(dvdTab->Reader(), dvdTab->Run(),
-                                                     converter.Options(), request, stdout);
-        QObject::connect(dvdHeadless.get(), &THeadlessDVD::finished, &form, [&](int code) {
-            headlessResult = code;
-            QTimer::singleShot(0, &form, &QWidget::close);
-        });
-        QObject::connect(&form, &TMainForm::firstShown, dvdHeadless.get(),
-                         [&] { QTimer::singleShot(0, dvdHeadless.get(), &THeadlessDVD::Start); });
-    }
-
-    // --download LINKS.txt: the downloader's adding and run, progress on the terminal.
-    std::unique_ptr<THeadlessDownload> download;
-    if (headlessDownload && !screenshots) {
-        auto *tab = qobject_cast<TDownloadTab *>(form.DownloaderTab);
-        if (!tab)
-            return 2;
-        download = std::make_unique<THeadlessDownload>(tab->List(), tab->Run(), stdout);
-        download->SetSettingsSource([tab] { return tab->RunSettings(); });
-        QObject::connect(download.get(), &THeadlessDownload::finished, &form, [&](int code) {
-            headlessResult = code;
-            QTimer::singleShot(0, &form, &QWidget::close);
-        });
-        // tab is local to this block: the handlers keep a copy of the pointer.
-        QObject::connect(&form, &TMainForm::firstShown, download.get(), [&, tab] {
-            QTimer::singleShot(0, download.get(), [&, tab] {
-                tab->PrepareList();
-                download->Start(options.DownloadList, options.Playlists);
-            });
-        });
-        // Ctrl+C: the closing sequence stops the run; the status says so.
-        QObject::connect(&terminationWatcher, &TSignalWatcher::terminationRequested, &form,
-                         [&] { headlessResult = THeadlessDownload::Interrupted; });
-    }
 
     // A fatal start-up failure has been shown; the program ends here.
     if (frame.QuitRequested())
@@ -286,11 +247,6 @@ int main(int argc, char **argv) {
     // The settings are read by now: an adding begun before gets their languages
     // before it appends its first item.
     converter.Adder();
-    // A run that ends with its work and shows nothing (offscreen) does not paint its
-    // windows: nobody sees them, and the painting would take time from the tools.
-    if ((options.QuitWhenDone || dvdRip || headlessDownload) && !screenshots &&
-        QGuiApplication::platformName() == QLatin1String("offscreen"))
-        form.setUpdatesEnabled(false);
     form.show();
     if (screenshots) {
         // With --dvd FOLDER the disc is read into the DVD tab and with --download
@@ -331,9 +287,7 @@ int main(int argc, char **argv) {
         waitTimer->start(300);
     }
     if (terminated)
-        return headlessDownload ? int(THeadlessDownload::Interrupted) : 0;
+        return 0;
     const int loop = RunMainLoop(app);
-    if (headlessResult >= 0 && loop == 0)
-        return headlessResult;
     return loop != 0 ? loop : result;
 }

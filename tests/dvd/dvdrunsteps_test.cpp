@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
+#include "run/afterrun.h"
 #include "logs/logs.h"
 #include "testutil.h"
 
@@ -157,9 +158,9 @@ TEST_F(Steps, PostEncodeActions) {
     struct Case {
         int action;
         bool opened, exitAsked, closed;
-    } cases[] = {{TDVDRun::PeOpenFolder, true, false, false},
-                 {TDVDRun::PeClose, false, false, true},
-                 {TDVDRun::PeShutdown, false, true, false}};
+    } cases[] = {{int(TAfterRunAction::OpenFolder), true, false, false},
+                 {int(TAfterRunAction::Close), false, false, true},
+                 {int(TAfterRunAction::Shutdown), false, true, false}};
     for (const Case &k : cases) {
         TDVDRun r;
         r.SetSettingsProvider([this] {

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "logs/logs.h"
+#include "run/afterrun.h"
 #include "run/headlessrun.h"
 
 #include <QCoreApplication>
@@ -253,7 +254,7 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     f.host->Items << clipVideoAudio() << clipTwoTracksMkv() << clipAudioOnly();
     f.host->InputOptions = QStringLiteral("-re -stream_loop 20 ");
     f.host->Unfinished = true;
-    f.host->PostEncode = TConversionRun::PeShutdown;
+    f.host->PostEncode = int(TAfterRunAction::Shutdown);
     QSignalSpy stopped(f.run.get(), &TConversionRun::stopped);
     ASSERT_TRUE(f.run->Start());
     ASSERT_TRUE(waitFor([&] {
@@ -468,11 +469,11 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
         int notices;
     };
     const Case cases[] = {
-        {TConversionRun::PeClose, {}, 1, 0},
-        {TConversionRun::PeOpenFolder, {}, 0, 1},
-        {TConversionRun::PeShutdown, {TSystemExit::Shutdown}, 0, 0},
-        {TConversionRun::PeLogOff, {TSystemExit::LogOff}, 0, 0},
-        {TConversionRun::PeRestart, {TSystemExit::Restart}, 0, 0},
+        {int(TAfterRunAction::Close), {}, 1, 0},
+        {int(TAfterRunAction::OpenFolder), {}, 0, 1},
+        {int(TAfterRunAction::Shutdown), {TSystemExit::Shutdown}, 0, 0},
+        {int(TAfterRunAction::LogOff), {TSystemExit::LogOff}, 0, 0},
+        {int(TAfterRunAction::Restart), {TSystemExit::Restart}, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
@@ -488,7 +489,7 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
         EXPECT_EQ(f.services.ui.notices.size(), c.notices);
         EXPECT_EQ(f.host->SavedChoices, 1);
         EXPECT_EQ(f.host->PostEncode, c.index) << "the Settings window gets the run's choice";
-        EXPECT_EQ(f.services.desktop.opened, c.index == TConversionRun::PeOpenFolder
+        EXPECT_EQ(f.services.desktop.opened, c.index == int(TAfterRunAction::OpenFolder)
                                                  ? QStringList{f.host->OutDir}
                                                  : QStringList{});
     }

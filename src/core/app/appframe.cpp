@@ -5,6 +5,7 @@
 #include "app/busycursor.h"
 #include "app/desktop.h"
 #include "app/services.h"
+#include "app/startoptions.h"
 #include "app/tempinstance.h"
 #include "app/userinterface.h"
 #include "external/mediainfo.h"
@@ -139,12 +140,7 @@ void TAppFrame::RunFirstShowSequence(const QStringList &arguments) {
 }
 
 QString TAppFrame::ListFileArgument(const QStringList &arguments) {
-    if (arguments.size() < 2)
-        return {};
-    const QFileInfo list(arguments.at(1));
-    if (!list.isFile() || list.suffix().toLower() != QLatin1String("txt"))
-        return {};
-    return list.absoluteFilePath();
+    return TStartOptions::ListFileArgument(arguments);
 }
 
 bool TAppFrame::TakeListFileAddingStarted() {
@@ -157,7 +153,7 @@ QStringList TAppFrame::MediaFileArguments(const QStringList &arguments) {
         return files;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg.isEmpty() || (i == 2 && arg.toLower() == QLatin1String("runasap")))
+        if (arg.isEmpty() || (i == 2 && TStartOptions::RunAsapArgument(arguments)))
             continue;
         // A missing name or a folder is no file to add (the adding would skip it).
         if (const QFileInfo info(arg); info.isFile())
@@ -172,7 +168,7 @@ void TAppFrame::HandleCommandLine(const QStringList &arguments) {
         emit addFileListFileRequested(list);
     if (const QStringList files = MediaFileArguments(arguments); !files.isEmpty())
         emit addFilesRequested(files);
-    if (arguments.size() > 2 && arguments.at(2).toLower() == QLatin1String("runasap"))
+    if (TStartOptions::RunAsapArgument(arguments))
         emit startConversionRequested();
 }
 

@@ -150,12 +150,33 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
             o.Error = QStringLiteral("Unknown option: ") + arg;
         }
     }
+    o.ListFile = ListFileArgument(o.ProgramArguments);
+    o.RunAsap = RunAsapArgument(o.ProgramArguments);
     if (o.Error.isEmpty() && o.DvdFolder.isEmpty() &&
         (o.DvdTitle || !o.DvdAudio.isEmpty() || !o.DvdSubtitle.isEmpty() ||
          !o.DvdChapters.isEmpty() || !o.DvdOutput.isEmpty()))
         o.Error = QStringLiteral("--title, --audio, --subtitle, --chapters and --output go with "
                                  "--dvd");
     return o;
+}
+
+bool TStartOptions::Headless() const {
+    return ScreenshotsDir.isEmpty() &&
+           (QuitWhenDone || !DvdFolder.isEmpty() || !DownloadList.isEmpty());
+}
+
+QString TStartOptions::ListFileArgument(const QStringList &programArguments) {
+    if (programArguments.size() < 2)
+        return {};
+    const QFileInfo list(programArguments.at(1));
+    if (!list.isFile() || list.suffix().toLower() != QLatin1String("txt"))
+        return {};
+    return list.absoluteFilePath();
+}
+
+bool TStartOptions::RunAsapArgument(const QStringList &programArguments) {
+    return programArguments.size() > 2 &&
+           programArguments.at(2).toLower() == QLatin1String("runasap");
 }
 
 QString TStartOptions::HelpText(const QString &program) {

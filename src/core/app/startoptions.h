@@ -35,14 +35,26 @@ struct TStartOptions {
     bool Playlists = false;
     // The program name followed by the positional arguments.
     QStringList ProgramArguments;
+    // From the positional arguments: the existing ".txt" list file argument 1 names
+    // (absolute; empty if none) and whether argument 2 is "runasap".
+    QString ListFile;
+    bool RunAsap = false;
     // The program name followed by the options meant for Qt, each with its value.
     QStringList QtArguments;
     // Set when the command line cannot be used; the program prints it and ends.
     QString Error;
+
+    // A run without windows, on the terminal: --quit-when-done, --dvd or --download
+    // (not with --screenshots, which renders the windows).
+    bool Headless() const;
 
     // arguments as in argv (index 0 = program).
     static TStartOptions Parse(const QStringList &arguments);
     // argv as text (the local 8-bit encoding, as Qt reads it).
     static QStringList FromArgv(int argc, const char *const *argv);
     static QString HelpText(const QString &program);
+    // The positional arguments' meaning (program name first), also for the
+    // arguments a later start hands to the open window.
+    static QString ListFileArgument(const QStringList &programArguments);
+    static bool RunAsapArgument(const QStringList &programArguments);
 };

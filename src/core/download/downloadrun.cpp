@@ -15,6 +15,7 @@
 #include "media/mediaitemfactory.h"
 #include "media/probeparse.h"
 #include "media/timetext.h"
+#include "run/afterrun.h"
 #include "run/jobslot.h"
 #include "run/outputcheck.h"
 
@@ -443,44 +444,19 @@ void TDownloadRun::Complete() {
     AddToLog(TLogs::MainLogId, QString());
 
     FFailed.clear();
-    switch (FSettings.PostEncode) {
-    case PeClose:
+    const TAfterRunAction action = AfterRunActionFromIndex(FSettings.PostEncode);
+    const TAfterRunTarget target{FSettings.OutputFolder, FSettings.UseSourceFolder};
+    if (!AfterRunReports(action)) {
+        // The program or the session goes away: the outputs are checked quietly.
         emit saveStateRequested();
         CheckOutputFiles(FFilesToCheck, FFailed, false);
         emit completed(FFailed.isEmpty());
-        emit closeApplicationRequested();
+        RunAfterRunAction(action, target, [this] { emit closeApplicationRequested(); });
         return;
-    case PeShutdown:
-    case PeLogOff:
-    case PeRestart:
-        emit saveStateRequested();
-        CheckOutputFiles(FFilesToCheck, FFailed, false);
-        emit completed(FFailed.isEmpty());
-        Services::desktop().requestSystemExit(
-            FSettings.PostEncode == PeShutdown ? TSystemExit::Shutdown
-            : FSettings.PostEncode == PeLogOff ? TSystemExit::LogOff
-                                               : TSystemExit::Restart);
-        return;
-    case PeOpenFolder: {
-        OutputReport();
-        if (!FSettings.UseSourceFolder) {
-            const QString out = FSettings.OutputFolder;
-            if (QFileInfo(out).isDir())
-                Services::desktop().openUrl(out);
-            else
-                Services::ui().showMessage(
-                    QStringLiteral("Error"),
-                    QStringLiteral("Cannot open output folder because it does not exist!"),
-                    TMsgKind::Error);
-        }
-        emit saveStateRequested();
-        break;
     }
-    default:
-        OutputReport();
-        emit saveStateRequested();
-        break;
-    }
+    OutputReport();
+    RunAfterRunAction(action, target, {});
+    emit saveStateRequested();
     emit completed(FFailed.isEmpty());
 }
 

@@ -36,7 +36,7 @@ struct TDownloadRunSettings {
     bool DoubleDownload = true;
     bool PlaySound = true;
     bool Convert = false; // "Convert downloaded videos"
-    int PostEncode = 0;   // 0 Nothing, 1 Close, 2 Open Output Folder, 3-5 system exits
+    int PostEncode = 0;   // a TAfterRunAction index
     // The conversion of downloaded files: the converter's options and environment.
     ConversionOptions Options;
     TEncodeEnvironment Environment;
@@ -57,7 +57,6 @@ class TDownloadRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int SlotCount = 8;
-    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
 
     explicit TDownloadRun(TDownloadList &list, QObject *parent = nullptr);
     ~TDownloadRun() override;

@@ -2,6 +2,7 @@
 
 #include "dvd/dvdreader.h"
 #include "dvd/dvdrun.h"
+#include "run/afterrun.h"
 
 #include <QFileInfo>
 
@@ -141,7 +142,7 @@ void THeadlessDVD::ReadEnded(bool ok) {
         return;
     }
     FRun.ClearJobs();
-    FRun.SetPostEncodeIndex(TDVDRun::PeNothing);
+    FRun.SetPostEncodeIndex(int(TAfterRunAction::Nothing));
     // Without a user the two-pass VP8 question takes its first answer, Yes.
     if (!FRun.AddJob(FOptions, choices, &message, TAnswer::Yes)) {
         Print(message);

@@ -1,5 +1,6 @@
 #include "dvdrun.h"
 
+#include "run/afterrun.h"
 #include "run/overallprogress.h"
 
 #include "app/desktop.h"
@@ -262,39 +263,19 @@ void TDVDRun::Complete() {
     AddToLog(0, QStringLiteral("Ripping took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
     AddToLog(0, QString());
 
-    switch (FPostEncode) {
-    case PeClose:
+    const TAfterRunAction action = AfterRunActionFromIndex(FPostEncode);
+    const TAfterRunTarget target{FSettings.OutputFolder, FSettings.UseSourceFolder};
+    if (!AfterRunReports(action)) {
+        // The program or the session goes away: the outputs are checked quietly.
         emit saveChoicesRequested();
         CheckOutputFiles(FFilesToCheck, FFailed);
         emit completed(FFailed.isEmpty() && !FJobFailed.contains(true));
-        emit closeRequested();
+        RunAfterRunAction(action, target, [this] { emit closeRequested(); });
         return;
-    case PeShutdown:
-    case PeLogOff:
-    case PeRestart: {
-        emit saveChoicesRequested();
-        CheckOutputFiles(FFilesToCheck, FFailed);
-        emit completed(FFailed.isEmpty() && !FJobFailed.contains(true));
-        const TSystemExit action = FPostEncode == PeShutdown ? TSystemExit::Shutdown
-                                   : FPostEncode == PeLogOff ? TSystemExit::LogOff
-                                                             : TSystemExit::Restart;
-        Services::desktop().requestSystemExit(action);
-        return;
-    }
-    default:
-        break;
     }
     OutputReport();
     emit saveChoicesRequested();
-    if (FPostEncode == PeOpenFolder && !FSettings.UseSourceFolder) {
-        if (QFileInfo(FSettings.OutputFolder).isDir())
-            Services::desktop().openUrl(FSettings.OutputFolder);
-        else
-            Services::ui().showMessage(
-                QStringLiteral("Error"),
-                QStringLiteral("Cannot open output folder because it does not exist!"),
-                TMsgKind::Error);
-    }
+    RunAfterRunAction(action, target, {});
     emit completed(FFailed.isEmpty() && !FJobFailed.contains(true));
 }
 

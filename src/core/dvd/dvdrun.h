@@ -36,7 +36,6 @@ public:
         QString Progress;
         TRowState State = rsWaiting;
     };
-    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
 
     explicit TDVDRun(QObject *parent = nullptr);
     ~TDVDRun() override;

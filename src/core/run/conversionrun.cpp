@@ -2,6 +2,7 @@
 
 #include "overallprogress.h"
 
+#include "afterrun.h"
 #include "encoderrows.h"
 #include "jobslot.h"
 #include "outputcheck.h"
@@ -518,47 +519,20 @@ void TConversionRun::Complete() {
     AddToLog(0, QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
     AddToLog(0, QString());
 
-    bool allFound = true;
-    switch (FPostEncode) {
-    case PeClose:
+    const TAfterRunAction action = AfterRunActionFromIndex(FPostEncode);
+    const TAfterRunTarget target{FHost.OutputFolder(), FHost.UseSourceFolder()};
+    if (!AfterRunReports(action)) {
+        // The program or the session goes away: the outputs are checked quietly.
         FHost.SaveChoices();
         CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
-        allFound = CountFailures() == 0;
-        emit completed(allFound);
-        FHost.CloseApplication();
+        emit completed(CountFailures() == 0);
+        RunAfterRunAction(action, target, [this] { FHost.CloseApplication(); });
         return;
-    case PeOpenFolder: {
-        FHost.SaveChoices();
-        OutputReport();
-        allFound = FFailedItems == 0;
-        if (!FHost.UseSourceFolder()) {
-            const QString dir = FHost.OutputFolder();
-            if (QFileInfo(dir).isDir())
-                Services::desktop().openUrl(dir);
-            else
-                Services::ui().showMessage(
-                    QStringLiteral("Error"),
-                    QStringLiteral("Cannot open output folder because it does not exist!"),
-                    TMsgKind::Error);
-        }
-        break;
     }
-    case PeShutdown:
-    case PeLogOff:
-    case PeRestart:
-        FHost.SaveChoices();
-        CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
-        allFound = CountFailures() == 0;
-        emit completed(allFound);
-        RequestSystemExit(FPostEncode);
-        return;
-    default:
-        OutputReport();
-        allFound = FFailedItems == 0;
-        FHost.SaveChoices();
-        break;
-    }
-    emit completed(allFound);
+    OutputReport();
+    FHost.SaveChoices();
+    RunAfterRunAction(action, target, {});
+    emit completed(FFailedItems == 0);
 }
 
 void TConversionRun::OutputReport() {
@@ -606,23 +580,6 @@ void TConversionRun::CopySourceDates() {
                                     QStringLiteral(": ") + file.errorString());
             }
         }
-    }
-}
-
-void TConversionRun::RequestSystemExit(int postEncode) {
-    // The labels decide: "Log Off" logs off and "Restart" restarts.
-    switch (postEncode) {
-    case PeShutdown:
-        Services::desktop().requestSystemExit(TSystemExit::Shutdown);
-        break;
-    case PeLogOff:
-        Services::desktop().requestSystemExit(TSystemExit::LogOff);
-        break;
-    case PeRestart:
-        Services::desktop().requestSystemExit(TSystemExit::Restart);
-        break;
-    default:
-        break;
     }
 }
 

@@ -36,7 +36,6 @@ class TConversionRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int SlotCount = 16;
-    enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
 
     // The slots and the progress list are the application's; the run uses them.
     TConversionRun(TConversionHost &host, const std::array<TJobSlot *, SlotCount> &encoders,
@@ -82,7 +81,7 @@ public:
     // files of other items that are missing or empty.
     int FailedCount() const { return FFailedItems; }
 
-    // PostEncodeList's choice for this run.
+    // PostEncodeList's choice for this run (a TAfterRunAction index).
     int PostEncodeIndex() const { return FPostEncode; }
     void SetPostEncodeIndex(int index) { FPostEncode = index; }
 
@@ -127,7 +126,6 @@ private:
     void OutputReport();
     void CopySourceDates();
     void WriteScript();
-    void RequestSystemExit(int postEncode);
     void StealWork(TJobSlot *thief);
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);

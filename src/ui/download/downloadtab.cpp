@@ -15,6 +15,7 @@
 #include "run/jobslot.h"
 #include "run/overallprogress.h"
 #include "settings/settings.h"
+#include "workbench/workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -95,41 +95,15 @@ TDownloadTab::~TDownloadTab() {
 }
 
 TDownloadTools TDownloadTab::Tools() const {
-    TDownloadTools tools;
-    tools.YoutubeDlPath = FFrame.Tools().Youtubedl;
-    tools.FFmpegPath = FFrame.Tools().FFmpeg;
-    tools.RenamePath = FFrame.Tools().Rename;
-    tools.Mp4BoxPath = FFrame.Tools().Mp4Box;
-    tools.TempFolder = FFrame.Folders().Temp;
-    return tools;
+    return TWorkbench::DownloadTools(FFrame);
 }
 
 TDownloadRunSettings TDownloadTab::RunSettings() const {
-    const TSettings &s = TSettings::Instance();
-    TDownloadRunSettings r;
-    r.Title = FFrame.Title();
-    r.OutputFolder = FConverter.Options().OutputFolder;
-    r.UseSourceFolder = FConverter.Options().UseSourceFolder;
-    r.LogFolder = FFrame.Folders().Log;
-    r.InstallDir = TToolPaths::InstallDir();
-    r.Tools = Tools();
+    TDownloadRunSettings r = TWorkbench::DownloadRunSettings(FFrame, FConverter);
+    // The tab's own choices.
     r.Pass = TUserPass{UserEdit->text(), PassEdit->text()};
-    r.DownloadCount = s.downloadcount;
-    r.DashVideo = s.DashVideo;
-    r.DoubleDownload = s.doubledownload;
-    r.PlaySound = s.playsound;
     r.Convert = ConvertDownloadedBtn->isChecked();
     r.PostEncode = PostEncodeList2->currentIndex();
-    r.Options = FConverter.Options();
-    r.Environment.AppDataFolder = FFrame.Folders().AppData;
-    r.Environment.TempFolder = FFrame.Folders().Temp;
-    r.Environment.FFmpegPath = FFrame.Tools().FFmpeg;
-    r.Environment.MencoderPath = FFrame.Tools().Mencoder;
-    r.Environment.Mp4BoxPath = FFrame.Tools().Mp4Box;
-    r.Environment.DVDRenamePath = FFrame.Tools().DVDRename;
-    r.Environment.ProcessorCount = QThread::idealThreadCount();
-    r.AudioLanguages = s.defaud;
-    r.SubtitleLanguages = s.defsub;
     return r;
 }
 
@@ -247,13 +221,8 @@ void TDownloadTab::CreateControls() {
 }
 
 void TDownloadTab::PrepareList() {
-    const TSettings &s = TSettings::Instance();
     FList->SetTools(Tools());
-    TDownloadListSettings ls;
-    ls.PreferredFormat = s.downloadformat;
-    ls.NoImg = s.noimg;
-    ls.WatchHost = s.watchhost;
-    FList->SetSettings(ls);
+    FList->SetSettings(TWorkbench::DownloadListSettings());
 }
 
 void TDownloadTab::AddLinkMenuClick() {

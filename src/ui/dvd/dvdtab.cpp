@@ -546,36 +546,13 @@ void TDVDTab::EnableDVDControls() {
 
 // ------------------------------------------------------------------- wiring
 
-TDVDTab *TDVDTab::Install(TMainForm &Form) {
+TDVDTab *TDVDTab::Install(TMainForm &Form, TDVDRun &Run, TDVDReader &Reader) {
+    // The run and the reader come from the workbench with their environment.
     TAppFrame &frame = Form.Frame();
     TConverter &converter = Form.Converter();
-    auto *run = new TDVDRun(&Form);
-    auto *reader = new TDVDReader(frame.Tools().MPlayer, &Form);
-    TDVDEnvironment env;
-    env.MPlayerPath = frame.Tools().MPlayer;
-    env.MencoderPath =
-        frame.Tools().MEncoder64.isEmpty() ? frame.Tools().Mencoder : frame.Tools().MEncoder64;
-    env.FFmpegPath = frame.Tools().FFmpeg;
-    env.Mp4BoxPath = frame.Tools().Mp4Box;
-    env.DVDRenamePath = frame.Tools().DVDRename;
-    env.AppDataFolder = frame.Folders().AppData;
-    env.TempFolder = frame.Folders().Temp;
-    env.ProcessorCount = QThread::idealThreadCount();
-    run->SetEnvironment(env);
+    TDVDRun *run = &Run;
     TAppFrame *framePtr = &frame;
-    TConverter *conv = &converter;
-    run->SetSettingsProvider([framePtr, conv] {
-        TDVDRunSettings s;
-        s.Title = framePtr->Title();
-        s.InstallDir = TToolPaths::InstallDir();
-        s.PlaySound = TSettings::Instance().playsound;
-        s.DeleteUnfinished = TSettings::Instance().Unfinished;
-        s.OutputFolder = conv->Options().OutputFolder;
-        s.UseSourceFolder = conv->Options().UseSourceFolder;
-        return s;
-    });
-
-    auto *tab = new TDVDTab(*run, *reader, converter.Options(), Form.MainTabs);
+    auto *tab = new TDVDTab(Run, Reader, converter.Options(), Form.MainTabs);
     const int index = Form.MainTabs->indexOf(Form.DVDTab);
     if (index >= 0) {
         const QString caption = Form.MainTabs->tabText(index);
@@ -613,11 +590,5 @@ TDVDTab *TDVDTab::Install(TMainForm &Form) {
     };
     QObject::connect(run, &TDVDRun::restoreFromTrayRequested, form, &TMainForm::RestoreFromTray);
     QObject::connect(run, &TDVDRun::closeRequested, form, &TMainForm::ExitClick);
-    QObject::connect(run, &TDVDRun::saveChoicesRequested, &frame,
-                     &TAppFrame::saveMainChoicesRequested);
-    QObject::connect(&frame, &TAppFrame::stopOtherProcessesRequested, run, [run, reader] {
-        run->StopRun();
-        reader->Cancel();
-    });
     return tab;
 }

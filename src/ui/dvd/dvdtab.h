@@ -34,9 +34,9 @@ public:
             QWidget *parent = nullptr);
     ~TDVDTab() override;
 
-    // Replaces the main window's DVD placeholder by the tab, with a reader and a run
-    // fed from the application's tool paths, folders and settings.
-    static TDVDTab *Install(TMainForm &Form);
+    // Replaces the main window's DVD placeholder by the tab over the workbench's
+    // reader and run (fed from the application's tool paths, folders and settings).
+    static TDVDTab *Install(TMainForm &Form, TDVDRun &Run, TDVDReader &Reader);
 
     // The choices on the "DVD" page as one record.
     TDVDChoices Choices() const;

@@ -12,6 +12,7 @@
 #include "filtersform.h"
 #include "media/fileinfoitem.h"
 #include "profileeditorform.h"
+#include "run/afterrun.h"
 #include "run/conversionrun.h"
 #include "run/converter.h"
 #include "settings/settings.h"
@@ -320,12 +321,7 @@ void TConversionPanel::SelectBtnClick() {
 }
 
 void TConversionPanel::OpenOutDirBtnClick() {
-    const QString folder = FConverter.Options().OutputFolder;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        Services::desktop().openUrl(folder);
-    else
-        Services::ui().showMessage("Error", "Cannot open output folder because it does not exist!",
-                                   TMsgKind::Error);
+    OpenOutputFolder(FConverter.Options().OutputFolder);
 }
 
 void TConversionPanel::ProfileListChange() {
