@@ -15,7 +15,6 @@
 #include "run/conversionrun.h"
 #include "run/converter.h"
 #include "settings/settings.h"
-#include "settingsform.h"
 #include "summarytree.h"
 
 #include <QCheckBox>
@@ -207,10 +206,6 @@ void TConversionPanel::CreateControls() {
     connect(NewProfileBtn, &QPushButton::clicked, this, &TConversionPanel::ShowProfileEditor);
     connect(VideoSettingsBtn, &QPushButton::clicked, this, &TConversionPanel::ShowCodecOptions);
     connect(StartBtn, &QPushButton::clicked, &FFrame, &TAppFrame::startConversionRequested);
-    connect(SettingsBtn, &QPushButton::clicked, this, [] {
-        if (TSettingsForm *form = TSettingsForm::Current())
-            form->ShowSettings();
-    });
     connect(EditSearch, &QLineEdit::textChanged, this,
             [this](const QString &t) { FController->SearchChanged(t); });
 }
