@@ -386,7 +386,7 @@ bool TMainForm::TrayAvailable() {
     return !g_trayDisabled && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TMainForm::setTrayDisabled(bool disabled) {
+void TMainForm::SetTrayDisabled(bool disabled) {
     g_trayDisabled = disabled;
 }
 

@@ -85,7 +85,7 @@ public:
     QAction *TrayExitAction = nullptr;
     static bool TrayAvailable();
     // Tests and headless runs can pretend there is no tray (before construction).
-    static void setTrayDisabled(bool disabled);
+    static void SetTrayDisabled(bool disabled);
     // Hides the window to the tray; without a tray the window is minimized.
     void SendToTray() override;
     void RestoreFromTray() override;

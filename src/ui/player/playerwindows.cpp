@@ -3,13 +3,13 @@
 #include "app/appframe.h"
 #include "app/uishell.h"
 #include "convertertab.h"
-#include "filtersform.h"
+#include "effectform.h"
 #include "player/player.h"
 #include "playercontext.h"
 #include "previewform.h"
+#include "rangeeditorform.h"
 #include "run/converter.h"
 #include "smallplayer.h"
-#include "trimform.h"
 
 #include <QAction>
 #include <QMenu>

@@ -113,7 +113,7 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
     FSettings.LoadFontList();
     FSettings.LoadSettingsFile(infoDatPath);
     for (const QString &note : FSettings.LoadNotes())
-        AddToLog(0, note);
+        AddToLog(TLogs::MainLogId, note);
 
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
