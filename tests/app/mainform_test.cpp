@@ -5,8 +5,8 @@
 #include "app/services.h"
 #include "conversionpanel.h"
 #include "convertertab.h"
+#include "effectform.h"
 #include "encode/optionlists.h"
-#include "filtersform.h"
 #include "logform.h"
 #include "mainform.h"
 #include "media/mediaadder.h"
@@ -66,13 +66,13 @@ struct InstallOverride {
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMainForm::setTrayDisabled(false);
+        TMainForm::SetTrayDisabled(false);
         core = std::make_unique<TTestApp>(kTitle);
         QDir().mkpath(core->frame.Folders().AppData);
     }
     void TearDown() override {
         QApplication::processEvents();
-        TMainForm::setTrayDisabled(false);
+        TMainForm::SetTrayDisabled(false);
     }
 
     ScopedUserFolders folders;
@@ -216,7 +216,7 @@ TEST_F(MainFormTest, TrayExitAsksAndOnlyYesClosesWithTheClosingSequence) {
 }
 
 TEST_F(MainFormTest, WithoutATraySendToTrayMinimizesAndNoticesStillReachTheUser) {
-    TMainForm::setTrayDisabled(true);
+    TMainForm::SetTrayDisabled(true);
     TMainForm form(core->frame, core->converter, brandingWithTabs());
     form.show();
     EXPECT_EQ(form.TrayIcon, nullptr);

@@ -126,7 +126,7 @@ TEST(SingleInstanceTest, ArgumentsNamingFilesBecomeAbsolute) {
 TEST(SingleWindowTest, SecondStartHandsItsFileToTheOpenWindow) {
     ScopedUserFolders folders;
     ScopedServices services;
-    TMainForm::setTrayDisabled(true);
+    TMainForm::SetTrayDisabled(true);
     // The probe tools of the built installation.
     TToolPaths::SetInstallDirOverride(testutil::installDir());
     TBranding branding;
@@ -177,6 +177,6 @@ TEST(SingleWindowTest, SecondStartHandsItsFileToTheOpenWindow) {
     QTest::qWait(500);
     EXPECT_EQ(list.count(), 1);
     form.close();
-    TMainForm::setTrayDisabled(false);
+    TMainForm::SetTrayDisabled(false);
     TToolPaths::SetInstallDirOverride(QString());
 }

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_site->ok());
         TToolPaths::SetInstallDirOverride(installDir());
-        TMainForm::setTrayDisabled(true);
+        TMainForm::SetTrayDisabled(true);
         core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
         core->frame.Startup();
         TBranding branding;
@@ -86,7 +86,7 @@ protected:
         form.reset();
         core.reset();
         TSettings::Instance().noimg = false;
-        TMainForm::setTrayDisabled(false);
+        TMainForm::SetTrayDisabled(false);
         TToolPaths::SetInstallDirOverride(QString());
     }
 

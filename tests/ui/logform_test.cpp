@@ -223,7 +223,7 @@ TEST_F(LogFormTest, GenerateLogsPacksAJpegOfTheMainWindow) {
 TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
-    TMainForm::setTrayDisabled(true);
+    TMainForm::SetTrayDisabled(true);
     {
         TTestApp core(QStringLiteral("VantriLogs"));
         QDir().mkpath(core.frame.Folders().AppData);
@@ -289,7 +289,7 @@ TEST(LogFormInProgram, HelpMenuShowsLogsAndGeneratesTheZipTwice) {
                         .startsWith("Encoder 16 log\nEncoder 16 command lines:\n"));
     }
     QApplication::processEvents();
-    TMainForm::setTrayDisabled(false);
+    TMainForm::SetTrayDisabled(false);
 }
 
 } // namespace

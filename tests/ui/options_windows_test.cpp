@@ -1,10 +1,10 @@
 // The conversion panel, Codec Options, Filters and Profile Editor windows
 // driven through their controls.
-#include "codecoptionsform.h"
+#include "advancedoptionsform.h"
 #include "conversionpanel.h"
+#include "effectform.h"
 #include "encode/optionscontroller.h"
-#include "filtersform.h"
-#include "profileeditorform.h"
+#include "profileform.h"
 #include "screenshots.h"
 #include "settings/inifile.h"
 #include "testapp.h"

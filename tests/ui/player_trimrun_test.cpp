@@ -7,7 +7,7 @@
 #include "player/player.h"
 #include "player/playercontext.h"
 #include "player/previewform.h"
-#include "player/trimform.h"
+#include "player/rangeeditorform.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

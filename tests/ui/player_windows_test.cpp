@@ -8,8 +8,8 @@
 #include "player/clickbar.h"
 #include "player/player.h"
 #include "player/previewform.h"
+#include "player/rangeeditorform.h"
 #include "player/smallplayer.h"
-#include "player/trimform.h"
 #include "player/videopanel.h"
 #include "settings/inifile.h"
 

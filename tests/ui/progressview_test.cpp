@@ -51,7 +51,7 @@ class ProgressViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TToolPaths::SetInstallDirOverride(installDir());
-        TMainForm::setTrayDisabled(true);
+        TMainForm::SetTrayDisabled(true);
         core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
         core->frame.Startup();
         TBranding branding;
@@ -76,7 +76,7 @@ protected:
         core->StopRunAndWait();
         form.reset();
         core.reset();
-        TMainForm::setTrayDisabled(false);
+        TMainForm::SetTrayDisabled(false);
         TToolPaths::SetInstallDirOverride(QString());
     }
 

@@ -280,7 +280,7 @@ TEST(SettingsForm, SmallButtons) {
 TEST(SettingsForm, WiredIntoTheMainWindow) {
     testutil::ScopedUserFolders folders;
     testutil::ScopedServices services;
-    TMainForm::setTrayDisabled(true);
+    TMainForm::SetTrayDisabled(true);
     {
         TTestApp core(QStringLiteral("VantriSettings"));
         TBranding branding;
@@ -311,7 +311,7 @@ TEST(SettingsForm, WiredIntoTheMainWindow) {
         EXPECT_EQ(TSettingsForm::Current(), nullptr);
         TSettings::Instance().SetTrim(false);
     }
-    TMainForm::setTrayDisabled(false);
+    TMainForm::SetTrayDisabled(false);
 }
 
 TEST(AboutForm, ShowsBrandingAndOpensHomepage) {

@@ -49,7 +49,7 @@ private:
 class ToolsWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMainForm::setTrayDisabled(true);
+        TMainForm::SetTrayDisabled(true);
         savedUpdate = TSettings::Instance().Update;
         TToolPaths::SetInstallDirOverride(installDir()); // the built tools
         core = std::make_unique<TTestApp>(QStringLiteral("Vantri"));
@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         TSettings::Instance().Update = savedUpdate;
         TToolPaths::SetInstallDirOverride(QString());
-        TMainForm::setTrayDisabled(false);
+        TMainForm::SetTrayDisabled(false);
     }
 
     ScopedUserFolders folders;

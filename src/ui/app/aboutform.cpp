@@ -2,9 +2,8 @@
 
 #include "app/appframe.h"
 #include "app/branding.h"
-#include "mainform.h"
+#include "uishell.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -83,11 +82,10 @@ TAboutForm::TAboutForm(const TBranding &branding, QWidget *parent) : QDialog(par
     setFixedSize(sizeHint());
 }
 
-std::unique_ptr<TAboutForm> TAboutForm::CreateFor(const TBranding &branding, TMainForm &form) {
+std::unique_ptr<TAboutForm> TAboutForm::CreateFor(const TBranding &branding, TUiShell &shell) {
     auto window = std::make_unique<TAboutForm>(branding);
     TAboutForm *about = window.get();
-    QObject::connect(form.AboutAction, &QAction::triggered, about, [about] { about->open(); });
-    form.AboutAction->setEnabled(true);
+    shell.ServeMenuItem(TUiShell::TMenuItem::About, about, [about] { about->open(); });
     return window;
 }
 

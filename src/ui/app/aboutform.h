@@ -7,7 +7,7 @@
 class QLabel;
 class QPushButton;
 class TBranding;
-class TMainForm;
+class TUiShell;
 
 // The About window: icon, title, version, the notice line with the current year,
 // the legal notice, "Visit Homepage" and "Close". Shown modally from Help, About.
@@ -17,7 +17,7 @@ public:
     explicit TAboutForm(const TBranding &branding, QWidget *parent = nullptr);
 
     // The program's About window, opened modally from Help, About.
-    static std::unique_ptr<TAboutForm> CreateFor(const TBranding &branding, TMainForm &form);
+    static std::unique_ptr<TAboutForm> CreateFor(const TBranding &branding, TUiShell &shell);
 
     // Takes the texts from the branding again.
     void ApplyBranding(const TBranding &branding);

@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "addform.h"
 #include "app/appframe.h"
 #include "app/branding.h"
 #include "app/desktop.h"
@@ -227,13 +228,165 @@ void TMainForm::OpenBrandingLink(const QString &link) {
                                TMsgKind::Error);
 }
 
-// ------------------------------------------------------------------------ tray
+// -------------------------------------------------------------------- the shell
+
+TDownloadList *TMainForm::DownloadList() {
+    auto *downloader = qobject_cast<TDownloadTab *>(DownloaderTab);
+    return downloader ? &downloader->List() : nullptr;
+}
+
+TDownloadRun *TMainForm::DownloadRun() {
+    auto *downloader = qobject_cast<TDownloadTab *>(DownloaderTab);
+    return downloader ? &downloader->Run() : nullptr;
+}
+
+void TMainForm::SetCaption(const QString &caption) {
+    setWindowTitle(caption);
+}
+
+void TMainForm::SetTrayToolTip(const QString &text) {
+    if (TrayIcon)
+        TrayIcon->setToolTip(text);
+}
+
+void TMainForm::SetTrayIconVisible(bool visible) {
+    if (TrayIcon)
+        TrayIcon->setVisible(visible);
+}
+
+void TMainForm::WhenFirstShown(QObject *context, std::function<void()> handler) {
+    connect(this, &TMainForm::firstShown, context, std::move(handler));
+}
+
+QAction *TMainForm::MenuAction(TMenuItem item) {
+    switch (item) {
+    case TMenuItem::Settings:
+        return SettingsAction;
+    case TMenuItem::Trim:
+        return TrimAction;
+    case TMenuItem::VideoToGif:
+        return VideoToGifAction;
+    case TMenuItem::Watermark:
+        return WatermarkAction;
+    case TMenuItem::Dub:
+        return DubAction;
+    case TMenuItem::Logs:
+        return LogsAction;
+    case TMenuItem::GenerateLogs:
+        return GenerateLogsAction;
+    case TMenuItem::About:
+        return AboutAction;
+    }
+    return nullptr;
+}
+
+void TMainForm::ServeMenuItem(TMenuItem item, QObject *context, std::function<void()> handler) {
+    QAction *action = MenuAction(item);
+    connect(action, &QAction::triggered, context, std::move(handler));
+    action->setEnabled(true);
+}
+
+void TMainForm::SetMenuItemEnabled(TMenuItem item, bool enabled) {
+    MenuAction(item)->setEnabled(enabled);
+}
+
+void TMainForm::AddToolsMenuAction(QAction *action) {
+    ToolsMenu->insertAction(ScriptFolderAction, action);
+}
+
+void TMainForm::ServeSettingsButtons(QObject *context,
+                                     std::function<void(bool downloaderPage)> handler) {
+    connect(ConversionPanel->SettingsBtn, &QPushButton::clicked, context,
+            [handler] { handler(false); });
+    if (auto *downloader = qobject_cast<TDownloadTab *>(DownloaderTab))
+        connect(downloader->DownloadSettingsBtn, &QPushButton::clicked, context,
+                [handler] { handler(true); });
+}
+
+void TMainForm::SetTabPage(TPage tab, QWidget *page) {
+    const int index = int(tab);
+    QWidget *old = MainTabs->widget(index);
+    if (!old) {
+        page->setParent(MainTabs);
+    } else {
+        const QString caption = MainTabs->tabText(index);
+        const bool visible = MainTabs->isTabVisible(index);
+        MainTabs->removeTab(index);
+        old->deleteLater();
+        MainTabs->insertTab(index, page, caption);
+        MainTabs->setTabVisible(index, visible);
+    }
+    switch (tab) {
+    case ConverterPage:
+        ConverterTab = qobject_cast<TConverterTab *>(page);
+        break;
+    case DownloaderPage:
+        DownloaderTab = page;
+        break;
+    case DVDPage:
+        DVDTab = page;
+        break;
+    }
+}
+
+void TMainForm::SetOtherTabsEnabled(TPage except, bool enabled) {
+    for (int i = 0; i < MainTabs->count(); ++i)
+        if (i != int(except))
+            MainTabs->setTabEnabled(i, enabled);
+}
+
+void TMainForm::AddRunView(QWidget *view) {
+    ViewStack->addWidget(view);
+}
+
+void TMainForm::ShowRunView(QWidget *view) {
+    ViewStack->setCurrentWidget(view);
+}
+
+void TMainForm::ShowMainView() {
+    ViewStack->setCurrentWidget(MainView);
+}
+
+void TMainForm::PlacePlayer(QWidget *player) {
+    if (PlayerPanel->layout())
+        PlayerPanel->layout()->addWidget(player);
+    else
+        player->setParent(PlayerPanel);
+}
+
+TAddForm *TMainForm::AddingWindow() {
+    return ConverterTab ? ConverterTab->AddForm : nullptr;
+}
+
+void TMainForm::SetConversionChoicesEnabled(bool enabled) {
+    ConversionPanel->setEnabled(enabled);
+}
+
+void TMainForm::RefreshConversionChoices() {
+    ConversionPanel->RefreshControls();
+}
+
+void TMainForm::ShowDvdFilters() {
+    ConversionPanel->ShowDvdFilters();
+}
+
+void TMainForm::ShowFiltersForMediaList() {
+    ConversionPanel->ShowFiltersForMediaList();
+}
+
+void TMainForm::OpenOutputFolder() {
+    ConversionPanel->OpenOutDirBtnClick();
+}
+
+TEffectForm *TMainForm::FiltersWindow() {
+    return ConversionPanel->FiltersForm();
+}
 
 bool TMainForm::TrayAvailable() {
     return !g_trayDisabled && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TMainForm::setTrayDisabled(bool disabled) {
+void TMainForm::SetTrayDisabled(bool disabled) {
     g_trayDisabled = disabled;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/userinterface.h"
+#include "uishell.h"
 
 #include <QMainWindow>
 
@@ -22,17 +23,17 @@ class TConverterTab;
 // routines behind it live in the application frame (TAppFrame) and the
 // converter (TConverter); the window wires them to its controls.
 //
-// Windows of other subsystems connect to the menu actions below; an action that
-// nothing handles yet stays disabled.
-class TMainForm : public QMainWindow {
+// Windows of other features reach it only through TUiShell; a menu item that
+// nothing serves yet stays disabled. The widgets below are public for tests.
+class TMainForm : public QMainWindow, public TUiShell {
     Q_OBJECT
 public:
     TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &branding,
               QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    TAppFrame &Frame() { return FFrame; }
-    TConverter &Converter() { return FConverter; }
+    TAppFrame &Frame() override { return FFrame; }
+    TConverter &Converter() override { return FConverter; }
 
     // Tab captions and visibility, window caption, help links.
     void ApplyBranding(const TBranding &branding);
@@ -53,7 +54,6 @@ public:
     // window (as Help, Logs does).
     QPushButton *HomepageBtn = nullptr;
     QPushButton *LogsBtn = nullptr;
-    enum { ConverterPage = 0, DownloaderPage = 1, DVDPage = 2 };
 
     // ------------------------------------------------------------------- menus
     QMenu *FileMenu = nullptr;
@@ -76,8 +76,7 @@ public:
     QAction *LogsAction = nullptr;
     QAction *GenerateLogsAction = nullptr;
     QAction *AboutAction = nullptr;
-    // Enables or disables every top-level item of the main menu.
-    void SetMainMenuEnabled(bool enabled);
+    void SetMainMenuEnabled(bool enabled) override;
 
     // -------------------------------------------------------------------- tray
     // The tray icon is null on a desktop without a system tray.
@@ -86,18 +85,47 @@ public:
     QAction *TrayExitAction = nullptr;
     static bool TrayAvailable();
     // Tests and headless runs can pretend there is no tray (before construction).
-    static void setTrayDisabled(bool disabled);
+    static void SetTrayDisabled(bool disabled);
     // Hides the window to the tray; without a tray the window is minimized.
-    void SendToTray();
-    void RestoreFromTray();
+    void SendToTray() override;
+    void RestoreFromTray() override;
     // A balloon from the tray icon; false when there is no tray to show it.
     bool ShowTrayNotice(const QString &title, const QString &text, TMsgKind kind);
     void TrayExitClick();
 
     // File, Exit: stops the event loop without the closing sequence.
-    void ExitClick();
+    void ExitClick() override;
     // Window message 1025: opens goup from the installation folder when present.
     void GoUpMessage();
+
+    // ------------------------------------------------------------------- TUiShell
+    TDownloadList *DownloadList() override;
+    TDownloadRun *DownloadRun() override;
+    QWidget *Window() override { return this; }
+    void SetCaption(const QString &caption) override;
+    void SetTrayToolTip(const QString &text) override;
+    void SetTrayIconVisible(bool visible) override;
+    void WhenFirstShown(QObject *context, std::function<void()> handler) override;
+    void ServeMenuItem(TMenuItem item, QObject *context, std::function<void()> handler) override;
+    void SetMenuItemEnabled(TMenuItem item, bool enabled) override;
+    QAction *MenuAction(TMenuItem item) override;
+    void AddToolsMenuAction(QAction *action) override;
+    void ServeSettingsButtons(QObject *context,
+                              std::function<void(bool downloaderPage)> handler) override;
+    void SetTabPage(TPage tab, QWidget *page) override;
+    void SetOtherTabsEnabled(TPage except, bool enabled) override;
+    void AddRunView(QWidget *view) override;
+    void ShowRunView(QWidget *view) override;
+    void ShowMainView() override;
+    void PlacePlayer(QWidget *player) override;
+    TConverterTab *FileListTab() override { return ConverterTab; }
+    TAddForm *AddingWindow() override;
+    void SetConversionChoicesEnabled(bool enabled) override;
+    void RefreshConversionChoices() override;
+    void ShowDvdFilters() override;
+    void ShowFiltersForMediaList() override;
+    void OpenOutputFolder() override;
+    TEffectForm *FiltersWindow() override;
 
 signals:
     void mainTabChanged(int index);

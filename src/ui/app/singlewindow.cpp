@@ -3,9 +3,10 @@
 #include "app/appframe.h"
 #include "app/folders.h"
 #include "app/startoptions.h"
-#include "mainform.h"
+#include "uishell.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,15 +51,16 @@ bool TSingleWindow::HandOverToOpenWindow(const QString &title, const TStartOptio
     return false;
 }
 
-TSingleWindow::TSingleWindow(const QString &title, TMainForm &form, TAppFrame &frame)
-    : QObject(&form), FInstance(TSingleInstance::ServerName(TFolders::ForTitle(title).AppData)) {
-    connect(&FInstance, &TSingleInstance::argumentsReceived, &form,
-            [&form, &frame](const QStringList &arguments) {
+TSingleWindow::TSingleWindow(const QString &title, TUiShell &shell, TAppFrame &frame)
+    : QObject(shell.Window()),
+      FInstance(TSingleInstance::ServerName(TFolders::ForTitle(title).AppData)) {
+    connect(&FInstance, &TSingleInstance::argumentsReceived, shell.Window(),
+            [&shell, &frame](const QStringList &arguments) {
                 frame.HandleCommandLine(arguments);
-                form.RestoreFromTray();
+                shell.RestoreFromTray();
             });
     // Files handed over before the first showing would come before the saved choices.
-    connect(&form, &TMainForm::firstShown, this, [this, title] {
+    shell.WhenFirstShown(this, [this, title] {
         if (!FInstance.Listen())
             std::fprintf(stderr, "%s cannot take files from later starts (socket %s).\n",
                          qPrintable(title), qPrintable(FInstance.serverName()));

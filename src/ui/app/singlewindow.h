@@ -6,7 +6,7 @@
 #include <QString>
 
 class TAppFrame;
-class TMainForm;
+class TUiShell;
 struct TStartOptions;
 
 // One main window per user: a start that would open the window hands its command line
@@ -30,7 +30,7 @@ public:
 
     // Once the main window has been shown it takes later starts' command lines, until
     // its closing sequence begins.
-    TSingleWindow(const QString &title, TMainForm &form, TAppFrame &frame);
+    TSingleWindow(const QString &title, TUiShell &shell, TAppFrame &frame);
 
     TSingleInstance &Instance() { return FInstance; }
 

@@ -7,10 +7,10 @@
 #include "app/appframe.h"
 #include "app/services.h"
 #include "app/toolpaths.h"
+#include "app/uishell.h"
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
 #include "download/downloadparse.h"
-#include "mainform.h"
 #include "run/converter.h"
 #include "run/jobslot.h"
 #include "run/overallprogress.h"
@@ -28,13 +28,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <utility>
 
-TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &form,
+TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &shell,
                            QWidget *parent)
-    : QWidget(parent), FFrame(frame), FConverter(converter), FForm(form) {
+    : QWidget(parent), FFrame(frame), FConverter(converter), FShell(shell) {
     setObjectName(QStringLiteral("DownloaderTab"));
     FList = new TDownloadList(this);
     FRun = new TDownloadRun(*FList, this);
@@ -75,14 +76,15 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &f
     });
     connect(FRun, &TDownloadRun::runStarted, this, [this] { LockDownloadControls(true); });
     connect(FRun, &TDownloadRun::runEnded, this, [this] { LockDownloadControls(false); });
-    connect(FRun, &TDownloadRun::restoreFromTrayRequested, &FForm, &TMainForm::RestoreFromTray);
+    connect(FRun, &TDownloadRun::restoreFromTrayRequested, this,
+            [this] { FShell.RestoreFromTray(); });
     connect(FRun, &TDownloadRun::saveStateRequested, &FFrame,
             [this] { emit FFrame.saveMainChoicesRequested(); });
-    connect(FRun, &TDownloadRun::closeApplicationRequested, &FForm, &QWidget::close,
+    connect(FRun, &TDownloadRun::closeApplicationRequested, FShell.Window(), &QWidget::close,
             Qt::QueuedConnection);
     // The saved choice arrives with the first showing.
-    connect(&FForm, &TMainForm::firstShown, this,
-            [this] { ConvertDownloadedBtn->setChecked(FConverter.Choices().ConvertDownloaded); });
+    FShell.WhenFirstShown(
+        this, [this] { ConvertDownloadedBtn->setChecked(FConverter.Choices().ConvertDownloaded); });
     // Closing the program stops the adding and every download slot.
     connect(&FFrame, &TAppFrame::stopOtherProcessesRequested, this, [this] {
         FList->Abort();
@@ -297,7 +299,7 @@ void TDownloadTab::RowsCleared() {
 }
 
 void TDownloadTab::AddingBusy(bool busy) {
-    FForm.SetMainMenuEnabled(!busy);
+    FShell.SetMainMenuEnabled(!busy);
     VideoAddingForm->SetBusy(busy);
     if (busy) {
         VideoAddingForm->SetInfo(QStringLiteral("Please wait..."));
@@ -328,9 +330,8 @@ void TDownloadTab::UpdateOverall() {
     const int perMille = OverallPerMille();
     TotalBar->setValue(perMille);
     const QString caption = OverallProgress::Caption(perMille / 10, FFrame.Title());
-    FForm.setWindowTitle(caption);
-    if (FForm.TrayIcon)
-        FForm.TrayIcon->setToolTip(QString::number(perMille / 10) + QLatin1Char('%'));
+    FShell.SetCaption(caption);
+    FShell.SetTrayToolTip(QString::number(perMille / 10) + QLatin1Char('%'));
 }
 
 void TDownloadTab::ShowRefusedLinks() {
@@ -372,15 +373,14 @@ void TDownloadTab::LockDownloadControls(bool locked) {
             row->Enable();
     }
     StopDownloadBtn->setEnabled(locked);
-    FForm.SetMainMenuEnabled(!locked);
+    FShell.SetMainMenuEnabled(!locked);
     if (!locked) {
         // Nothing of the run stays on screen: the rows, the total and the caption.
         for (TDownloadUIItem *row : FRows)
             row->ResetProgressLabel();
         ResetTotal();
-        FForm.setWindowTitle(FFrame.Title());
-        if (FForm.TrayIcon)
-            FForm.TrayIcon->setToolTip(FFrame.Title());
+        FShell.SetCaption(FFrame.Title());
+        FShell.SetTrayToolTip(FFrame.Title());
     }
     emit lockChanged(locked);
 }

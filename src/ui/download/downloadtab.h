@@ -19,7 +19,7 @@ class TConverter;
 class TBatchAddForm;
 class TDownloadList;
 class TDownloadUIItem;
-class TMainForm;
+class TUiShell;
 class TVideoAddingForm;
 
 // The "Video Downloader" tab: adding links (one, a playlist, or many of either),
@@ -28,7 +28,7 @@ class TVideoAddingForm;
 class TDownloadTab : public QWidget {
     Q_OBJECT
 public:
-    TDownloadTab(TAppFrame &frame, TConverter &converter, TMainForm &form,
+    TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &shell,
                  QWidget *parent = nullptr);
     ~TDownloadTab() override;
 
@@ -91,7 +91,7 @@ private:
 
     TAppFrame &FFrame;
     TConverter &FConverter;
-    TMainForm &FForm;
+    TUiShell &FShell;
     TDownloadList *FList = nullptr;
     TDownloadRun *FRun = nullptr;
     QWidget *FRowsHost = nullptr;

@@ -4,10 +4,9 @@
 
 #include "app/appframe.h"
 #include "app/services.h"
+#include "app/uishell.h"
 #include "app/userinterface.h"
-#include "conversionpanel.h"
 #include "dvd/dvdreader.h"
-#include "mainform.h"
 #include "run/converter.h"
 #include "settings/settings.h"
 
@@ -25,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -546,49 +544,31 @@ void TDVDTab::EnableDVDControls() {
 
 // ------------------------------------------------------------------- wiring
 
-TDVDTab *TDVDTab::Install(TMainForm &Form, TDVDRun &Run, TDVDReader &Reader) {
+TDVDTab *TDVDTab::Install(TUiShell &shell, TDVDRun &Run, TDVDReader &Reader) {
     // The run and the reader come from the workbench with their environment.
-    TAppFrame &frame = Form.Frame();
-    TConverter &converter = Form.Converter();
+    TAppFrame &frame = shell.Frame();
+    TConverter &converter = shell.Converter();
     TDVDRun *run = &Run;
     TAppFrame *framePtr = &frame;
-    auto *tab = new TDVDTab(Run, Reader, converter.Options(), Form.MainTabs);
-    const int index = Form.MainTabs->indexOf(Form.DVDTab);
-    if (index >= 0) {
-        const QString caption = Form.MainTabs->tabText(index);
-        const bool visible = Form.MainTabs->isTabVisible(index);
-        Form.MainTabs->removeTab(index);
-        Form.DVDTab->deleteLater();
-        Form.MainTabs->insertTab(index, tab, caption);
-        Form.MainTabs->setTabVisible(index, visible);
-    }
-    Form.DVDTab = tab;
-    TMainForm *form = &Form;
-    tab->OnOtherControlsEnabled = [form, index](bool on) {
-        for (int i = 0; i < form->MainTabs->count(); ++i)
-            if (i != index)
-                form->MainTabs->setTabEnabled(i, on);
-        if (form->ConversionPanel)
-            form->ConversionPanel->setEnabled(on);
-        form->SetMainMenuEnabled(on);
+    auto *tab = new TDVDTab(Run, Reader, converter.Options(), shell.Window());
+    shell.SetTabPage(TUiShell::DVDPage, tab);
+    TUiShell *window = &shell;
+    tab->OnOtherControlsEnabled = [window](bool on) {
+        window->SetOtherTabsEnabled(TUiShell::DVDPage, on);
+        window->SetConversionChoicesEnabled(on);
+        window->SetMainMenuEnabled(on);
     };
     // The caption and the tray text follow the total; -1 puts the title back.
-    tab->OnOverallProgress = [form, framePtr](int percent) {
+    tab->OnOverallProgress = [window, framePtr](int percent) {
         const QString title = framePtr->Title();
-        form->setWindowTitle(percent < 0 ? title : OverallProgress::Caption(percent, title));
-        if (form->TrayIcon)
-            form->TrayIcon->setToolTip(percent < 0 ? title
-                                                   : QString::number(percent) + QLatin1Char('%'));
+        window->SetCaption(percent < 0 ? title : OverallProgress::Caption(percent, title));
+        window->SetTrayToolTip(percent < 0 ? title : QString::number(percent) + QLatin1Char('%'));
     };
-    tab->OnFiltersRequested = [form] {
-        if (form->ConversionPanel)
-            form->ConversionPanel->ShowDvdFilters();
-    };
-    tab->OnOptionsChanged = [form] {
-        if (form->ConversionPanel)
-            form->ConversionPanel->RefreshControls();
-    };
-    QObject::connect(run, &TDVDRun::restoreFromTrayRequested, form, &TMainForm::RestoreFromTray);
-    QObject::connect(run, &TDVDRun::closeRequested, form, &TMainForm::ExitClick);
+    tab->OnFiltersRequested = [window] { window->ShowDvdFilters(); };
+    tab->OnOptionsChanged = [window] { window->RefreshConversionChoices(); };
+    QObject::connect(run, &TDVDRun::restoreFromTrayRequested, shell.Window(),
+                     [window] { window->RestoreFromTray(); });
+    QObject::connect(run, &TDVDRun::closeRequested, shell.Window(),
+                     [window] { window->ExitClick(); });
     return tab;
 }

@@ -20,7 +20,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class TDVDReader;
-class TMainForm;
+class TUiShell;
 
 // The "DVD Ripper" tab: the folder reader and the title, stream and chapter
 // choosers (page "DVD"), the job list (page "DVD Jobs"), the two progress bars, the
@@ -36,7 +36,7 @@ public:
 
     // Replaces the main window's DVD placeholder by the tab over the workbench's
     // reader and run (fed from the application's tool paths, folders and settings).
-    static TDVDTab *Install(TMainForm &Form, TDVDRun &Run, TDVDReader &Reader);
+    static TDVDTab *Install(TUiShell &shell, TDVDRun &Run, TDVDReader &Reader);
 
     // The choices on the "DVD" page as one record.
     TDVDChoices Choices() const;

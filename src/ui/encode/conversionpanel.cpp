@@ -2,21 +2,20 @@
 
 #include "formcontrols.h"
 
+#include "advancedoptionsform.h"
 #include "app/appframe.h"
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
-#include "codecoptionsform.h"
+#include "effectform.h"
 #include "encode/optioncoupling.h"
 #include "encode/optionscontroller.h"
-#include "filtersform.h"
 #include "media/fileinfoitem.h"
-#include "profileeditorform.h"
+#include "profileform.h"
 #include "run/afterrun.h"
 #include "run/conversionrun.h"
 #include "run/converter.h"
 #include "settings/settings.h"
-#include "settingsform.h"
 #include "summarytree.h"
 
 #include <QCheckBox>
@@ -208,10 +207,6 @@ void TConversionPanel::CreateControls() {
     connect(NewProfileBtn, &QPushButton::clicked, this, &TConversionPanel::ShowProfileEditor);
     connect(VideoSettingsBtn, &QPushButton::clicked, this, &TConversionPanel::ShowCodecOptions);
     connect(StartBtn, &QPushButton::clicked, &FFrame, &TAppFrame::startConversionRequested);
-    connect(SettingsBtn, &QPushButton::clicked, this, [] {
-        if (TSettingsForm *form = TSettingsForm::Current())
-            form->ShowSettings();
-    });
     connect(EditSearch, &QLineEdit::textChanged, this,
             [this](const QString &t) { FController->SearchChanged(t); });
 }

@@ -77,7 +77,7 @@ public:
     QPushButton *NewProfileBtn = nullptr;
     QPushButton *VideoSettingsBtn = nullptr;
     QPushButton *SubOptionsBtn = nullptr;
-    QPushButton *SettingsBtn = nullptr;
+    QPushButton *SettingsBtn = nullptr; // the Settings window serves it (TUiShell)
     QPushButton *StartBtn = nullptr;
     QTreeWidget *MainSummaryList = nullptr;
 

@@ -3,14 +3,13 @@
 #include "app/appframe.h"
 #include "app/diagnosticreport.h"
 #include "app/services.h"
+#include "app/uishell.h"
 #include "app/userinterface.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
-#include "download/downloadtab.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
-#include "mainform.h"
 #include "run/converter.h"
 #include "run/slotlogsource.h"
 
@@ -62,9 +61,9 @@ TLogForm::TLogForm(TLogs &logs, QWidget *parent) : QDialog(parent), FLogs(logs) 
 
 TLogForm::~TLogForm() = default;
 
-std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
-    TAppFrame &frame = form.Frame();
-    TConverter &converter = form.Converter();
+std::unique_ptr<TLogForm> TLogForm::CreateFor(TUiShell &shell) {
+    TAppFrame &frame = shell.Frame();
+    TConverter &converter = shell.Converter();
     auto window = std::make_unique<TLogForm>(Services::logs());
     TSources sources;
     sources.Title = frame.Title();
@@ -80,23 +79,22 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
     TLogForm *logForm = window.get();
     // The downloader page: the slots' console lines when shown, the command lines
     // live while a run makes them.
-    if (auto *downloader = qobject_cast<TDownloadTab *>(form.DownloaderTab)) {
-        TDownloadRun *run = &downloader->Run();
+    TDownloadList *downloads = shell.DownloadList();
+    if (TDownloadRun *run = shell.DownloadRun(); run && downloads) {
         sources.DownloadSlotLines = [run] { return run->SlotLines(); };
         QObject::connect(run, &TDownloadRun::commandLinesChanged, logForm,
                          &TLogForm::DownloadCommandLinesChanged);
-        downloader->List().SetDownloadLogSource(
+        downloads->SetDownloadLogSource(
             [page = QPointer<TLogForm>(logForm)] { return page && page->DownloadPageHasLines(); });
     }
     window->SetSources(sources);
-    QObject::connect(form.LogsAction, &QAction::triggered, logForm, &TLogForm::ShowLogs);
-    QObject::connect(form.GenerateLogsAction, &QAction::triggered, logForm,
-                     [logForm, &form] { logForm->MakeDiagnosticBundle(&form); });
+    shell.ServeMenuItem(TUiShell::TMenuItem::Logs, logForm, [logForm] { logForm->ShowLogs(); });
+    QWidget *mainWindow = shell.Window();
+    shell.ServeMenuItem(TUiShell::TMenuItem::GenerateLogs, logForm,
+                        [logForm, mainWindow] { logForm->MakeDiagnosticBundle(mainWindow); });
     QObject::connect(&frame, &TAppFrame::saveEncoderLogsRequested, logForm, [logForm, &frame] {
         LogFiles::SaveEncoderLogs(frame.Folders().Log, logForm->Sources().EncoderSlotLog);
     });
-    form.LogsAction->setEnabled(true);
-    form.GenerateLogsAction->setEnabled(true);
     return window;
 }
 

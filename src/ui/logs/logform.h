@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class TLogs;
-class TMainForm;
+class TUiShell;
 
 // The "Encoder Logs" window: six pages (main log, encoder slot logs, player log,
 // tools log, downloader logs, DVD console output and command lines), Clear and
@@ -47,7 +47,7 @@ public:
     // file, answers Help, Logs and Help, Generate logs, and saves the encoder logs
     // when the application closes. The slot and process owners add their sources
     // through SetSources.
-    static std::unique_ptr<TLogForm> CreateFor(TMainForm &form);
+    static std::unique_ptr<TLogForm> CreateFor(TUiShell &shell);
 
     void SetSources(const TSources &sources) { FSources = sources; }
     const TSources &Sources() const { return FSources; }

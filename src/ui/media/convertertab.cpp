@@ -5,9 +5,9 @@
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "infoform.h"
 #include "media/mediaadder.h"
 #include "media/medialist.h"
-#include "propertiesform.h"
 #include "run/converter.h"
 #include "trackchoosers.h"
 

@@ -38,11 +38,11 @@ TTrackChoosers::TTrackChoosers(TMediaList &list, QWidget *parent) : QWidget(pare
     connect(SubtitleTracksList, &QComboBox::activated, this,
             &TTrackChoosers::SubtitleTracksListChange);
     // A removed or moved row must not keep receiving the choosers' changes.
-    connect(&FList, &QAbstractItemModel::rowsRemoved, this, &TTrackChoosers::rowsChanged);
-    connect(&FList, &QAbstractItemModel::modelReset, this, &TTrackChoosers::rowsChanged);
+    connect(&FList, &QAbstractItemModel::rowsRemoved, this, &TTrackChoosers::RowsChanged);
+    connect(&FList, &QAbstractItemModel::modelReset, this, &TTrackChoosers::RowsChanged);
 }
 
-void TTrackChoosers::rowsChanged() {
+void TTrackChoosers::RowsChanged() {
     if (FRow >= FList.count())
         ShowRow(-1);
 }
@@ -73,7 +73,7 @@ void TTrackChoosers::ShowRow(int row) {
     SubtitleTypesListChange();
 }
 
-void TTrackChoosers::fillSubtitles() {
+void TTrackChoosers::FillSubtitles() {
     const QSignalBlocker block(SubtitleTracksList);
     SubtitleTracksList->clear();
     if (FRow < 0)
@@ -107,7 +107,7 @@ void TTrackChoosers::AudioTracksListChange() {
 void TTrackChoosers::SubtitleTypesListChange() {
     if (FRow < 0)
         return;
-    fillSubtitles();
+    FillSubtitles();
     FList.item(FRow).SelectedSubtitleType =
         SubtitleTypesList->currentIndex() == 0 ? TSubtitleType::embedded : TSubtitleType::subfile;
 }

@@ -28,8 +28,8 @@ public:
     void SubtitleTracksListChange();
 
 private:
-    void fillSubtitles();
-    void rowsChanged();
+    void FillSubtitles();
+    void RowsChanged();
 
     TMediaList &FList;
     int FRow = -1;

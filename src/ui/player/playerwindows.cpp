@@ -1,63 +1,60 @@
 #include "playerwindows.h"
 
 #include "app/appframe.h"
-#include "conversionpanel.h"
+#include "app/uishell.h"
 #include "convertertab.h"
-#include "filtersform.h"
-#include "mainform.h"
+#include "effectform.h"
 #include "player/player.h"
 #include "playercontext.h"
 #include "previewform.h"
+#include "rangeeditorform.h"
 #include "run/converter.h"
 #include "smallplayer.h"
-#include "trimform.h"
 
 #include <QAction>
-#include <QLayout>
 #include <QMenu>
 
-TPlayerWindows *TPlayerWindows::Install(TMainForm &form) {
-    return new TPlayerWindows(form);
+TPlayerWindows *TPlayerWindows::Install(TUiShell &shell) {
+    return new TPlayerWindows(shell);
 }
 
-TPlayerWindows::TPlayerWindows(TMainForm &form) : QObject(&form) {
-    TAppFrame &frame = form.Frame();
-    TConverter &converter = form.Converter();
+TPlayerWindows::TPlayerWindows(TUiShell &shell) : QObject(shell.Window()) {
+    TAppFrame &frame = shell.Frame();
+    TConverter &converter = shell.Converter();
     setObjectName(QStringLiteral("PlayerWindows"));
+    QWidget *mainWindow = shell.Window();
     TPlayerContext context;
     context.List = &converter.MediaList();
     context.Options = &converter.Options();
     context.MPlayerPath = frame.Tools().MPlayer;
     context.InfoDatPath = frame.Folders().InfoDat();
     context.LinkFolder = frame.Folders().Temp + QStringLiteral("player");
-    context.MainWindow = &form;
-    TConverterTab *tab = form.ConverterTab;
+    context.MainWindow = mainWindow;
+    TConverterTab *tab = shell.FileListTab();
     context.SelectedRow = [tab] { return tab->CurrentRow(); };
 
-    FSmallPlayer = new TSmallPlayer(context, form.PlayerPanel);
-    if (form.PlayerPanel->layout())
-        form.PlayerPanel->layout()->addWidget(FSmallPlayer);
+    FSmallPlayer = new TSmallPlayer(context, mainWindow);
+    shell.PlacePlayer(FSmallPlayer);
     FPreview = std::make_unique<TPreviewForm>(context);
     FTrim = std::make_unique<TRangeEditorForm>(context);
 
     TPreviewForm *preview = FPreview.get();
     TRangeEditorForm *trim = FTrim.get();
     connect(tab, &TConverterTab::previewRequested, preview,
-            [preview, &form](int row) { preview->Preview1Click(row, &form); });
+            [preview, mainWindow](int row) { preview->Preview1Click(row, mainWindow); });
     connect(tab, &TConverterTab::currentFileChanged, FSmallPlayer, &TSmallPlayer::PlayStopBtnClick);
-    if (TEffectForm *filters = form.ConversionPanel->FiltersForm())
+    if (TEffectForm *filters = shell.FiltersWindow())
         connect(filters, &TEffectForm::previewRequested, preview,
                 [preview, filters](int index) { preview->Preview1Click(index, filters); });
-    form.TrimAction->setEnabled(true);
-    connect(form.TrimAction, &QAction::triggered, trim, [trim] { trim->EditRangeBtnClick(); });
+    shell.ServeMenuItem(TUiShell::TMenuItem::Trim, trim, [trim] { trim->EditRangeBtnClick(); });
     if (tab->ListMenu)
-        tab->ListMenu->addAction(form.TrimAction);
+        tab->ListMenu->addAction(shell.MenuAction(TUiShell::TMenuItem::Trim));
     connect(FSmallPlayer, &TSmallPlayer::previewRequested, preview,
-            [preview, &form](int row) { preview->Preview1Click(row, &form); });
+            [preview, mainWindow](int row) { preview->Preview1Click(row, mainWindow); });
     connect(FSmallPlayer, &TSmallPlayer::trimRequested, trim,
             [trim] { trim->EditRangeBtnClick(); });
-    connect(FSmallPlayer, &TSmallPlayer::addEffectsRequested, &form,
-            [&form] { form.ConversionPanel->ShowFiltersForMediaList(); });
+    connect(FSmallPlayer, &TSmallPlayer::addEffectsRequested, mainWindow,
+            [&shell] { shell.ShowFiltersForMediaList(); });
     connect(&frame, &TAppFrame::saveVolumeRequested, FSmallPlayer, &TSmallPlayer::SaveVolume);
     connect(&frame, &TAppFrame::stopMiniPlayerRequested, this, &TPlayerWindows::StopAll);
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class TMainForm;
+class TUiShell;
 class TPreviewForm;
 class TRangeEditorForm;
 class TSmallPlayer;
@@ -15,7 +15,7 @@ class TSmallPlayer;
 class TPlayerWindows : public QObject {
     Q_OBJECT
 public:
-    static TPlayerWindows *Install(TMainForm &form);
+    static TPlayerWindows *Install(TUiShell &shell);
     ~TPlayerWindows() override;
 
     TSmallPlayer *SmallPlayer() const { return FSmallPlayer; }
@@ -26,7 +26,7 @@ public:
     void StopAll();
 
 private:
-    explicit TPlayerWindows(TMainForm &form);
+    explicit TPlayerWindows(TUiShell &shell);
 
     TSmallPlayer *FSmallPlayer = nullptr;
     std::unique_ptr<TPreviewForm> FPreview;

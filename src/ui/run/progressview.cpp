@@ -1,14 +1,9 @@
 #include "progressview.h"
 
 #include "addform.h"
-#include "conversionpanel.h"
-#include "convertertab.h"
-#include "mainform.h"
 
 #include "app/appframe.h"
-#include "app/desktop.h"
-#include "app/services.h"
-#include "app/userinterface.h"
+#include "app/uishell.h"
 #include "media/mediaadder.h"
 #include "run/apprunhost.h"
 #include "run/conversionrun.h"
@@ -18,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -26,9 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -61,8 +53,8 @@ public:
 
 } // namespace
 
-TProgressView::TProgressView(TMainForm &form, QWidget *parent)
-    : QWidget(parent), FFrame(form.Frame()), FConverter(form.Converter()), FForm(form),
+TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
+    : QWidget(parent), FFrame(shell.Frame()), FConverter(shell.Converter()), FShell(shell),
       FRun(FConverter.Run()) {
     setObjectName(QStringLiteral("ConvertingPanel"));
 
@@ -133,7 +125,7 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(StopBtn, &QPushButton::clicked, this, &TProgressView::StopBtnClick);
-    connect(TrayBtn, &QPushButton::clicked, &FForm, &TMainForm::SendToTray);
+    connect(TrayBtn, &QPushButton::clicked, this, [this] { FShell.SendToTray(); });
     connect(OpenOutDirBtn2, &QPushButton::clicked, this, &TProgressView::OpenOutputFolder);
     connect(PostEncodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -152,18 +144,15 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
-        if (FForm.TrayIcon)
-            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title() : hint);
-        FForm.setWindowTitle(hint.isEmpty() ? FFrame.Title()
-                                            : hint + QStringLiteral(" - ") + FFrame.Title());
+        FShell.SetTrayToolTip(hint.isEmpty() ? FFrame.Title() : hint);
+        FShell.SetCaption(hint.isEmpty() ? FFrame.Title()
+                                         : hint + QStringLiteral(" - ") + FFrame.Title());
     });
-    connect(&FRun, &TConversionRun::trayIconVisibleChanged, this, [this](bool visible) {
-        if (FForm.TrayIcon)
-            FForm.TrayIcon->setVisible(visible);
-    });
+    connect(&FRun, &TConversionRun::trayIconVisibleChanged, this,
+            [this](bool visible) { FShell.SetTrayIconVisible(visible); });
     connect(&FRun, &TConversionRun::restoreFromTrayRequested, this, [this] {
-        if (FForm.isHidden())
-            FForm.RestoreFromTray();
+        if (FShell.Window()->isHidden())
+            FShell.RestoreFromTray();
     });
     // A start asked for while files are still being added (a list file with
     // "runasap") starts with the first added file and takes the others as they come.
@@ -171,30 +160,28 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     // While the jobs are assembled the adding window says so, without Abort, and
     // the main window waits.
     connect(&FConverter.RunHost(), &TAppRunHost::assemblyStatus, this, [this](const QString &text) {
-        TAddForm *add = FForm.ConverterTab ? FForm.ConverterTab->AddForm : nullptr;
+        TAddForm *add = FShell.AddingWindow();
         if (!add)
             return;
         if (text.isEmpty()) {
             add->AbortBtn->setEnabled(true);
             add->hide();
             add->ResetText();
-            FForm.setEnabled(true);
+            FShell.Window()->setEnabled(true);
             return;
         }
         add->FileLabel->setText(text);
         add->AbortBtn->setEnabled(false);
-        FForm.setEnabled(false);
+        FShell.Window()->setEnabled(false);
         add->show();
     });
-    connect(&FConverter.RunHost(), &TAppRunHost::closeApplicationRequested, &FForm,
-            &TMainForm::ExitClick);
+    connect(&FConverter.RunHost(), &TAppRunHost::closeApplicationRequested, this,
+            [this] { FShell.ExitClick(); });
 }
 
-TProgressView *TProgressView::Install(TMainForm &form) {
-    if (!form.ViewStack)
-        return nullptr;
-    auto *view = new TProgressView(form, form.ViewStack);
-    form.ViewStack->addWidget(view);
+TProgressView *TProgressView::Install(TUiShell &shell) {
+    auto *view = new TProgressView(shell, shell.Window());
+    shell.AddRunView(view);
     return view;
 }
 
@@ -208,20 +195,18 @@ void TProgressView::StopBtnClick() {
 
 void TProgressView::ShowConvertingView() {
     PostEncodeList->setCurrentIndex(FRun.PostEncodeIndex());
-    if (FForm.ViewStack)
-        FForm.ViewStack->setCurrentWidget(this);
-    FForm.SetMainMenuEnabled(false);
+    FShell.ShowRunView(this);
+    FShell.SetMainMenuEnabled(false);
     if (layout())
         layout()->activate();
 }
 
 void TProgressView::ShowNormalView() {
-    if (FForm.ViewStack && FForm.MainView)
-        FForm.ViewStack->setCurrentWidget(FForm.MainView);
-    FForm.SetMainMenuEnabled(true);
+    FShell.ShowMainView();
+    FShell.SetMainMenuEnabled(true);
     TotalProgress->setValue(0);
     ProgressLabel->setText(QStringLiteral("0/0"));
-    FForm.setWindowTitle(FFrame.Title());
+    FShell.SetCaption(FFrame.Title());
 }
 
 void TProgressView::UpdateSummaryView() {
@@ -236,16 +221,5 @@ void TProgressView::UpdateSummaryView() {
 
 void TProgressView::OpenOutputFolder() {
     // The same as the main view's "Open" button of the output folder.
-    if (FForm.ConversionPanel) {
-        FForm.ConversionPanel->OpenOutDirBtnClick();
-        return;
-    }
-    const QString dir = FConverter.Options().OutputFolder;
-    if (QFileInfo(dir).isDir())
-        Services::desktop().openUrl(dir);
-    else
-        Services::ui().showMessage(
-            QStringLiteral("Error"),
-            QStringLiteral("Cannot open output folder because it does not exist!"),
-            TMsgKind::Error);
+    FShell.OpenOutputFolder();
 }

@@ -11,7 +11,7 @@ class QTreeWidget;
 class TAppFrame;
 class TConverter;
 class TConversionRun;
-class TMainForm;
+class TUiShell;
 
 // The conversion progress view (ConvertingPanel): shown instead of the main view
 // while a conversion run is active. It shows the jobs of every slot (ProgressList),
@@ -21,10 +21,10 @@ class TMainForm;
 class TProgressView : public QWidget {
     Q_OBJECT
 public:
-    TProgressView(TMainForm &form, QWidget *parent = nullptr);
+    TProgressView(TUiShell &shell, QWidget *parent = nullptr);
 
     // Makes the view a page of the main window's view stack and wires the run.
-    static TProgressView *Install(TMainForm &form);
+    static TProgressView *Install(TUiShell &shell);
 
     // Start button (and "runasap"): starts the conversion run.
     bool StartBtnClick();
@@ -49,6 +49,6 @@ private:
 
     TAppFrame &FFrame;
     TConverter &FConverter;
-    TMainForm &FForm;
+    TUiShell &FShell;
     TConversionRun &FRun;
 };

@@ -2,14 +2,12 @@
 
 #include "app/appframe.h"
 #include "app/services.h"
+#include "app/uishell.h"
 #include "app/userinterface.h"
 #include "logs/logs.h"
-#include "mainform.h"
 #include "run/converter.h"
 #include "settings/settings.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -115,7 +113,7 @@ TSettingsForm::TSettingsForm(TSettings &settings, const QString &infoDatPath, co
     FSettings.LoadFontList();
     FSettings.LoadSettingsFile(infoDatPath);
     for (const QString &note : FSettings.LoadNotes())
-        AddToLog(0, note);
+        AddToLog(TLogs::MainLogId, note);
 
     auto *layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -149,8 +147,8 @@ TSettingsForm::~TSettingsForm() {
     FSettings.SaveSettingsFile();
 }
 
-std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TMainForm &form) {
-    TAppFrame &frame = form.Frame();
+std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TUiShell &shell) {
+    TAppFrame &frame = shell.Frame();
     TSettings &settings = TSettings::Instance();
     settings.ClearTempFolderHandler = [&frame] { frame.TempFiles().ClearTempFolder(); };
     auto window =
@@ -159,24 +157,23 @@ std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TMainForm &form) {
     // until the Settings window closes.
     window->setWindowModality(Qt::ApplicationModal);
     TSettingsForm *settingsForm = window.get();
-    QObject::connect(form.SettingsAction, &QAction::triggered, settingsForm,
-                     [settingsForm] { settingsForm->ShowSettings(); });
+    shell.ServeMenuItem(TUiShell::TMenuItem::Settings, settingsForm,
+                        [settingsForm] { settingsForm->ShowSettings(); });
     QObject::connect(settingsForm, &TSettingsForm::closed, &frame,
                      [&frame] { emit frame.refreshOptionSummaryRequested(); });
     // "Do not use trimming" turns the Trim item off at once; its owner turns it on.
-    QObject::connect(&settings, &TSettings::TrimChanged, &form, [&form](bool on) {
+    QObject::connect(&settings, &TSettings::TrimChanged, shell.Window(), [&shell](bool on) {
         if (on)
-            form.TrimAction->setEnabled(false);
+            shell.SetMenuItemEnabled(TUiShell::TMenuItem::Trim, false);
     });
     if (settings.trim)
-        form.TrimAction->setEnabled(false);
-    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("SettingsBtn")))
-        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
-                         [settingsForm] { settingsForm->ShowSettings(); });
-    if (auto *button = form.findChild<QAbstractButton *>(QStringLiteral("DownloadSettingsBtn")))
-        QObject::connect(button, &QAbstractButton::clicked, settingsForm,
-                         [settingsForm] { settingsForm->ShowSettings(DownloaderPage); });
-    form.SettingsAction->setEnabled(true);
+        shell.SetMenuItemEnabled(TUiShell::TMenuItem::Trim, false);
+    shell.ServeSettingsButtons(settingsForm, [settingsForm](bool downloaderPage) {
+        if (downloaderPage)
+            settingsForm->ShowSettings(DownloaderPage);
+        else
+            settingsForm->ShowSettings();
+    });
     GCurrent = settingsForm;
     return window;
 }

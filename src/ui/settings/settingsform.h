@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
-class TMainForm;
+class TUiShell;
 class TSettings;
 
 // The Settings window: four pages bound to the settings model. Every change goes
@@ -33,7 +33,7 @@ public:
     // (on the page last shown) while the main window waits.
     // Its "Settings" buttons (SettingsBtn, and DownloadSettingsBtn on the downloader's
     // page) are connected when they exist already; others can use Current().
-    static std::unique_ptr<TSettingsForm> CreateFor(TMainForm &form);
+    static std::unique_ptr<TSettingsForm> CreateFor(TUiShell &shell);
     // The program's Settings window (null before CreateFor and after it is gone).
     static TSettingsForm *Current();
 

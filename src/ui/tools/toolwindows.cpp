@@ -7,20 +7,19 @@
 
 #include "app/appframe.h"
 #include "app/branding.h"
-#include "mainform.h"
+#include "app/uishell.h"
 #include "run/converter.h"
 #include "settings/settings.h"
 #include "update/startupupdatecheck.h"
 
 #include <QAction>
-#include <QMenu>
 
 TToolWindows::~TToolWindows() = default;
 
-std::unique_ptr<TToolWindows> TToolWindows::Install(TMainForm &form, const TBranding &branding) {
+std::unique_ptr<TToolWindows> TToolWindows::Install(TUiShell &shell, const TBranding &branding) {
     std::unique_ptr<TToolWindows> tools(new TToolWindows);
-    TAppFrame &frame = form.Frame();
-    TConverter &converter = form.Converter();
+    TAppFrame &frame = shell.Frame();
+    TConverter &converter = shell.Converter();
     TToolEnvironment env;
     env.FFmpegPath = frame.Tools().FFmpeg;
     env.ConvertPath = frame.Tools().Convert;
@@ -39,19 +38,17 @@ std::unique_ptr<TToolWindows> TToolWindows::Install(TMainForm &form, const TBran
         window->raise();
         window->activateWindow();
     };
-    QObject::connect(form.VideoToGifAction, &QAction::triggered, tools->VideoToGif.get(),
-                     [w = tools->VideoToGif.get(), open] { open(w); });
-    QObject::connect(form.WatermarkAction, &QAction::triggered, tools->Watermark.get(),
-                     [w = tools->Watermark.get(), open] { open(w); });
-    QObject::connect(form.DubAction, &QAction::triggered, tools->Dub.get(),
-                     [w = tools->Dub.get(), open] { open(w); });
-    for (QAction *a : {form.VideoToGifAction, form.WatermarkAction, form.DubAction})
-        a->setEnabled(true);
+    shell.ServeMenuItem(TUiShell::TMenuItem::VideoToGif, tools->VideoToGif.get(),
+                        [w = tools->VideoToGif.get(), open] { open(w); });
+    shell.ServeMenuItem(TUiShell::TMenuItem::Watermark, tools->Watermark.get(),
+                        [w = tools->Watermark.get(), open] { open(w); });
+    shell.ServeMenuItem(TUiShell::TMenuItem::Dub, tools->Dub.get(),
+                        [w = tools->Dub.get(), open] { open(w); });
 
     tools->UpdateDownloader = std::make_unique<TUpdateDownloaderForm>(frame.Tools().Youtubedl);
-    QAction *update = new QAction(QStringLiteral("Update video downloader"), &form);
+    QAction *update = new QAction(QStringLiteral("Update video downloader"), shell.Window());
     update->setObjectName(QStringLiteral("UpdateDownloaderAction"));
-    form.ToolsMenu->insertAction(form.ScriptFolderAction, update);
+    shell.AddToolsMenuAction(update);
     QObject::connect(update, &QAction::triggered, tools->UpdateDownloader.get(),
                      [w = tools->UpdateDownloader.get()] { w->ShowAndRun(); });
 

@@ -6,7 +6,7 @@
 
 class TBranding;
 class TDubForm;
-class TMainForm;
+class TUiShell;
 class TStartupUpdateCheck;
 class TUpdateDownloaderForm;
 class TVideoToGIFForm;
@@ -18,7 +18,7 @@ class TWatermarkForm;
 class TToolWindows : public QObject {
     Q_OBJECT
 public:
-    static std::unique_ptr<TToolWindows> Install(TMainForm &form, const TBranding &branding);
+    static std::unique_ptr<TToolWindows> Install(TUiShell &shell, const TBranding &branding);
     ~TToolWindows() override;
 
     std::unique_ptr<TVideoToGIFForm> VideoToGif;

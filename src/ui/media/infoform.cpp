@@ -1,4 +1,4 @@
-#include "propertiesform.h"
+#include "infoform.h"
 
 #include "app/services.h"
 #include "app/userinterface.h"

@@ -1,4 +1,4 @@
-#include "trimform.h"
+#include "rangeeditorform.h"
 
 #include "app/services.h"
 #include "app/userinterface.h"

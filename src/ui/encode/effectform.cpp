@@ -1,4 +1,4 @@
-#include "filtersform.h"
+#include "effectform.h"
 
 #include "formcontrols.h"
 

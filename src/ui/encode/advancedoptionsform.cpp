@@ -1,4 +1,4 @@
-#include "codecoptionsform.h"
+#include "advancedoptionsform.h"
 
 #include "formcontrols.h"
 

@@ -1,4 +1,4 @@
-#include "profileeditorform.h"
+#include "profileform.h"
 
 #include "formcontrols.h"
 

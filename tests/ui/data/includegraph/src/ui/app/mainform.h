@@ -1,0 +1,3 @@
+#pragma once
+#include "conversionpanel.h"
+#include "downloadtab.h"

@@ -1,0 +1,2 @@
+#include "downloadtab.h"
+#include "mainform.h"

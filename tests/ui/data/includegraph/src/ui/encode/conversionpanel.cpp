@@ -1,0 +1,2 @@
+#include "conversionpanel.h"
+#include "settingsform.h"

@@ -1,0 +1,2 @@
+#include "settingsform.h"
+#include "app/uishell.h"
