@@ -4,8 +4,8 @@
 #include "app/services.h"
 #include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
-#include "run/afterrun.h"
 #include "logs/logs.h"
+#include "run/afterrun.h"
 #include "testutil.h"
 
 #include <QFile>
