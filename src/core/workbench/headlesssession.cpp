@@ -9,7 +9,7 @@
 #include "media/mediaadder.h"
 #include "run/converter.h"
 #include "run/headlessrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "run/slotlogsource.h"
 
 #include <QTimer>
@@ -35,7 +35,7 @@ THeadlessSession::THeadlessSession(TWorkbench &bench, const TStartOptions &optio
     connect(&frame, &TAppFrame::closeQueryRequested, this,
             [this] { FController->SaveCodecOptions(); });
     connect(&frame, &TAppFrame::saveEncoderLogsRequested, this, [this, &frame, &converter] {
-        const QList<const TMyProcess *> workers(converter.Encoders().begin(),
+        const QList<const TJobSlot *> workers(converter.Encoders().begin(),
                                                 converter.Encoders().end());
         LogFiles::SaveEncoderLogs(frame.Folders().Log, SlotLogSourceFor(workers));
     });
