@@ -256,7 +256,7 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
         if (k.tone > 0)
             EXPECT_NEAR(ToneHz(file), k.tone, k.tone * 0.05);
         // Intermediates are gone.
-        for (const QString &t : run.Job(i).TempFiles)
+        for (const QString &t : run.Job(i).Job.TempFiles)
             EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
     }
     // The subtitle is burnt into the first job only: white letters that the same

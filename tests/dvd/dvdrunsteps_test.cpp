@@ -25,12 +25,13 @@ void AddStep(TDVDJob &job, const QString &info, int code, const QString &file = 
     if (!file.isEmpty())
         script += QStringLiteral("echo data > '") + file + QStringLiteral("'; ");
     script += QStringLiteral("exit ") + QString::number(code);
-    job.CMDs << QStringLiteral(" -c \"") + script + QStringLiteral("\"");
-    job.Infos << info;
-    job.EncoderPaths << QStringLiteral("/bin/sh");
-    job.ProcessTypes << TDVDProcessType::dvdmencoder;
-    job.ListItemIndexes << 0;
-    job.StepOutputs << file;
+    TToolStep step;
+    step.Program = QStringLiteral("/bin/sh");
+    step.Arguments.Add(QStringLiteral("-c")).AddPath(script);
+    step.Caption = info;
+    step.Kind = int(TDVDProcessType::dvdmencoder);
+    step.Output = file;
+    job.Job.Steps << step;
 }
 
 struct Steps : ::testing::Test {
@@ -59,9 +60,9 @@ TEST_F(Steps, SixStepsInOrderWithForwardBars) {
     for (const char *info : {"First pass", "Second pass", "Extracting audio", "Extracting video"})
         AddStep(a, info, 0);
     AddStep(a, "Muxing", 0, File("a.mp4"));
-    a.FilesToCheck << File("a.mp4");
+    a.Job.FilesToCheck << File("a.mp4");
     AddStep(b, "Encoding", 0, File("b.avi"));
-    b.FilesToCheck << File("b.avi");
+    b.Job.FilesToCheck << File("b.avi");
     run.AddBuiltJob(a);
     run.AddBuiltJob(b);
 
@@ -111,11 +112,11 @@ TEST_F(Steps, FailingStepSkipsTheRestOfItsJobOnly) {
     AddStep(a, "Encoding", 0, File("a.avi"));
     AddStep(a, "Encoding", 1); // FFmpeg fails
     AddStep(a, "Renaming", 0, File("renamed"));
-    a.FilesToCheck << File("a.avi");
+    a.Job.FilesToCheck << File("a.avi");
     AddStep(b, "Encoding", 0, File("b.avi"));
-    b.FilesToCheck << File("b.avi");
+    b.Job.FilesToCheck << File("b.avi");
     AddStep(c, "Encoding", 0); // exits 0 but writes nothing
-    c.FilesToCheck << File("c.avi");
+    c.Job.FilesToCheck << File("c.avi");
     for (const TDVDJob &job : {a, b, c})
         run.AddBuiltJob(job);
     ASSERT_TRUE(run.Start());
@@ -137,10 +138,10 @@ TEST_F(Steps, RemovingAJobMovesTheOthersUp) {
     AddStep(a, "Encoding", 0);
     AddStep(b, "Encoding", 0, File("b.avi"));
     AddStep(c, "Encoding", 0, File("c.avi"));
-    b.FilesToCheck << File("b.avi");
-    c.FilesToCheck << File("c.avi");
-    b.Caption = "b";
-    c.Caption = "c";
+    b.Job.FilesToCheck << File("b.avi");
+    c.Job.FilesToCheck << File("c.avi");
+    b.Job.Caption = "b";
+    c.Job.Caption = "c";
     for (const TDVDJob &job : {a, b, c})
         run.AddBuiltJob(job);
     run.RemoveJobs({0});
@@ -170,7 +171,7 @@ TEST_F(Steps, PostEncodeActions) {
         });
         TDVDJob job;
         AddStep(job, "Encoding", 0, File("x.avi"), 0.05);
-        job.FilesToCheck << File("x.avi");
+        job.Job.FilesToCheck << File("x.avi");
         r.AddBuiltJob(job);
         r.SetPostEncodeIndex(k.action);
         bool closed = false, finished = false;

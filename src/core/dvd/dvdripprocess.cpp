@@ -31,13 +31,13 @@ void TDVDRipProcess::ResetValues() {
     FEncoderStatus = esStopped;
 }
 
-void TDVDRipProcess::AddJob(const TDVDJob &Job, int Row) {
-    for (int i = 0; i < Job.StepCount(); ++i) {
-        FCommandLines << Job.CMDs.at(i);
-        FEncoderPaths << Job.EncoderPaths.value(i);
-        FProcessTypes << Job.ProcessTypes.value(i, TDVDProcessType::dvdmencoder);
-        FInfos << Job.Infos.value(i);
-        FStepOutputs << Job.StepOutputs.value(i);
+void TDVDRipProcess::AddJob(const TToolJob &Job, int Row) {
+    for (const TToolStep &step : Job.Steps) {
+        FCommandLines << step.Arguments.Text();
+        FEncoderPaths << step.Program;
+        FProcessTypes << TDVDProcessType(step.Kind);
+        FInfos << step.Caption;
+        FStepOutputs << step.Output;
         FListItemIndexes << Row;
         FExitCodes << -2;
     }

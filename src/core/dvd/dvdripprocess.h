@@ -25,7 +25,7 @@ public:
     // Empties the step lists and the captured output.
     void ResetValues();
     // Appends the steps of Job, shown on row Row.
-    void AddJob(const TDVDJob &Job, int Row);
+    void AddJob(const TToolJob &Job, int Row);
 
     // Starts the first step; false when a tool runs or there is no step.
     bool Start();

@@ -36,7 +36,7 @@ TDVDRun::TDVDRun(QObject *parent) : QObject(parent), FProcess(new TDVDRipProcess
             FJobFailed[row] = true;
         SetRow(row, QStringLiteral("Failed"), rsFailed);
         if (row >= 0 && row < FJobs.size())
-            AddToLog(0, QStringLiteral("DVD job ") + FJobs.at(row).Caption +
+            AddToLog(0, QStringLiteral("DVD job ") + FJobs.at(row).Job.Caption +
                             QStringLiteral(" failed: ") + why);
     });
     connect(FProcess, &TDVDRipProcess::stoppedByUser, this,
@@ -89,18 +89,17 @@ void TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices,
 }
 
 bool TDVDRun::AddCheckedJob(const ConversionOptions &Options, const TDVDChoices &Choices,
-                            QString *Message) {
-    TDVDJob job;
-    QString error;
-    if (!BuildDVDJob(Options, Choices, FEnvironment, FReservation, int(FJobs.size()), &job,
-                     &error)) {
-        Services::ui().showMessage(QStringLiteral("Error"), error, TMsgKind::Error);
-        if (Message)
-            *Message = error;
-        return false;
-    }
+                            QString *) {
+    const TDVDJob job =
+        BuildDVDJob(Options, Choices, FEnvironment, FReservation, int(FJobs.size()));
+    for (const QString &name : job.Reserved)
+        FReservation.ReserveExact(name);
+    for (const QString &line : job.Job.LogLines)
+        AddToLog(TLogs::MainLogId, line);
+    for (const QString &line : job.CommandLogLines)
+        AddToLog(TLogs::DVDCMDLogId, line);
     FJobs << job;
-    FRows << TRow{job.Caption, QStringLiteral("Waiting"), rsWaiting};
+    FRows << TRow{job.Job.Caption, QStringLiteral("Waiting"), rsWaiting};
     emit rowsChanged();
     return true;
 }
@@ -108,9 +107,8 @@ bool TDVDRun::AddCheckedJob(const ConversionOptions &Options, const TDVDChoices 
 void TDVDRun::AddBuiltJob(TDVDJob Job) {
     if (FRunning)
         return;
-    for (int &row : Job.ListItemIndexes)
-        row = int(FJobs.size());
-    FRows << TRow{Job.Caption, QStringLiteral("Waiting"), rsWaiting};
+    Job.Job.Item = int(FJobs.size());
+    FRows << TRow{Job.Job.Caption, QStringLiteral("Waiting"), rsWaiting};
     FJobs << Job;
     emit rowsChanged();
 }
@@ -124,15 +122,12 @@ void TDVDRun::RemoveJobs(QList<int> Rows) {
             continue;
         for (const QString &name : FJobs.at(row).Reserved)
             FReservation.Release(name);
-        if (!FJobs.at(row).RenameList.isEmpty())
-            QFile::remove(FJobs.at(row).RenameList.first());
         FJobs.removeAt(row);
         FRows.removeAt(row);
     }
     // Later jobs moved up: their steps point at their new rows.
     for (int i = 0; i < FJobs.size(); ++i)
-        for (int &index : FJobs[i].ListItemIndexes)
-            index = i;
+        FJobs[i].Job.Item = i;
     emit rowsChanged();
 }
 
@@ -150,9 +145,6 @@ void TDVDRun::ClearJobsAsk() {
 void TDVDRun::ClearJobs() {
     if (FRunning)
         return;
-    for (const TDVDJob &job : FJobs)
-        if (!job.RenameList.isEmpty())
-            QFile::remove(job.RenameList.first());
     FJobs.clear();
     FRows.clear();
     FReservation.Clear();
@@ -176,13 +168,11 @@ bool TDVDRun::Start() {
     FFailed.clear();
     FJobFailed = QList<bool>(FJobs.size(), false);
     for (int i = 0; i < FJobs.size(); ++i) {
-        const TDVDJob &job = FJobs.at(i);
-        // A renaming list removed since the job was added is written again.
-        if (job.RenameList.size() == 3 && !QFileInfo::exists(job.RenameList.at(0))) {
-            QFile file(job.RenameList.at(0));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("\xEF\xBB\xBF" + job.RenameList.at(1).toUtf8() + "\r\n" +
-                           job.RenameList.at(2).toUtf8() + "\r\n");
+        const TToolJob &job = FJobs.at(i).Job;
+        for (const TFileToWrite &file : job.FilesToWrite) {
+            QFile list(file.Path);
+            if (list.open(QIODevice::WriteOnly))
+                list.write(file.Content.toUtf8());
         }
         FProcess->AddJob(job, i);
         FTempFilesToDelete << job.TempFiles;
@@ -304,7 +294,7 @@ void TDVDRun::OutputReport() {
     const bool missing = CheckOutputFiles(FFilesToCheck, FFailed);
     // A job whose output is missing or empty is failed, whatever its tools said.
     for (int i = 0; i < FJobs.size(); ++i)
-        for (const QString &file : FJobs.at(i).FilesToCheck)
+        for (const QString &file : FJobs.at(i).Job.FilesToCheck)
             if (FFailed.contains(file) && FRows.at(i).State != rsFailed) {
                 FJobFailed[i] = true;
                 SetRow(i, QStringLiteral("Failed"), rsFailed);

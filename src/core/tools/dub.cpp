@@ -63,21 +63,8 @@ bool TDubTool::Start(const TDubRequest &request) {
         return false;
     FIntermediate = std::move(intermediate);
 
-    TEncodeJob copy;
-    copy.ProcessType = TProcessType::ffmpeg;
-    copy.ProcessPath = FEnv.FFmpegPath;
-    copy.EncodingInformation = QStringLiteral("Dubbing");
-    copy.CommandLine = DubCommands::VideoOnlyCommand(video, FIntermediate->fileName());
-    TEncodeJob join = copy;
-    join.CommandLine =
-        DubCommands::JoinCommand(audio, FIntermediate->fileName(), container, FOutputFile);
-    join.EncodingOutputFilePath = FOutputFile;
-    // The result counts only with both streams: FFmpeg takes an "audio" file that
-    // holds no sound (a text file, say) without a word and writes the video alone.
-    TOutputStreams streams;
-    streams.Video = true;
-    streams.Audio = true;
-    FRun.SetJobs({copy, join}, FOutputFile, streams);
+    FRun.SetJob(DubCommands::Job(FEnv.FFmpegPath, video, audio, FIntermediate->fileName(),
+                                 container, FOutputFile));
     FRun.Start();
     emit started();
     return true;

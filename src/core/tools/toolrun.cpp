@@ -35,6 +35,22 @@ void TToolRun::SetJobs(const TEncodeJobList &jobs, const QString &resultPath,
     FResultStreams = resultStreams;
 }
 
+void TToolRun::SetJob(const TToolJob &job) {
+    TEncodeJobList steps;
+    for (const TToolStep &step : job.Steps) {
+        TEncodeJob e;
+        e.ProcessPath = step.Program;
+        e.CommandLine = step.Arguments.Text();
+        e.EncodingInformation = step.Caption;
+        e.EncodingOutputFilePath = step.Output;
+        e.SourceDuration = step.Duration;
+        e.SourceFileName = job.SourceFileName;
+        steps << e;
+    }
+    const TToolStep last = job.Steps.value(job.StepCount() - 1);
+    SetJobs(steps, last.CheckFile, last.CheckStreams);
+}
+
 QString TToolRun::Info() const {
     return FRunning && FCurrent < FJobs.size() ? FJobs[FCurrent].EncodingInformation : QString();
 }

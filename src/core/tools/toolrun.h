@@ -2,6 +2,7 @@
 
 #include "encode/encodejob.h"
 #include "external/processrunner.h"
+#include "external/toolstep.h"
 #include "run/outputcheck.h"
 
 #include <QObject>
@@ -39,6 +40,8 @@ public:
     // only while idle.
     void SetJobs(const TEncodeJobList &jobs, const QString &resultPath,
                  const TOutputStreams &resultStreams = {});
+    // The same for a tool job: its steps, and its last step's check.
+    void SetJob(const TToolJob &job);
     TEncodeJobList Jobs() const { return FJobs; }
     QString ResultPath() const { return FResultPath; }
 

@@ -135,29 +135,21 @@ bool TVideoToGif::Start(const TGifRequest &request) {
 
     FWork = std::move(work);
     const QString folder = WorkFolder();
-    TEncodeJob frames;
-    frames.ProcessType = TProcessType::ffmpeg;
-    frames.ProcessPath = FEnv.FFmpegPath;
-    frames.EncodingInformation = QStringLiteral("Video to image sequence");
-    // Whole seconds, a part under a second counting as one.
-    frames.SourceDuration = static_cast<int>((length + 999) / 1000);
-    frames.SourceFileName = source;
-    frames.CommandLine = GifCommands::FramesCommand(source, v.Width, v.Height, v.KeepAspect,
-                                                    request.StartMs, length, v.Fps, folder);
-    TEncodeJob assemble = frames;
-    assemble.ProcessType = TProcessType::imagemagick;
-    assemble.ProcessPath = FEnv.ConvertPath;
-    assemble.EncodingInformation = QStringLiteral("Image sequence to gif");
-    // ImageMagick reads "%d", "[...]" and the like in an output name as format
-    // directions, so it writes to a plain name in the frames folder; the GIF is moved
-    // to the destination once it is made.
-    const QString made = folder + QStringLiteral("result.gif");
-    assemble.CommandLine = GifCommands::AssembleCommand(v.Memory, v.Delay, folder, made);
-    assemble.EncodingOutputFilePath = made;
+    GifCommands::TGifJobInput input;
+    input.FFmpegPath = FEnv.FFmpegPath;
+    input.ConvertPath = FEnv.ConvertPath;
+    input.Source = source;
+    input.WorkFolder = folder;
+    input.Width = v.Width;
+    input.Height = v.Height;
+    input.KeepAspect = v.KeepAspect;
+    input.Memory = v.Memory;
+    input.Delay = v.Delay;
+    input.Fps = v.Fps;
+    input.StartMs = request.StartMs;
+    input.LengthMs = length;
     FDest = dest;
-    TOutputStreams streams;
-    streams.Frames = true;
-    FRun.SetJobs({frames, assemble}, made, streams);
+    FRun.SetJob(GifCommands::Job(input));
     FProgressText.clear();
     FProgressPercent = 0;
     FRun.Start();

@@ -91,20 +91,27 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
     if (FOutputFile.isEmpty())
         return false;
 
-    TEncodeJob job;
-    job.ProcessType = TProcessType::ffmpeg;
-    job.ProcessPath = FEnv.FFmpegPath;
-    job.EncodingInformation = QStringLiteral("Watermark");
-    job.EncodingOutputFilePath = FOutputFile;
-    job.SourceDuration = FDuration.toInt();
-    job.CommandLine =
-        WatermarkCommands::Command(video, image, options, request.Position, request.X.trimmed(),
-                                   request.Y.trimmed(), FOutputFile);
+    WatermarkCommands::TWatermarkJobInput input;
+    input.FFmpegPath = FEnv.FFmpegPath;
+    input.Video = video;
+    input.Image = image;
+    input.Options = options;
+    input.Position = request.Position;
+    input.X = request.X.trimmed();
+    input.Y = request.Y.trimmed();
+    input.Output = FOutputFile;
+    input.DurationSeconds = FDuration.toInt();
     // The result holds the video, and sound when the source has some.
-    TOutputStreams streams;
-    streams.Video = true;
-    streams.Audio = SourceHasAudio(video);
-    FRun.SetJobs({job}, FOutputFile, streams);
+    input.SourceHasAudio = SourceHasAudio(video);
+    TToolJob job;
+    QString error;
+    if (!WatermarkCommands::Job(input, &job, &error)) {
+        ToolMessages::ToolOutputNames().Release(FOutputFile);
+        FOutputFile.clear();
+        show(QStringLiteral("Error"), error, TMsgKind::Error);
+        return false;
+    }
+    FRun.SetJob(job);
     FRun.Start();
     emit started();
     return true;
