@@ -496,8 +496,6 @@ TEST_F(Fixture, ChecksInOrderWithTheirMessages) {
          "Error"},
         {[](auto &, auto &c) { c.EndChapter = 4; },
          "The chapter range 1-4 is not in the title (chapters 1 to 3).", "Error"},
-        {[](auto &, auto &c) { c.Folder = "/media/a\"b"; },
-         "A path holding a double quote cannot be given to the tools: /media/a\"b", "Error"},
     };
     for (const Case &k : cases) {
         ConversionOptions oo = o;
@@ -512,6 +510,11 @@ TEST_F(Fixture, ChecksInOrderWithTheirMessages) {
         EXPECT_EQ(services.ui.messages[0].caption, k.caption);
     }
     services.ui.messages.clear();
+    EXPECT_TRUE(CheckDVDJob(o, c));
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+    // Names go to the tools as arguments of their own: a double quote is fine.
+    c.Folder = "/media/a\"b";
+    c.OutputName = "say \"hi\"";
     EXPECT_TRUE(CheckDVDJob(o, c));
     EXPECT_TRUE(services.ui.messages.isEmpty());
 }

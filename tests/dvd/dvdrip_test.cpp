@@ -4,12 +4,12 @@
 // audio language, the burnt-in subtitle); a failing step; Stop in the middle.
 #include "app/services.h"
 #include "dvd/dvdreader.h"
-#include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
 #include "dvdfixture.h"
 #include "dvdtoolenv.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
+#include "run/jobslot.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -27,6 +27,18 @@
 using namespace OptionLists;
 
 namespace {
+
+// How every step of the last run ended, as exit codes: -1 when the tool did not
+// start or was killed, -2 when the step did not run.
+QList<int> ExitCodes(const TDVDRun &run) {
+    QList<int> codes;
+    for (const TToolJob &job : run.Slot().Jobs())
+        for (const TToolStep &step : job.Steps)
+            codes << (step.End == TJobEnd::Exited ? step.ExitStatus
+                      : step.End == TJobEnd::NotRun || step.End == TJobEnd::Skipped ? -2
+                                                                                    : -1);
+    return codes;
+}
 
 QList<TTitle> ReadTitles(const QString &folder) {
     TDVDReader reader(testutil::installedMPlayer());
@@ -237,7 +249,7 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
     EXPECT_EQ(services.ui.notices.last().text, "Vantri finished ripping DVD.");
     EXPECT_TRUE(
         Services::logs().MainLog.join("\n").contains("Vantri could locate all output files."));
-    for (const QList<int> codes = run.Process().ExitCodes(); int c : codes)
+    for (const QList<int> codes = ExitCodes(run); int c : codes)
         EXPECT_EQ(c, 0);
 
     for (int i = 0; i < run.JobCount(); ++i) {
@@ -339,7 +351,7 @@ TEST_F(RunFixture, FailedStepFailsItsJobAndTheQueueGoesOn) {
     EXPECT_EQ(run.Row(0).Progress, "Failed");
     EXPECT_EQ(run.Row(1).State, TDVDRun::rsDone);
     // MEncoder ran, FFmpeg could not start, the renaming step was skipped.
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, -1, -2, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, -1, -2, 0}));
     EXPECT_TRUE(QFileInfo(run.Job(1).OutputFile).size() > 0);
     ASSERT_FALSE(services.ui.notices.isEmpty());
     EXPECT_EQ(services.ui.notices.last().text, "Vantri failed to rip DVD. Please check logs.");
@@ -356,8 +368,8 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_TRUE(run.Start());
     const QString file = run.Job(0).OutputFile;
     ASSERT_TRUE(testutil::waitFor(
-        [&] { return run.Process().ProcessID() != 0 && QFileInfo(file).size() > 0; }, 120000));
-    const qint64 pid = run.Process().ProcessID();
+        [&] { return run.Slot().ProcessId() != 0 && QFileInfo(file).size() > 0; }, 120000));
+    const qint64 pid = run.Slot().ProcessId();
     services.ui.answers = {TAnswer::No};
     run.StopBtnClick();
     EXPECT_TRUE(run.IsRunning());
@@ -367,7 +379,7 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     run.StopBtnClick();
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(run.IsRunning());
-    ASSERT_TRUE(testutil::waitFor([&] { return run.Process().ProcessID() == 0; }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return run.Slot().ProcessId() == 0; }, 10000));
     EXPECT_TRUE(testutil::waitFor([&] { return run.Row(0).State == TDVDRun::rsStopped; }, 10000));
     EXPECT_EQ(run.Row(0).Progress, "Stopped");
     EXPECT_EQ(run.Row(1).Progress, "Waiting...");
@@ -380,9 +392,9 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_TRUE(run.Start());
     const QString again = run.Job(0).OutputFile;
     ASSERT_TRUE(testutil::waitFor(
-        [&] { return run.Process().ProcessID() != 0 && QFileInfo(again).size() > 0; }, 120000));
+        [&] { return run.Slot().ProcessId() != 0 && QFileInfo(again).size() > 0; }, 120000));
     run.StopRun();
-    ASSERT_TRUE(testutil::waitFor([&] { return run.Process().ProcessID() == 0; }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return run.Slot().ProcessId() == 0; }, 10000));
     EXPECT_TRUE(QFileInfo::exists(again));
 }
 

@@ -2,9 +2,9 @@
 // steps of all jobs run in order, a failing step fails its job and skips the rest of
 // it, the bars only move forward, and the end-of-run check and notices.
 #include "app/services.h"
-#include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
 #include "logs/logs.h"
+#include "run/jobslot.h"
 #include "testutil.h"
 
 #include <QFile>
@@ -14,6 +14,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// How every step of the last run ended, as exit codes: -1 when the tool did not
+// start or was killed, -2 when the step did not run.
+QList<int> ExitCodes(const TDVDRun &run) {
+    QList<int> codes;
+    for (const TToolJob &job : run.Slot().Jobs())
+        for (const TToolStep &step : job.Steps)
+            codes << (step.End == TJobEnd::Exited ? step.ExitStatus
+                      : step.End == TJobEnd::NotRun || step.End == TJobEnd::Skipped ? -2
+                                                                                    : -1);
+    return codes;
+}
 
 // A step that prints MEncoder-like progress lines, writes File (when given) and ends
 // with Code.
@@ -69,8 +81,8 @@ TEST_F(Steps, SixStepsInOrderWithForwardBars) {
     QList<int> totals, steps;
     int totalAfterThird = -1;
     // The first timer tick once the third step has ended.
-    QObject::connect(&run.Process(), &TDVDRipProcess::stepStarted, [&](int step, int) {
-        if (step == 3) {
+    QObject::connect(&run.Slot(), &TJobSlot::stepStarted, [&](int job, int step) {
+        if (job == 0 && step == 3) {
             run.DVDPosTimerTimer();
             totalAfterThird = run.TotalProgress();
         }
@@ -82,14 +94,14 @@ TEST_F(Steps, SixStepsInOrderWithForwardBars) {
         }
     });
     ASSERT_TRUE(run.Start());
-    EXPECT_EQ(run.Process().CommandCount(), 6);
+    EXPECT_EQ(run.Slot().StepCount(), 6);
     EXPECT_EQ(run.Row(0).Progress, "0");
     EXPECT_EQ(run.Row(1).Progress, "Waiting...");
     ASSERT_TRUE(testutil::waitFor([&] { return done; }, 60000));
     EXPECT_TRUE(allFound);
     EXPECT_GE(totalAfterThird, 3 * 100 / 6);
     EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()));
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(run.Row(0).State, TDVDRun::rsDone);
     EXPECT_EQ(run.Row(1).Progress, "100");
     EXPECT_TRUE(Services::logs().MainLog.join("\n").contains("Ripping took 00:00:"));
@@ -122,7 +134,7 @@ TEST_F(Steps, FailingStepSkipsTheRestOfItsJobOnly) {
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(testutil::waitFor([&] { return done; }, 60000));
     EXPECT_FALSE(allFound);
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, 1, -2, 0, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 1, -2, 0, 0}));
     EXPECT_FALSE(QFileInfo::exists(File("renamed")));
     EXPECT_EQ(run.Row(0).State, TDVDRun::rsFailed); // its output exists, but a step failed
     EXPECT_EQ(run.Row(1).State, TDVDRun::rsDone);

@@ -195,12 +195,6 @@ bool CheckAfterQuestion(const ConversionOptions &o, const TDVDChoices &c, QStrin
                           .arg(bytes)
                           .arg(kMaxDVDOutputNameBytes),
                       Message);
-    for (const QString &path : {c.Folder, o.OutputFolder, c.OutputName})
-        if (!IsQuotablePath(path))
-            return Refuse(QStringLiteral("A path holding a double quote cannot be given to the "
-                                         "tools: ") +
-                              path,
-                          Message);
     const int chapters = c.Title.ChapterCount();
     if (c.StartChapter != 0 || c.EndChapter != 0) {
         if (c.StartChapter < 1 || c.EndChapter < c.StartChapter || c.EndChapter > chapters)

@@ -27,10 +27,13 @@ bool isPixelPosition(const QString &text) {
 
 TWatermarkTool::TWatermarkTool(const TToolEnvironment &env, QObject *parent)
     : QObject(parent), FEnv(env) {
-    connect(&FRun, &TToolRun::finished, this, &TWatermarkTool::RunEnded);
+    ToolMessages::SetUpSlot(FSlot);
+    connect(&FSlot, &TJobSlot::finished, this, &TWatermarkTool::RunEnded);
 }
 
 TWatermarkTool::~TWatermarkTool() {
+    FSlot.disconnect(this);
+    ToolMessages::AbandonSlot(FSlot);
     if (!FOutputFile.isEmpty())
         ToolMessages::ToolOutputNames().Release(FOutputFile);
 }
@@ -57,15 +60,11 @@ bool TWatermarkTool::SourceHasAudio(const QString &path) {
 }
 
 int TWatermarkTool::Percent() const {
-    if (!FRun.IsRunning())
-        return 0;
-    bool ok = false;
-    const int value = FFMpegPosition(FRun.ConsoleOutput(), FDuration).toInt(&ok);
-    return ok ? qBound(0, value, 100) : 0;
+    return FSlot.Percent();
 }
 
 bool TWatermarkTool::Start(const TWatermarkRequest &request) {
-    if (FRun.IsRunning())
+    if (FSlot.IsRunning())
         return false;
     const QString video = ToolMessages::AbsolutePath(request.Video);
     const QString image = ToolMessages::AbsolutePath(request.Image);
@@ -111,23 +110,25 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
         show(QStringLiteral("Error"), error, TMsgKind::Error);
         return false;
     }
-    FRun.SetJob(job);
-    FRun.Start();
+    FSlot.Clear();
+    FSlot.AddJob(job);
+    FSlot.Start();
     emit started();
     return true;
 }
 
 void TWatermarkTool::Stop() {
-    FRun.Stop();
+    FSlot.Stop();
 }
 
 void TWatermarkTool::RunEnded() {
     QStringList lines{QStringLiteral("Watermark")};
-    for (const TEncodeJob &job : FRun.Jobs())
-        lines += job.CommandLine;
-    const bool ok = ToolMessages::CloseRun(FRun, lines, FOutputFile);
+    for (const TToolJob &job : FSlot.Jobs())
+        for (const TToolStep &step : job.Steps)
+            lines += step.CommandText();
+    const bool ok = ToolMessages::CloseRun(FSlot, lines, FOutputFile);
     FDuration = QStringLiteral("0");
     emit finished(ok);
-    ToolMessages::ShowRunEnd(FRun, QStringLiteral("Finished adding watermark."),
+    ToolMessages::ShowRunEnd(FSlot, QStringLiteral("Finished adding watermark."),
                              QStringLiteral("Adding watermark"));
 }
