@@ -358,6 +358,33 @@ TEST_F(RunFixture, FailedStepFailsItsJobAndTheQueueGoesOn) {
     EXPECT_EQ(services.ui.notices.last().kind, TMsgKind::Error);
 }
 
+// Output names a shell or a command text would read differently reach MEncoder,
+// FFmpeg and the renaming tool as they are: the rip lands under that very name.
+TEST_F(RunFixture, OutputNamesHoldingQuotesAndShellTextAreRipped) {
+    ConversionOptions o = SmallOptions(out + "/say \"hi\" $(touch PWNED)");
+    QDir().mkpath(o.OutputFolder);
+    o.Container = ctMKV;
+    o.VideoCodec = vcMpeg4;
+    o.AudioCodec = acVorbis; // MEncoder, FFmpeg and the renaming list
+    Add(o, Choose(folder, titles, 1, 0, false, 1, 1, "rip \"1\" $(id) `id`"));
+    bool allFound = false, done = false;
+    QObject::connect(&run, &TDVDRun::completed, [&](bool ok) {
+        allFound = ok;
+        done = true;
+    });
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return done; }, 300000));
+    EXPECT_TRUE(allFound) << Services::logs().MainLog.join("\n").toStdString();
+    const QString file = o.OutputFolder + "/rip \"1\" $(id) `id`.mkv";
+    EXPECT_EQ(run.Job(0).OutputFile, file);
+    const ProbeResult p = Probe(file);
+    EXPECT_EQ(p.video, "mpeg4");
+    EXPECT_EQ(p.audio, "vorbis");
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 0, 0}));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/PWNED"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/PWNED"));
+}
+
 TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     ConversionOptions o = SmallOptions(out);
     o.VideoCodec = vcHuffyuv; // big and slow enough to be stopped while writing
