@@ -2,13 +2,16 @@
 // the steps of each container and audio choice, and names kept apart across the
 // queue (outputs, pass logs, renaming lists).
 #include "app/outputreservation.h"
+#include "app/services.h"
 #include "dvd/dvdcommand.h"
 #include "dvd/dvdlanguage.h"
 #include "encode/optionlists.h"
+#include "logs/logs.h"
 #include "testutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +29,26 @@ TTitle ThreeChapterTitle() {
     t.SubtitleStreams = {{"EN", "0"}};
     t.Chapters = {"00:00:01.920", "00:00:03.840"};
     return t;
+}
+
+// The command texts, captions and programs of a job's steps.
+QStringList Texts(const TDVDJob &job) {
+    QStringList texts;
+    for (const TToolStep &step : job.Job.Steps)
+        texts << step.Arguments.Text();
+    return texts;
+}
+QStringList Captions(const TDVDJob &job) {
+    QStringList captions;
+    for (const TToolStep &step : job.Job.Steps)
+        captions << step.Caption;
+    return captions;
+}
+QStringList Programs(const TDVDJob &job) {
+    QStringList programs;
+    for (const TToolStep &step : job.Job.Steps)
+        programs << step.Program;
+    return programs;
 }
 
 struct Fixture : ::testing::Test {
@@ -71,10 +94,11 @@ struct Fixture : ::testing::Test {
         env.ProcessorCount = 4;
     }
 
+    // Builds a job and queues its names, as the run does.
     TDVDJob Build() {
-        TDVDJob job;
-        QString error;
-        EXPECT_TRUE(BuildDVDJob(o, c, env, reservation, 0, &job, &error)) << error.toStdString();
+        const TDVDJob job = BuildDVDJob(o, c, env, reservation, 0);
+        for (const QString &name : job.Reserved)
+            reservation.ReserveExact(name);
         return job;
     }
 };
@@ -82,16 +106,40 @@ struct Fixture : ::testing::Test {
 TEST_F(Fixture, SinglePassXvidMp3AviCommand) {
     const TDVDJob job = Build();
     const QString out = o.OutputFolder + "/Movie.avi";
-    ASSERT_EQ(job.CMDs.size(), 1);
-    EXPECT_EQ(job.CMDs[0], QString(" -mc 0 ") + " -aid " + "128" + " " + " -vf-add scale" +
-                               " -ovc xvid -xvidencopts bitrate=" + "1000" + ":threads=" + "4" +
-                               " -of avi " + " -nosub " + " " + " -oac  mp3lame -lameopts cbr:br=" +
-                               "128" + ":" + " " + " -o " + "\"" + out + "\"" + " dvd://" + "2" +
-                               " -dvd-device " + "\"/media/VIDEO_TS\"");
-    EXPECT_EQ(job.Infos, QStringList{"Encoding"});
-    EXPECT_EQ(job.EncoderPaths, QStringList{"/bin/mencoder"});
-    EXPECT_EQ(job.FilesToCheck, QStringList{out});
-    EXPECT_EQ(job.Caption, "\"/media/VIDEO_TS\" Title 2, Duration: 00:00:06.0 to \"Movie.avi\"");
+    ASSERT_EQ(job.StepCount(), 1);
+    EXPECT_EQ(Texts(job)[0], " -mc 0 -aid 128 -vf-add scale -ovc xvid -xvidencopts "
+                             "bitrate=1000:threads=4 -of avi -nosub -oac mp3lame -lameopts "
+                             "cbr:br=128: -o \"" +
+                                 out + "\" dvd://2 -dvd-device \"/media/VIDEO_TS\"");
+    EXPECT_EQ(job.Job.Steps[0].Arguments.Values(), QStringList({"-mc",
+                                                                "0",
+                                                                "-aid",
+                                                                "128",
+                                                                "-vf-add",
+                                                                "scale",
+                                                                "-ovc",
+                                                                "xvid",
+                                                                "-xvidencopts",
+                                                                "bitrate=1000:threads=4",
+                                                                "-of",
+                                                                "avi",
+                                                                "-nosub",
+                                                                "-oac",
+                                                                "mp3lame",
+                                                                "-lameopts",
+                                                                "cbr:br=128:",
+                                                                "-o",
+                                                                out,
+                                                                "dvd://2",
+                                                                "-dvd-device",
+                                                                "/media/VIDEO_TS"}));
+    EXPECT_EQ(Captions(job), QStringList{"Encoding"});
+    EXPECT_EQ(Programs(job), QStringList{"/bin/mencoder"});
+    EXPECT_EQ(job.Job.Steps[0].CheckFile, out);
+    EXPECT_TRUE(job.Job.Steps[0].CheckStreams.Video && job.Job.Steps[0].CheckStreams.Audio);
+    EXPECT_EQ(job.Job.FilesToCheck, QStringList{out});
+    EXPECT_EQ(job.Job.Caption,
+              "\"/media/VIDEO_TS\" Title 2, Duration: 00:00:06.0 to \"Movie.avi\"");
 }
 
 TEST_F(Fixture, ChapterRangeIsRippedExactlyInBothPasses) {
@@ -110,13 +158,14 @@ TEST_F(Fixture, ChapterRangeIsRippedExactlyInBothPasses) {
         c.EndChapter = k.end;
         EXPECT_EQ(DVDChapterCMD(c), k.piece) << k.start << "-" << k.end;
         o.TwoPass = true;
-        const TCommandLine two = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
-        EXPECT_EQ(two.FirstPassCMD.contains(k.piece), true);
-        EXPECT_EQ(two.SecondPassCMD.contains(k.piece), true);
+        const TDVDCommandLine two = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
+        EXPECT_EQ(two.FirstPass.Text().contains(k.piece), true);
+        EXPECT_EQ(two.SecondPass.Text().contains(k.piece), true);
         o.TwoPass = false;
-        EXPECT_TRUE(CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD.contains(k.piece));
+        EXPECT_TRUE(CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePass.Text().contains(k.piece));
         if (*k.piece) {
-            EXPECT_TRUE(two.FirstPassCMD.indexOf("-chapter") < two.FirstPassCMD.indexOf(" -o "));
+            EXPECT_TRUE(two.FirstPass.Text().indexOf("-chapter") <
+                        two.FirstPass.Text().indexOf(" -o "));
         }
     }
     // Boundaries past a minute, and ones that cannot be read.
@@ -140,21 +189,21 @@ TEST_F(Fixture, TwoPassTextsAndOwnPassLogPerJob) {
                  {vcMpeg2, ":vpass=1:turbo", ":vpass=2"}};
     for (const Case &k : cases) {
         o.VideoCodec = k.codec;
-        const TCommandLine l = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
-        EXPECT_TRUE(l.FirstPassCMD.contains(k.p1)) << l.FirstPassCMD.toStdString();
-        EXPECT_TRUE(l.SecondPassCMD.contains(k.p2)) << l.SecondPassCMD.toStdString();
-        EXPECT_TRUE(l.FirstPassCMD.contains(" -nosound -o /dev/null dvd://2"));
-        EXPECT_FALSE(l.FirstPassCMD.contains("-aid"));
-        EXPECT_TRUE(l.SecondPassCMD.contains(" -passlogfile \"/d/dvd.log\" -o \"/o/x.avi\""));
+        const TDVDCommandLine l = CreateDVDCMD(o, c, env, "/o/x.avi", "/d/dvd.log");
+        EXPECT_TRUE(l.FirstPass.Text().contains(k.p1)) << l.FirstPass.Text().toStdString();
+        EXPECT_TRUE(l.SecondPass.Text().contains(k.p2)) << l.SecondPass.Text().toStdString();
+        EXPECT_TRUE(l.FirstPass.Text().contains(" -nosound -o /dev/null dvd://2"));
+        EXPECT_FALSE(l.FirstPass.Text().contains("-aid"));
+        EXPECT_TRUE(l.SecondPass.Text().contains(" -passlogfile \"/d/dvd.log\" -o \"/o/x.avi\""));
     }
     o.VideoCodec = vcXvid;
     TDVDJob a = Build(), b = Build();
-    EXPECT_EQ(a.Infos, QStringList({"First pass", "Second pass"}));
-    const QString logA = a.TempFiles.value(0), logB = b.TempFiles.value(0);
+    EXPECT_EQ(Captions(a), QStringList({"First pass", "Second pass"}));
+    const QString logA = a.Job.TempFiles.value(0), logB = b.Job.TempFiles.value(0);
     EXPECT_TRUE(logA.endsWith("/dvd.log"));
     EXPECT_TRUE(logB.endsWith("/dvd_1.log"));
-    EXPECT_TRUE(a.CMDs[0].contains(logA) && a.CMDs[1].contains(logA));
-    EXPECT_TRUE(b.CMDs[0].contains(logB) && b.CMDs[1].contains(logB));
+    EXPECT_TRUE(Texts(a)[0].contains(logA) && Texts(a)[1].contains(logA));
+    EXPECT_TRUE(Texts(b)[0].contains(logB) && Texts(b)[1].contains(logB));
 }
 
 TEST_F(Fixture, OutputNamesAreUniqueOnDiskAndAcrossTheQueue) {
@@ -164,7 +213,7 @@ TEST_F(Fixture, OutputNamesAreUniqueOnDiskAndAcrossTheQueue) {
     o.Container = ctMP4;
     const TDVDJob mp4 = Build();
     EXPECT_EQ(mp4.OutputFile, o.OutputFolder + "/Movie_3.mp4");
-    EXPECT_TRUE(mp4.CMDs[0].contains("Movie_3.avi"));
+    EXPECT_TRUE(Texts(mp4)[0].contains("Movie_3.avi"));
 }
 
 TEST_F(Fixture, FilterText) {
@@ -196,7 +245,7 @@ TEST_F(Fixture, FilterText) {
         o.RotateIndex = k.rotate;
         o.DeinterlaceEnabled = k.deint;
         o.DeinterlaceMethod = 0;
-        const QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD;
+        const QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePass.Text();
         EXPECT_TRUE(cmd.contains(k.text)) << cmd.toStdString() << " / " << k.text;
     }
 }
@@ -204,12 +253,12 @@ TEST_F(Fixture, FilterText) {
 TEST_F(Fixture, StreamsChosenOrLeftOut) {
     c.AudioIndex = 1;
     c.DisableSub = false;
-    QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD;
-    EXPECT_TRUE(cmd.startsWith(" -mc 0  -aid 129 "));
+    QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePass.Text();
+    EXPECT_TRUE(cmd.startsWith(" -mc 0 -aid 129 "));
     EXPECT_TRUE(cmd.contains(" -sid 0 "));
     c.DisableAudio = true;
     c.Title.SubtitleStreams.clear();
-    cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD;
+    cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePass.Text();
     EXPECT_TRUE(cmd.contains(" -nosound ") && cmd.contains(" -nosub ")) << cmd.toStdString();
     EXPECT_FALSE(cmd.contains("-aid"));
 }
@@ -247,15 +296,17 @@ TEST_F(Fixture, StepsByContainerAndAudio) {
         o.AudioCodec = k.audio;
         c.DisableAudio = k.noAudio;
         const TDVDJob job = Build();
-        EXPECT_EQ(job.Infos, k.infos) << k.container << "/" << k.audio;
-        ASSERT_EQ(job.FilesToCheck.size(), 1);
-        EXPECT_TRUE(job.FilesToCheck[0].endsWith(k.checked)) << job.FilesToCheck[0].toStdString();
-        EXPECT_EQ(job.ListItemIndexes.size(), job.CMDs.size());
-        EXPECT_EQ(job.StepOutputs.size(), job.CMDs.size());
+        EXPECT_EQ(Captions(job), k.infos) << k.container << "/" << k.audio;
+        ASSERT_EQ(job.Job.FilesToCheck.size(), 1);
+        const QString checked = job.Job.FilesToCheck[0];
+        EXPECT_TRUE(checked.endsWith(k.checked)) << checked.toStdString();
+        // The last step proves the job: the final file, with its streams.
+        EXPECT_EQ(job.Job.Steps.last().CheckFile, checked);
+        EXPECT_TRUE(job.Job.Steps.last().CheckStreams.Video);
+        EXPECT_EQ(job.Job.Steps.last().CheckStreams.Audio, !k.noAudio);
         if (k.container == ctMP4) {
-            EXPECT_TRUE(job.CMDs.last().contains(k.noAudio ? "" : " -add ")) << "mux";
-            EXPECT_EQ(job.CMDs.last().count(" -add "), k.noAudio ? 1 : 2);
-            EXPECT_TRUE(job.TempFiles.last().endsWith(".avi"));
+            EXPECT_EQ(Texts(job).last().count(" -add "), k.noAudio ? 1 : 2);
+            EXPECT_TRUE(job.Job.TempFiles.last().endsWith(".avi"));
         }
     }
 }
@@ -295,12 +346,12 @@ TEST_F(Fixture, ChosenAudioLanguageInContainersThatHoldIt) {
         c.AudioIndex = k.audioIndex;
         c.DisableAudio = k.noAudio;
         const TDVDJob job = Build();
-        EXPECT_EQ(job.Infos, k.infos);
+        EXPECT_EQ(Captions(job), k.infos);
         const QString want = k.audioIndex == 1 ? "fre" : "eng";
-        for (int i = 0; i < job.CMDs.size(); ++i)
-            EXPECT_EQ(job.CMDs[i].contains(" -metadata:s:a:0 language=" + want + " "),
+        for (int i = 0; i < job.StepCount(); ++i)
+            EXPECT_EQ(Texts(job)[i].contains(" -metadata:s:a:0 language=" + want + " "),
                       i == k.tagged)
-                << job.CMDs[i].toStdString();
+                << Texts(job)[i].toStdString();
     }
 }
 
@@ -309,20 +360,95 @@ TEST_F(Fixture, EachReencodeJobHasItsOwnRenamingList) {
     o.Container = ctMKV;
     const TDVDJob a = Build();
     const TDVDJob b = Build(); // same name: the second gets Movie_1.mkv
-    ASSERT_EQ(a.RenameList.size(), 3);
-    ASSERT_EQ(b.RenameList.size(), 3);
-    EXPECT_NE(a.RenameList[0], b.RenameList[0]);
+    ASSERT_EQ(a.Job.FilesToWrite.size(), 1);
+    ASSERT_EQ(b.Job.FilesToWrite.size(), 1);
+    EXPECT_NE(a.Job.FilesToWrite[0].Path, b.Job.FilesToWrite[0].Path);
     for (const TDVDJob *job : {&a, &b}) {
-        QFile f(job->RenameList[0]);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList lines =
-            QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split("\r\n");
+        const TFileToWrite &list = job->Job.FilesToWrite[0];
+        // Written by the run, not when the job is made; removed after it.
+        EXPECT_FALSE(QFileInfo::exists(list.Path));
+        EXPECT_TRUE(job->Job.TempFiles.contains(list.Path));
+        EXPECT_TRUE(list.Content.startsWith(QChar(0xFEFF)));
+        const QStringList lines = list.Content.mid(1).split("\r\n");
         EXPECT_EQ(lines.value(0), job->OutputFile);
-        EXPECT_EQ(lines.value(1), job->RenameList[2]);
-        EXPECT_TRUE(job->CMDs[2].contains(job->RenameList[0]));
-        EXPECT_TRUE(job->CMDs[1].contains("-c:a libvorbis -ab 128k"));
+        const QString encoded = lines.value(1);
+        EXPECT_EQ(lines.value(2), "");
+        const TToolStep &ffmpeg = job->Job.Steps[1], &rename = job->Job.Steps[2];
+        EXPECT_EQ(ffmpeg.Output, encoded);
+        EXPECT_TRUE(ffmpeg.Arguments.Text().contains("-c:a libvorbis -ab 128k"));
+        EXPECT_EQ(rename.Program, "/bin/dvdrenametool");
+        EXPECT_EQ(rename.Arguments.Values(), QStringList{list.Path});
+        EXPECT_EQ(rename.Kind, int(TDVDProcessType::dvdrenametool));
+        // After the renaming the encoded file is in the MEncoder file's place.
+        EXPECT_EQ(rename.CheckFile, job->OutputFile);
     }
     EXPECT_TRUE(b.OutputFile.endsWith("Movie_1.mkv"));
+}
+
+// Everything a job holds, as text, to compare two jobs.
+QString Dump(const TDVDJob &job) {
+    QStringList d{job.OutputFile,
+                  job.Reserved.join("|"),
+                  job.CommandLogLines.join("|"),
+                  job.Job.Caption,
+                  job.Job.SourceFileName,
+                  QString::number(job.Job.Item),
+                  job.Job.FilesToCheck.join("|"),
+                  job.Job.TempFiles.join("|"),
+                  job.Job.LogLines.join("|")};
+    for (const TFileToWrite &f : job.Job.FilesToWrite)
+        d << f.Path << f.Content;
+    for (const TToolStep &s : job.Job.Steps)
+        d << s.Program << s.Arguments.Values().join("|") << s.Arguments.Text() << s.Caption
+          << QString::number(s.Kind) << s.Output << s.CheckFile
+          << QString::number(s.CheckStreams.Video) + QString::number(s.CheckStreams.Audio);
+    return d.join("\n");
+}
+
+TEST_F(Fixture, BuildingIsPure) {
+    o.SizeIndex = 1; // an odd size: a notice for the main log
+    o.Width = "641";
+    o.Height = "361";
+    o.VideoCodec = vcH264;
+    struct Case {
+        int container, audio;
+        bool twoPass;
+    } cases[] = {{ctMP4, acAAC, true}, {ctMKV, acVorbis, false}, {ctMOV, acMp3, true}};
+    const int logLines = int(Services::logs().MainLog.size());
+    for (const Case &k : cases) {
+        o.Container = k.container;
+        o.AudioCodec = k.audio;
+        o.TwoPass = k.twoPass;
+        const TDVDJob first = BuildDVDJob(o, c, env, reservation, 3);
+        const TDVDJob second = BuildDVDJob(o, c, env, reservation, 3);
+        EXPECT_EQ(Dump(first), Dump(second)) << k.container;
+        EXPECT_EQ(first.Job.Item, 3);
+        EXPECT_FALSE(first.CommandLogLines.isEmpty());
+        EXPECT_FALSE(first.Job.LogLines.isEmpty()) << "the odd size's notice";
+        EXPECT_EQ(first.Job.FilesToWrite.size(), 1);
+    }
+    // Nothing written, logged or reserved.
+    EXPECT_EQ(reservation.Count(), 0);
+    EXPECT_EQ(Services::logs().MainLog.size(), logLines);
+    EXPECT_TRUE(Services::logs().DVDCMDLog.isEmpty());
+    for (const QString &folder : {o.OutputFolder, env.AppDataFolder, env.TempFolder})
+        EXPECT_TRUE(QDir(folder).isEmpty()) << folder.toStdString();
+}
+
+TEST_F(Fixture, NamesHoldingQuotesAndShellTextStayOneArgument) {
+    c.Folder = dir.path() + "/say \"hi\" $(touch pwned)/VIDEO_TS";
+    c.OutputName = "out \"$(id)\" `x`";
+    o.AudioCodec = acVorbis; // FFmpeg and the renaming tool too
+    o.Container = ctMKV;
+    const TDVDJob job = Build();
+    const QString out = o.OutputFolder + "/out \"$(id)\" `x`.mkv";
+    EXPECT_EQ(job.OutputFile, out);
+    const QStringList mencoder = job.Job.Steps[0].Arguments.Values();
+    EXPECT_EQ(mencoder.mid(mencoder.indexOf("-o") + 1, 1), QStringList{out});
+    EXPECT_EQ(mencoder.last(), c.Folder);
+    EXPECT_TRUE(job.Job.Steps[1].Arguments.Values().contains(out));
+    EXPECT_TRUE(job.Job.FilesToWrite[0].Content.contains(out));
+    EXPECT_TRUE(Texts(job)[0].endsWith(" -dvd-device \"" + c.Folder + "\""));
 }
 
 TEST_F(Fixture, ChecksInOrderWithTheirMessages) {
@@ -370,8 +496,6 @@ TEST_F(Fixture, ChecksInOrderWithTheirMessages) {
          "Error"},
         {[](auto &, auto &c) { c.EndChapter = 4; },
          "The chapter range 1-4 is not in the title (chapters 1 to 3).", "Error"},
-        {[](auto &, auto &c) { c.Folder = "/media/a\"b"; },
-         "A path holding a double quote cannot be given to the tools: /media/a\"b", "Error"},
     };
     for (const Case &k : cases) {
         ConversionOptions oo = o;
@@ -386,6 +510,11 @@ TEST_F(Fixture, ChecksInOrderWithTheirMessages) {
         EXPECT_EQ(services.ui.messages[0].caption, k.caption);
     }
     services.ui.messages.clear();
+    EXPECT_TRUE(CheckDVDJob(o, c));
+    EXPECT_TRUE(services.ui.messages.isEmpty());
+    // Names go to the tools as arguments of their own: a double quote is fine.
+    c.Folder = "/media/a\"b";
+    c.OutputName = "say \"hi\"";
     EXPECT_TRUE(CheckDVDJob(o, c));
     EXPECT_TRUE(services.ui.messages.isEmpty());
 }
@@ -456,12 +585,12 @@ TEST_F(Fixture, X264AndThreads) {
     ConversionOptions m = o;
     m.VideoCodec = vcMpeg2;
     m.VideoBitrate = "12000";
-    EXPECT_TRUE(
-        CreateDVDCMD(m, c, env, "/o/x.mpeg", "")
-            .SinglePassCMD.contains(":vrc_buf_size=1835:vrc_maxrate=12000:vstrict=0:threads=4"));
+    EXPECT_TRUE(CreateDVDCMD(m, c, env, "/o/x.mpeg", "")
+                    .SinglePass.Text()
+                    .contains(":vrc_buf_size=1835:vrc_maxrate=12000:vstrict=0:threads=4"));
     o.X264UseCRF = true;
     o.X264CRF = "20";
-    const QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePassCMD;
+    const QString cmd = CreateDVDCMD(o, c, env, "/o/x.avi", "").SinglePass.Text();
     EXPECT_TRUE(
         cmd.contains(" -ovc x264 -x264encopts crf=20:profile=high:preset=ultrafast:threads=4"))
         << cmd.toStdString();

@@ -4,12 +4,12 @@
 // audio language, the burnt-in subtitle); a failing step; Stop in the middle.
 #include "app/services.h"
 #include "dvd/dvdreader.h"
-#include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
 #include "dvdfixture.h"
 #include "dvdtoolenv.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
+#include "run/jobslot.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -27,6 +27,18 @@
 using namespace OptionLists;
 
 namespace {
+
+// How every step of the last run ended, as exit codes: -1 when the tool did not
+// start or was killed, -2 when the step did not run.
+QList<int> ExitCodes(const TDVDRun &run) {
+    QList<int> codes;
+    for (const TToolJob &job : run.Slot().Jobs())
+        for (const TToolStep &step : job.Steps)
+            codes << (step.End == TJobEnd::Exited ? step.ExitStatus
+                      : step.End == TJobEnd::NotRun || step.End == TJobEnd::Skipped ? -2
+                                                                                    : -1);
+    return codes;
+}
 
 QList<TTitle> ReadTitles(const QString &folder) {
     TDVDReader reader(testutil::installedMPlayer());
@@ -237,7 +249,7 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
     EXPECT_EQ(services.ui.notices.last().text, "Vantri finished ripping DVD.");
     EXPECT_TRUE(
         Services::logs().MainLog.join("\n").contains("Vantri could locate all output files."));
-    for (const QList<int> codes = run.Process().ExitCodes(); int c : codes)
+    for (const QList<int> codes = ExitCodes(run); int c : codes)
         EXPECT_EQ(c, 0);
 
     for (int i = 0; i < run.JobCount(); ++i) {
@@ -256,7 +268,7 @@ TEST_F(RunFixture, OneJobPerContainerFamily) {
         if (k.tone > 0)
             EXPECT_NEAR(ToneHz(file), k.tone, k.tone * 0.05);
         // Intermediates are gone.
-        for (const QString &t : run.Job(i).TempFiles)
+        for (const QString &t : run.Job(i).Job.TempFiles)
             EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
     }
     // The subtitle is burnt into the first job only: white letters that the same
@@ -339,11 +351,38 @@ TEST_F(RunFixture, FailedStepFailsItsJobAndTheQueueGoesOn) {
     EXPECT_EQ(run.Row(0).Progress, "Failed");
     EXPECT_EQ(run.Row(1).State, TDVDRun::rsDone);
     // MEncoder ran, FFmpeg could not start, the renaming step was skipped.
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, -1, -2, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, -1, -2, 0}));
     EXPECT_TRUE(QFileInfo(run.Job(1).OutputFile).size() > 0);
     ASSERT_FALSE(services.ui.notices.isEmpty());
     EXPECT_EQ(services.ui.notices.last().text, "Vantri failed to rip DVD. Please check logs.");
     EXPECT_EQ(services.ui.notices.last().kind, TMsgKind::Error);
+}
+
+// Output names a shell or a command text would read differently reach MEncoder,
+// FFmpeg and the renaming tool as they are: the rip lands under that very name.
+TEST_F(RunFixture, OutputNamesHoldingQuotesAndShellTextAreRipped) {
+    ConversionOptions o = SmallOptions(out + "/say \"hi\" $(touch PWNED)");
+    QDir().mkpath(o.OutputFolder);
+    o.Container = ctMKV;
+    o.VideoCodec = vcMpeg4;
+    o.AudioCodec = acVorbis; // MEncoder, FFmpeg and the renaming list
+    Add(o, Choose(folder, titles, 1, 0, false, 1, 1, "rip \"1\" $(id) `id`"));
+    bool allFound = false, done = false;
+    QObject::connect(&run, &TDVDRun::completed, [&](bool ok) {
+        allFound = ok;
+        done = true;
+    });
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return done; }, 300000));
+    EXPECT_TRUE(allFound) << Services::logs().MainLog.join("\n").toStdString();
+    const QString file = o.OutputFolder + "/rip \"1\" $(id) `id`.mkv";
+    EXPECT_EQ(run.Job(0).OutputFile, file);
+    const ProbeResult p = Probe(file);
+    EXPECT_EQ(p.video, "mpeg4");
+    EXPECT_EQ(p.audio, "vorbis");
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 0, 0}));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/PWNED"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/PWNED"));
 }
 
 TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
@@ -356,8 +395,8 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_TRUE(run.Start());
     const QString file = run.Job(0).OutputFile;
     ASSERT_TRUE(testutil::waitFor(
-        [&] { return run.Process().ProcessID() != 0 && QFileInfo(file).size() > 0; }, 120000));
-    const qint64 pid = run.Process().ProcessID();
+        [&] { return run.Slot().ProcessId() != 0 && QFileInfo(file).size() > 0; }, 120000));
+    const qint64 pid = run.Slot().ProcessId();
     services.ui.answers = {TAnswer::No};
     run.StopBtnClick();
     EXPECT_TRUE(run.IsRunning());
@@ -367,7 +406,7 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     run.StopBtnClick();
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(run.IsRunning());
-    ASSERT_TRUE(testutil::waitFor([&] { return run.Process().ProcessID() == 0; }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return run.Slot().ProcessId() == 0; }, 10000));
     EXPECT_TRUE(testutil::waitFor([&] { return run.Row(0).State == TDVDRun::rsStopped; }, 10000));
     EXPECT_EQ(run.Row(0).Progress, "Stopped");
     EXPECT_EQ(run.Row(1).Progress, "Waiting...");
@@ -380,9 +419,9 @@ TEST_F(RunFixture, StopMidRipLeavesNoProcessAndNoUnfinishedFile) {
     ASSERT_TRUE(run.Start());
     const QString again = run.Job(0).OutputFile;
     ASSERT_TRUE(testutil::waitFor(
-        [&] { return run.Process().ProcessID() != 0 && QFileInfo(again).size() > 0; }, 120000));
+        [&] { return run.Slot().ProcessId() != 0 && QFileInfo(again).size() > 0; }, 120000));
     run.StopRun();
-    ASSERT_TRUE(testutil::waitFor([&] { return run.Process().ProcessID() == 0; }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return run.Slot().ProcessId() == 0; }, 10000));
     EXPECT_TRUE(QFileInfo::exists(again));
 }
 

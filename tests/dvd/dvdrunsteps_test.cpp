@@ -2,10 +2,10 @@
 // steps of all jobs run in order, a failing step fails its job and skips the rest of
 // it, the bars only move forward, and the end-of-run check and notices.
 #include "app/services.h"
-#include "dvd/dvdripprocess.h"
 #include "dvd/dvdrun.h"
 #include "logs/logs.h"
 #include "run/afterrun.h"
+#include "run/jobslot.h"
 #include "testutil.h"
 
 #include <QFile>
@@ -15,6 +15,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// How every step of the last run ended, as exit codes: -1 when the tool did not
+// start or was killed, -2 when the step did not run.
+QList<int> ExitCodes(const TDVDRun &run) {
+    QList<int> codes;
+    for (const TToolJob &job : run.Slot().Jobs())
+        for (const TToolStep &step : job.Steps)
+            codes << (step.End == TJobEnd::Exited ? step.ExitStatus
+                      : step.End == TJobEnd::NotRun || step.End == TJobEnd::Skipped ? -2
+                                                                                    : -1);
+    return codes;
+}
 
 // A step that prints MEncoder-like progress lines, writes File (when given) and ends
 // with Code.
@@ -26,12 +38,13 @@ void AddStep(TDVDJob &job, const QString &info, int code, const QString &file = 
     if (!file.isEmpty())
         script += QStringLiteral("echo data > '") + file + QStringLiteral("'; ");
     script += QStringLiteral("exit ") + QString::number(code);
-    job.CMDs << QStringLiteral(" -c \"") + script + QStringLiteral("\"");
-    job.Infos << info;
-    job.EncoderPaths << QStringLiteral("/bin/sh");
-    job.ProcessTypes << TDVDProcessType::dvdmencoder;
-    job.ListItemIndexes << 0;
-    job.StepOutputs << file;
+    TToolStep step;
+    step.Program = QStringLiteral("/bin/sh");
+    step.Arguments.Add(QStringLiteral("-c")).AddPath(script);
+    step.Caption = info;
+    step.Kind = int(TDVDProcessType::dvdmencoder);
+    step.Output = file;
+    job.Job.Steps << step;
 }
 
 struct Steps : ::testing::Test {
@@ -60,17 +73,17 @@ TEST_F(Steps, SixStepsInOrderWithForwardBars) {
     for (const char *info : {"First pass", "Second pass", "Extracting audio", "Extracting video"})
         AddStep(a, info, 0);
     AddStep(a, "Muxing", 0, File("a.mp4"));
-    a.FilesToCheck << File("a.mp4");
+    a.Job.FilesToCheck << File("a.mp4");
     AddStep(b, "Encoding", 0, File("b.avi"));
-    b.FilesToCheck << File("b.avi");
+    b.Job.FilesToCheck << File("b.avi");
     run.AddBuiltJob(a);
     run.AddBuiltJob(b);
 
     QList<int> totals, steps;
     int totalAfterThird = -1;
     // The first timer tick once the third step has ended.
-    QObject::connect(&run.Process(), &TDVDRipProcess::stepStarted, [&](int step, int) {
-        if (step == 3) {
+    QObject::connect(&run.Slot(), &TJobSlot::stepStarted, [&](int job, int step) {
+        if (job == 0 && step == 3) {
             run.DVDPosTimerTimer();
             totalAfterThird = run.TotalProgress();
         }
@@ -82,14 +95,14 @@ TEST_F(Steps, SixStepsInOrderWithForwardBars) {
         }
     });
     ASSERT_TRUE(run.Start());
-    EXPECT_EQ(run.Process().CommandCount(), 6);
+    EXPECT_EQ(run.Slot().StepCount(), 6);
     EXPECT_EQ(run.Row(0).Progress, "0");
     EXPECT_EQ(run.Row(1).Progress, "Waiting...");
     ASSERT_TRUE(testutil::waitFor([&] { return done; }, 60000));
     EXPECT_TRUE(allFound);
     EXPECT_GE(totalAfterThird, 3 * 100 / 6);
     EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()));
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(run.Row(0).State, TDVDRun::rsDone);
     EXPECT_EQ(run.Row(1).Progress, "100");
     EXPECT_TRUE(Services::logs().MainLog.join("\n").contains("Ripping took 00:00:"));
@@ -112,17 +125,17 @@ TEST_F(Steps, FailingStepSkipsTheRestOfItsJobOnly) {
     AddStep(a, "Encoding", 0, File("a.avi"));
     AddStep(a, "Encoding", 1); // FFmpeg fails
     AddStep(a, "Renaming", 0, File("renamed"));
-    a.FilesToCheck << File("a.avi");
+    a.Job.FilesToCheck << File("a.avi");
     AddStep(b, "Encoding", 0, File("b.avi"));
-    b.FilesToCheck << File("b.avi");
+    b.Job.FilesToCheck << File("b.avi");
     AddStep(c, "Encoding", 0); // exits 0 but writes nothing
-    c.FilesToCheck << File("c.avi");
+    c.Job.FilesToCheck << File("c.avi");
     for (const TDVDJob &job : {a, b, c})
         run.AddBuiltJob(job);
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(testutil::waitFor([&] { return done; }, 60000));
     EXPECT_FALSE(allFound);
-    EXPECT_EQ(run.Process().ExitCodes(), (QList<int>{0, 1, -2, 0, 0}));
+    EXPECT_EQ(ExitCodes(run), (QList<int>{0, 1, -2, 0, 0}));
     EXPECT_FALSE(QFileInfo::exists(File("renamed")));
     EXPECT_EQ(run.Row(0).State, TDVDRun::rsFailed); // its output exists, but a step failed
     EXPECT_EQ(run.Row(1).State, TDVDRun::rsDone);
@@ -138,10 +151,10 @@ TEST_F(Steps, RemovingAJobMovesTheOthersUp) {
     AddStep(a, "Encoding", 0);
     AddStep(b, "Encoding", 0, File("b.avi"));
     AddStep(c, "Encoding", 0, File("c.avi"));
-    b.FilesToCheck << File("b.avi");
-    c.FilesToCheck << File("c.avi");
-    b.Caption = "b";
-    c.Caption = "c";
+    b.Job.FilesToCheck << File("b.avi");
+    c.Job.FilesToCheck << File("c.avi");
+    b.Job.Caption = "b";
+    c.Job.Caption = "c";
     for (const TDVDJob &job : {a, b, c})
         run.AddBuiltJob(job);
     run.RemoveJobs({0});
@@ -171,7 +184,7 @@ TEST_F(Steps, PostEncodeActions) {
         });
         TDVDJob job;
         AddStep(job, "Encoding", 0, File("x.avi"), 0.05);
-        job.FilesToCheck << File("x.avi");
+        job.Job.FilesToCheck << File("x.avi");
         r.AddBuiltJob(job);
         r.SetPostEncodeIndex(k.action);
         bool closed = false, finished = false;

@@ -40,15 +40,17 @@ TEST(GifText, SlidersKeepTheStretchAtLeastOneMillisecond) {
 
 TEST(GifCommandLines, Golden) {
     EXPECT_EQ(GifCommands::FramesCommand("/v/my clip.mp4", "320", "240", false, 1500, 83456, "10",
-                                         "/tmp/Vantri/gif-ab12/"),
+                                         "/tmp/Vantri/gif-ab12/")
+                  .Text(),
               " -y -i \"/v/my clip.mp4\" -vf scale=320:240 -f image2 -r 10 -ss 00:00:01.500 -t "
               "00:01:23.456 \"/tmp/Vantri/gif-ab12/%05d.png\"");
     // Keeping the aspect ratio leaves the height to FFmpeg.
-    EXPECT_EQ(GifCommands::FramesCommand("/v/a.mp4", "200", "999", true, 0, 1000, "2", "/w/"),
-              " -y -i \"/v/a.mp4\" -vf scale=200:-1 -f image2 -r 2 -ss 00:00:00.000 -t "
-              "00:00:01.000 \"/w/%05d.png\"");
     EXPECT_EQ(
-        GifCommands::AssembleCommand("1024", "50", "/w/", "/out/a b.gif"),
+        GifCommands::FramesCommand("/v/a.mp4", "200", "999", true, 0, 1000, "2", "/w/").Text(),
+        " -y -i \"/v/a.mp4\" -vf scale=200:-1 -f image2 -r 2 -ss 00:00:00.000 -t "
+        "00:00:01.000 \"/w/%05d.png\"");
+    EXPECT_EQ(
+        GifCommands::AssembleCommand("1024", "50", "/w/", "/out/a b.gif").Text(),
         " -monitor -limit memory 1024MB -delay 50x1000 +dither -layers optimizeplus -colors 32 "
         "\"/w/*.png\" \"/out/a b.gif\"");
 }
@@ -160,16 +162,28 @@ TEST(WatermarkCommandLines, WholeCommandGolden) {
     o.RotateIndex = 2;
     o.DeinterlaceEnabled = true;
     o.FFmpegExtraArgs = "-map_metadata -1";
-    EXPECT_EQ(WatermarkCommands::Command("/v/in.mp4", "/p/logo.png", o, 4, "", "", "/out/r.mkv"),
-              " -y -threads 0 -i \"/v/in.mp4\" -i \"/p/logo.png\" -map_metadata -1 "
-              "-filter_complex \"overlay=main_w/2-overlay_w/2:main_h/2-overlay_h/2\"  -c:v mpeg4  "
-              "-b:v 1200000    -f matroska  -c:a libmp3lame -ab 128k      \"/out/r.mkv\"");
+    TCommandArgs args;
+    ASSERT_TRUE(
+        WatermarkCommands::Command("/v/in.mp4", "/p/logo.png", o, 4, "", "", "/out/r.mkv", &args));
+    EXPECT_EQ(args.Text(), " -y -threads 0 -i \"/v/in.mp4\" -i \"/p/logo.png\" -map_metadata -1 "
+                           "-filter_complex \"overlay=main_w/2-overlay_w/2:main_h/2-overlay_h/2\" "
+                           "-c:v mpeg4 -b:v 1200000 -f matroska -c:a libmp3lame -ab 128k "
+                           "\"/out/r.mkv\"");
+    // The graph is one argument, without the quotes of the text.
+    EXPECT_EQ(args.At(args.IndexOf("-filter_complex") + 1),
+              "overlay=main_w/2-overlay_w/2:main_h/2-overlay_h/2");
     // WMV has no format switch.
     o.Container = ctWMV;
-    const QString wmv =
-        WatermarkCommands::Command("/v/in.mp4", "/p/logo.png", o, 0, "", "", "/out/r.wmv");
-    EXPECT_FALSE(wmv.contains(" -f "));
-    EXPECT_TRUE(wmv.endsWith("\"/out/r.wmv\""));
+    ASSERT_TRUE(
+        WatermarkCommands::Command("/v/in.mp4", "/p/logo.png", o, 0, "", "", "/out/r.wmv", &args));
+    EXPECT_FALSE(args.Values().contains("-f"));
+    EXPECT_EQ(args.Values().last(), "/out/r.wmv");
+    // Extra options that cannot be split make no command.
+    o.FFmpegExtraArgs = "-metadata title=\"open";
+    QString error;
+    EXPECT_FALSE(WatermarkCommands::Command("/v/in.mp4", "/p/logo.png", o, 0, "", "", "/out/r.wmv",
+                                            &args, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(WatermarkCommandLines, CreateFileNameTakesTheNamePartAndNumbersTakenNames) {
@@ -209,10 +223,92 @@ TEST(DubCommandLines, ContainerTable) {
 }
 
 TEST(DubCommandLines, Golden) {
-    EXPECT_EQ(DubCommands::VideoOnlyCommand("/v/in put.mp4", "/tmp/Vantri/dub-Ab3xYz.mkv"),
+    EXPECT_EQ(DubCommands::VideoOnlyCommand("/v/in put.mp4", "/tmp/Vantri/dub-Ab3xYz.mkv").Text(),
               " -y -i \"/v/in put.mp4\" -an -c:v copy \"/tmp/Vantri/dub-Ab3xYz.mkv\"");
-    EXPECT_EQ(DubCommands::JoinCommand("/a/new.mp3", "/tmp/t.mkv", 8, "/out/x.3gp"),
-              " -y -i \"/a/new.mp3\" -i \"/tmp/t.mkv\" -c:v copy -c:a copy  -f 3gp \"/out/x.3gp\"");
-    EXPECT_EQ(DubCommands::JoinCommand("/a/new.mp3", "/tmp/t.mkv", 6, "/out/x.wmv"),
+    EXPECT_EQ(DubCommands::JoinCommand("/a/new.mp3", "/tmp/t.mkv", 8, "/out/x.3gp").Text(),
+              " -y -i \"/a/new.mp3\" -i \"/tmp/t.mkv\" -c:v copy -c:a copy -f 3gp \"/out/x.3gp\"");
+    EXPECT_EQ(DubCommands::JoinCommand("/a/new.mp3", "/tmp/t.mkv", 6, "/out/x.wmv").Text(),
               " -y -i \"/a/new.mp3\" -i \"/tmp/t.mkv\" -c:v copy -c:a copy \"/out/x.wmv\"");
+}
+
+namespace {
+// Everything a tool job holds, as text, to compare two jobs.
+QString Dump(const TToolJob &job) {
+    QStringList d{job.Caption, job.SourceFileName, job.FilesToCheck.join("|"),
+                  job.TempFiles.join("|")};
+    for (const TToolStep &s : job.Steps)
+        d << s.Program << s.Arguments.Values().join("|") << s.Caption << QString::number(s.Kind)
+          << QString::number(s.Duration) << s.Output << s.CheckFile
+          << QString::number(s.CheckStreams.Video) + QString::number(s.CheckStreams.Audio) +
+                 QString::number(s.CheckStreams.Frames);
+    return d.join("\n");
+}
+} // namespace
+
+// The jobs of the three tools: what each step is checked for, the same job for the
+// same input, and names that a shell would read differently kept as one argument each.
+TEST(ToolJobs, ChecksPurityAndAwkwardNames) {
+    const QString odd = "/v/say \"hi\" $(touch x) `id`.mp4";
+    GifCommands::TGifJobInput gif;
+    gif.FFmpegPath = "/bin/ffmpeg";
+    gif.ConvertPath = "/bin/convert";
+    gif.Source = odd;
+    gif.WorkFolder = "/tmp/w/";
+    gif.Width = "320";
+    gif.Height = "240";
+    gif.Memory = "64";
+    gif.Delay = "50";
+    gif.Fps = "5";
+    gif.StartMs = 500;
+    gif.LengthMs = 1200;
+    const TToolJob g = GifCommands::Job(gif);
+    EXPECT_EQ(Dump(g), Dump(GifCommands::Job(gif)));
+    ASSERT_EQ(g.StepCount(), 2);
+    EXPECT_EQ(g.Steps[0].Arguments.At(2), odd);
+    EXPECT_EQ(g.Steps[0].Duration, 2); // a part of a second counts as one
+    EXPECT_EQ(g.Steps[1].CheckFile, "/tmp/w/result.gif");
+    EXPECT_TRUE(g.Steps[1].CheckStreams.Frames);
+    EXPECT_FALSE(g.Steps[1].CheckStreams.Video);
+
+    WatermarkCommands::TWatermarkJobInput mark;
+    mark.FFmpegPath = "/bin/ffmpeg";
+    mark.Video = odd;
+    mark.Image = "/p/$(rm -rf ~).png";
+    mark.Options.VideoCodec = vcMpeg4;
+    mark.Options.VideoBitrate = "800";
+    mark.Options.AudioCodec = acMp3;
+    mark.Options.AudioBitrate = "128";
+    mark.Options.Container = ctMKV;
+    mark.Output = "/out/\"quoted\".mkv";
+    mark.DurationSeconds = 7;
+    for (const bool audio : {false, true}) {
+        mark.SourceHasAudio = audio;
+        TToolJob w, again;
+        ASSERT_TRUE(WatermarkCommands::Job(mark, &w));
+        ASSERT_TRUE(WatermarkCommands::Job(mark, &again));
+        EXPECT_EQ(Dump(w), Dump(again));
+        ASSERT_EQ(w.StepCount(), 1);
+        const TToolStep &step = w.Steps[0];
+        EXPECT_TRUE(step.Arguments.Values().contains(odd));
+        EXPECT_TRUE(step.Arguments.Values().contains(mark.Image));
+        EXPECT_EQ(step.Arguments.Values().last(), mark.Output);
+        EXPECT_EQ(step.CheckFile, mark.Output);
+        EXPECT_EQ(step.Output, mark.Output);
+        EXPECT_TRUE(step.CheckStreams.Video);
+        EXPECT_EQ(step.CheckStreams.Audio, audio);
+        EXPECT_EQ(step.Duration, 7);
+    }
+
+    const TToolJob d =
+        DubCommands::Job("/bin/ffmpeg", odd, "/a/new's.mp3", "/tmp/dub-1.mkv", 4, "/out/\"x\".mkv");
+    EXPECT_EQ(Dump(d), Dump(DubCommands::Job("/bin/ffmpeg", odd, "/a/new's.mp3", "/tmp/dub-1.mkv",
+                                             4, "/out/\"x\".mkv")));
+    ASSERT_EQ(d.StepCount(), 2);
+    EXPECT_EQ(d.Steps[0].Arguments.At(2), odd);
+    EXPECT_EQ(d.Steps[0].CheckFile, "/tmp/dub-1.mkv");
+    EXPECT_TRUE(d.Steps[0].CheckStreams.Video);
+    EXPECT_EQ(d.Steps[1].Arguments.At(2), "/a/new's.mp3");
+    EXPECT_EQ(d.Steps[1].CheckFile, "/out/\"x\".mkv");
+    EXPECT_TRUE(d.Steps[1].CheckStreams.Video && d.Steps[1].CheckStreams.Audio);
+    EXPECT_EQ(d.TempFiles, QStringList{"/tmp/dub-1.mkv"});
 }

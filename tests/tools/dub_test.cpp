@@ -112,7 +112,7 @@ TEST_F(DubTest, TheOutputCarriesTheNewAudioWhateverItsLength) {
         EXPECT_NEAR(StreamSeconds(out, "v"), 3.0, 0.2);
         EXPECT_NEAR(ToneHz(out, scratch.path()), 1000, 30); // not the old 440 Hz
         EXPECT_EQ(Messages(TMsgKind::Information), QStringList{"Info: Finished dubbing."});
-        EXPECT_EQ(tool.Run().ExitCodes(), (QList<int>{0, 0}));
+        EXPECT_EQ(ExitCodes(tool.Slot()), (QList<int>{0, 0}));
     }
     EXPECT_TRUE(Services::logs().OtherLog.contains("Dubbing:"));
 }
@@ -221,7 +221,7 @@ TEST_F(DubTest, ABadSourceFailsAndRemovesWhatItStarted) {
     const QStringList errors = Messages(TMsgKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("exit code")) << errors[0].toStdString();
-    EXPECT_EQ(tool.Run().ExitCodes().size(), 1); // the join never ran
+    EXPECT_EQ(ExitCodes(tool.Slot()).size(), 1); // the join never ran
     EXPECT_TRUE(FilesUnder(Out()).isEmpty());
     EXPECT_TRUE(FilesUnder(Env().TempFolder).isEmpty());
 }
@@ -269,7 +269,7 @@ TEST_F(DubTest, AnAudioFileWithoutSoundFailsTheDub) {
         EXPECT_TRUE(errors[0].startsWith("Error: Dubbing failed.\n")) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(c.says)) << errors[0].toStdString();
         EXPECT_TRUE(Messages(TMsgKind::Information).isEmpty());
-        EXPECT_EQ(tool.Run().ExitCodes().size(), 2);
+        EXPECT_EQ(ExitCodes(tool.Slot()).size(), 2);
         EXPECT_TRUE(FilesUnder(Out()).isEmpty());
         EXPECT_TRUE(FilesUnder(Env().TempFolder).isEmpty());
     }

@@ -89,7 +89,7 @@ TEST_F(GifTest, MakesTheStretchAtTenFramesPerSecondWithSizeAndDelay) {
     EXPECT_EQ(Messages(TMsgKind::Information), QStringList{"Info: Finished converting to gif."});
     EXPECT_TRUE(Messages(TMsgKind::Error).isEmpty());
     // Both steps exited 0, and the frames' folder is gone.
-    EXPECT_EQ(gif.Run().ExitCodes(), (QList<int>{0, 0}));
+    EXPECT_EQ(ExitCodes(gif.Slot()), (QList<int>{0, 0}));
     EXPECT_TRUE(gif.WorkFolder().isEmpty());
     EXPECT_TRUE(FilesUnder(Env().TempFolder).isEmpty())
         << FilesUnder(Env().TempFolder).join(",").toStdString();
@@ -97,8 +97,25 @@ TEST_F(GifTest, MakesTheStretchAtTenFramesPerSecondWithSizeAndDelay) {
     const QStringList &log = Services::logs().OtherLog;
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.contains("Video to GIF:"));
-    EXPECT_TRUE(log.contains(gif.Run().Jobs()[0].CommandLine));
-    EXPECT_TRUE(log.contains(gif.Run().Jobs()[1].CommandLine));
+    EXPECT_TRUE(log.contains(gif.Slot().Jobs()[0].Steps[0].CommandText()));
+    EXPECT_TRUE(log.contains(gif.Slot().Jobs()[0].Steps[1].CommandText()));
+}
+
+// Names a shell or a command text would read differently are given to the tools as
+// they are: the GIF is made from and to them, and nothing else is run or written.
+TEST_F(GifTest, NamesHoldingQuotesAndShellTextWork) {
+    const QString folder = Path("say \"hi\" $(touch pwned)");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + "/clip \"1\" `id`.mp4";
+    ASSERT_TRUE(QFile::copy(GifSource(), source));
+    const QString dest = folder + "/out \"$(id)\".gif";
+    TVideoToGif gif(Env());
+    ASSERT_TRUE(RunToEnd(gif, Request(source, dest)))
+        << Messages(TMsgKind::Error).join("\n").toStdString();
+    EXPECT_EQ(Identify(dest).frames, 15);
+    EXPECT_EQ(gif.Slot().Jobs()[0].Steps[0].Arguments.At(2), source);
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/pwned"));
+    EXPECT_FALSE(QFileInfo::exists(Path("pwned")));
 }
 
 // The frames per second decide how many images the stretch gives, and the delay in
@@ -173,8 +190,6 @@ TEST_F(GifTest, RefusedRequestsTellWhyAndStartNothing) {
         {"destination under a file",
          [this](TGifRequest &r) { r.Dest = Path("plain file") + "/out.gif"; },
          "Cannot write the destination file:"},
-        {"double quote in the name", [this](TGifRequest &r) { r.Dest = Path("a\"b.gif"); },
-         "double quote"},
         {"width with an option in it", [](TGifRequest &r) { r.Values.Width = "160 -write x"; },
          "Enter whole numbers"},
         {"delay not a number", [](TGifRequest &r) { r.Values.Delay = "5 x"; },
@@ -219,7 +234,7 @@ TEST_F(GifTest, ASourceThatIsNotAVideoFailsWithTheToolsWords) {
     EXPECT_TRUE(errors[0].contains("Invalid data found when processing input"))
         << errors[0].toStdString();
     // ImageMagick never ran on an empty folder.
-    EXPECT_EQ(gif.Run().ExitCodes().size(), 1);
+    EXPECT_EQ(ExitCodes(gif.Slot()).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(dest));
     EXPECT_TRUE(FilesUnder(Env().TempFolder).isEmpty());
 }
@@ -259,13 +274,13 @@ TEST_F(GifTest, StopEndsTheToolsWithoutAMessageAndCleansUp) {
     r.Values.Height = "480";
     QSignalSpy spy(&gif, &TVideoToGif::finished);
     ASSERT_TRUE(gif.Start(r));
-    ASSERT_TRUE(waitFor([&] { return !gif.Run().ConsoleOutput().isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !gif.ConsoleOutput().isEmpty(); }, 60000));
     const QString work = gif.WorkFolder();
     EXPECT_TRUE(QFileInfo(work).isDir());
     gif.Stop();
     ASSERT_TRUE(spy.wait(30000));
     EXPECT_FALSE(spy.value(0).value(0).toBool());
-    EXPECT_EQ(gif.Run().Result().Kind, TToolResult::Stopped);
+    EXPECT_TRUE(gif.Slot().WasStopped());
     EXPECT_TRUE(services.ui.messages.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_FALSE(QFileInfo::exists(Path("stopped.gif")));
@@ -318,7 +333,7 @@ TEST_F(GifTest, AResultWithoutFramesFailsAtTheAssemblyStep) {
     TVideoToGif gif(env);
     const QString dest = Path("made.gif");
     EXPECT_FALSE(RunToEnd(gif, Request(GifSource(), dest)));
-    EXPECT_EQ(gif.Run().ExitCodes(), (QList<int>{0, 0}));
+    EXPECT_EQ(ExitCodes(gif.Slot()), (QList<int>{0, 0}));
     const QStringList errors = Messages(TMsgKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Error: Converting to gif failed.\nImage sequence to gif "

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "logs/logs.h"
+#include "run/jobslot.h"
 #include "testutil.h"
 #include "tools/toolenvironment.h"
 
@@ -43,6 +44,19 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write(data);
+    }
+
+    // The exit codes of the steps that ran, in order (-1: not started, killed or
+    // stopped).
+    static QList<int> ExitCodes(const TJobSlot &slot) {
+        QList<int> codes;
+        for (const TToolJob &job : slot.Jobs())
+            for (const TToolStep &step : job.Steps)
+                if (step.End == TJobEnd::Exited)
+                    codes << step.ExitStatus;
+                else if (step.End != TJobEnd::NotRun && step.End != TJobEnd::Skipped)
+                    codes << -1;
+        return codes;
     }
 
     // Files left in a folder (recursively), for leak checks.

@@ -278,13 +278,21 @@ TEST_F(WatermarkTest, UnusualNamesWork) {
     ASSERT_TRUE(RunToEnd(tool, r));
     EXPECT_EQ(tool.OutputFile(), folder + "/-output ü/-out 'é' name.avi");
     EXPECT_GT(QFileInfo(tool.OutputFile()).size(), 0);
-    // A double quote cannot go into a command text: refused with a message.
+    // Double quotes and shell text in every name: given to FFmpeg as they are.
     services.ui.messages.clear();
-    ASSERT_TRUE(QFile::copy(RedMark(), Path("a\"b.png")));
-    r.Image = Path("a\"b.png");
-    EXPECT_FALSE(tool.Start(r));
-    ASSERT_EQ(services.ui.messages.size(), 1);
-    EXPECT_TRUE(services.ui.messages[0].text.contains("double quote"));
+    const QString odd = Path("say \"hi\" $(touch pwned)");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    ASSERT_TRUE(QFile::copy(RedMark(), odd + "/a\"b $(id).png"));
+    ASSERT_TRUE(QFile::copy(BlueVideo(), odd + "/clip \"`id`\".mp4"));
+    r.Image = odd + "/a\"b $(id).png";
+    r.Video = odd + "/clip \"`id`\".mp4";
+    r.OutputName = "out \"$(id)\"";
+    TWatermarkTool quoted(Env(Choices(odd + "/out \"x\"")));
+    ASSERT_TRUE(RunToEnd(quoted, r)) << Messages(TMsgKind::Error).join("\n").toStdString();
+    EXPECT_EQ(quoted.OutputFile(), odd + "/out \"x\"/out \"$(id)\".avi");
+    EXPECT_GT(QFileInfo(quoted.OutputFile()).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/pwned"));
 }
 
 TEST_F(WatermarkTest, ReadsTheLengthInWholeSeconds) {
@@ -318,7 +326,7 @@ TEST_F(WatermarkTest, TheResultHoldsTheStreamsItWasMadeFor) {
         TWatermarkRequest r = Request(0);
         r.Video = c.video;
         EXPECT_EQ(RunToEnd(tool, r), c.done);
-        EXPECT_EQ(tool.Run().ExitCodes(), QList<int>{0});
+        EXPECT_EQ(ExitCodes(tool.Slot()), QList<int>{0});
         if (c.done) {
             EXPECT_EQ(Messages(TMsgKind::Information),
                       QStringList{"Info: Finished adding watermark."});

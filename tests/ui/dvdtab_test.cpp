@@ -173,14 +173,14 @@ TEST_F(TabFixture, JobsAreListedAndTheTabRenders) {
         "Title 1, Duration: 00:00:06.0 to \"two-titles_title1_chapters2-3.avi\""));
     EXPECT_TRUE(tab->DVDJobList->topLevelItem(1)->text(0).endsWith(
         "to \"two-titles_title1_chapters2-3_1.avi\""));
-    EXPECT_TRUE(run.Job(0).CMDs[0].contains(" -aid 129 "));
-    EXPECT_TRUE(run.Job(0).CMDs[0].contains(" -chapter 2 "));
+    EXPECT_TRUE(run.Job(0).Job.Steps[0].Arguments.Text().contains(" -aid 129 "));
+    EXPECT_TRUE(run.Job(0).Job.Steps[0].Arguments.Text().contains(" -chapter 2 "));
 
     // Remove the first: the second takes its row.
     tab->DVDJobList->topLevelItem(0)->setSelected(true);
     tab->DVDBatchRemoveBtn->click();
     ASSERT_EQ(tab->DVDJobList->topLevelItemCount(), 1);
-    EXPECT_EQ(run.Job(0).ListItemIndexes, QList<int>{0});
+    EXPECT_EQ(run.Job(0).Job.Item, 0);
 
     const QString dir = QStringLiteral(VANTRI_TEST_MEDIA_DIR) + "/screens";
     QDir().mkpath(dir);

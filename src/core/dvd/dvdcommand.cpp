@@ -101,14 +101,29 @@ QString FilterCMD(const ConversionOptions &o) {
     return f;
 }
 
-void AddStep(TDVDJob &Job, int Row, const QString &Info, const QString &Program,
-             TDVDProcessType Type, const QString &Cmd, const QString &Output) {
-    Job.CMDs << Cmd;
-    Job.Infos << Info;
-    Job.EncoderPaths << Program;
-    Job.ProcessTypes << Type;
-    Job.ListItemIndexes << Row;
-    Job.StepOutputs << Output;
+// Appends the options of a text made by this file alone (fixed words and checked
+// numbers), one argument per word.
+void AddWords(TCommandArgs &Args, const QString &Text) {
+    Args.Add(Text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+TToolStep Step(const QString &Caption, const QString &Program, TDVDProcessType Kind,
+               const TCommandArgs &Args, const QString &Output) {
+    TToolStep step;
+    step.Caption = Caption;
+    step.Program = Program;
+    step.Kind = int(Kind);
+    step.Arguments = Args;
+    step.Output = Output;
+    step.CheckFile = Output;
+    return step;
+}
+
+// The renaming tool's list: the file to replace and its replacement, UTF-8 with a
+// byte order mark, CRLF line ends.
+QString RenameListContent(const QString &FinalFile, const QString &ReplacementFile) {
+    return QChar(0xFEFF) + FinalFile + QStringLiteral("\r\n") + ReplacementFile +
+           QStringLiteral("\r\n");
 }
 
 } // namespace
@@ -180,12 +195,6 @@ bool CheckAfterQuestion(const ConversionOptions &o, const TDVDChoices &c, QStrin
                           .arg(bytes)
                           .arg(kMaxDVDOutputNameBytes),
                       Message);
-    for (const QString &path : {c.Folder, o.OutputFolder, c.OutputName})
-        if (!IsQuotablePath(path))
-            return Refuse(QStringLiteral("A path holding a double quote cannot be given to the "
-                                         "tools: ") +
-                              path,
-                          Message);
     const int chapters = c.Title.ChapterCount();
     if (c.StartChapter != 0 || c.EndChapter != 0) {
         if (c.StartChapter < 1 || c.EndChapter < c.StartChapter || c.EndChapter > chapters)
@@ -303,9 +312,9 @@ QString FormatCMD(int Container) {
 
 } // namespace
 
-TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
-                          const TDVDEnvironment &Environment, const QString &Out,
-                          const QString &PassLog) {
+TDVDCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
+                             const TDVDEnvironment &Environment, const QString &Out,
+                             const QString &PassLog) {
     const QString format = FormatCMD(o.Container);
     const QString a = AudioCMD(o);
     const QString f = FilterCMD(o);
@@ -370,36 +379,51 @@ TCommandLine CreateDVDCMD(const ConversionOptions &o, const TDVDChoices &c,
         break;
     }
 
-    const QString aud = AudioChosen(c)
-                            ? QStringLiteral(" -aid ") + c.Title.AudioStreams.at(c.AudioIndex).ID +
-                                  QStringLiteral(" ")
-                            : QStringLiteral(" -nosound ");
-    const QString sub = SubtitleChosen(c) ? QStringLiteral(" -sid ") +
-                                                c.Title.SubtitleStreams.at(c.SubtitleIndex).ID +
-                                                QStringLiteral(" ")
-                                          : QStringLiteral(" -nosub ");
-    const QString title = QString::number(c.TitleIndex + 1);
+    TCommandArgs aud;
+    if (AudioChosen(c))
+        aud.Add({QStringLiteral("-aid"), c.Title.AudioStreams.at(c.AudioIndex).ID});
+    else
+        aud.Add(QStringLiteral("-nosound"));
+    TCommandArgs sub;
+    if (SubtitleChosen(c))
+        sub.Add({QStringLiteral("-sid"), c.Title.SubtitleStreams.at(c.SubtitleIndex).ID});
+    else
+        sub.Add(QStringLiteral("-nosub"));
+    TCommandArgs source;
+    source
+        .Add({QStringLiteral("dvd://") + QString::number(c.TitleIndex + 1),
+              QStringLiteral("-dvd-device")})
+        .AddPath(c.Folder);
     const QString chapter = DVDChapterCMD(c);
-    const QString source =
-        QStringLiteral(" dvd://") + title + QStringLiteral(" -dvd-device ") + Quoted(c.Folder);
     static const QString p = QStringLiteral(" -mc 0 ");
 
-    TCommandLine result;
+    TDVDCommandLine result;
     result.OutputFile = Out;
     if (!o.TwoPass) {
-        result.SinglePassCMD = p + aud + v + s + format + sub + a + chapter +
-                               QStringLiteral(" -o ") + Quoted(Out) + source;
+        TCommandArgs &args = result.SinglePass;
+        AddWords(args, p);
+        args.Append(aud);
+        AddWords(args, v + s + format);
+        args.Append(sub);
+        AddWords(args, a + chapter + QStringLiteral(" -o"));
+        args.AddPath(Out).Append(source);
     } else {
         const bool passOpts = o.VideoCodec == vcXvid || o.VideoCodec == vcH264;
         const QString pass1 =
             passOpts ? QStringLiteral(":pass=1:turbo") : QStringLiteral(":vpass=1:turbo");
         const QString pass2 = passOpts ? QStringLiteral(":pass=2") : QStringLiteral(":vpass=2");
-        result.FirstPassCMD = p + v + pass1 + s + format + chapter +
-                              QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
-                              QStringLiteral(" -nosound -o /dev/null") + source;
-        result.SecondPassCMD = p + aud + v + pass2 + s + format + a + sub + chapter +
-                               QStringLiteral(" -passlogfile ") + Quoted(PassLog) +
-                               QStringLiteral(" -o ") + Quoted(Out) + source;
+        TCommandArgs &first = result.FirstPass;
+        AddWords(first, p + v + pass1 + s + format + chapter + QStringLiteral(" -passlogfile"));
+        first.AddPath(PassLog);
+        AddWords(first, QStringLiteral("-nosound -o /dev/null"));
+        first.Append(source);
+        TCommandArgs &second = result.SecondPass;
+        AddWords(second, p);
+        second.Append(aud);
+        AddWords(second, v + pass2 + s + format + a);
+        second.Append(sub);
+        AddWords(second, chapter + QStringLiteral(" -passlogfile"));
+        second.AddPath(PassLog).Add(QStringLiteral("-o")).AddPath(Out).Append(source);
     }
     return result;
 }
@@ -424,44 +448,54 @@ QString DVDAudioLanguageMetadata(const ConversionOptions &Options, const TDVDCho
     return code.isEmpty() ? QString() : QStringLiteral(" -metadata:s:a:0 language=") + code;
 }
 
-bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnvironment &Env,
-                 TOutputReservation &Reservation, int Row, TDVDJob *Job, QString *Error) {
-    TDVDJob job;
+TDVDJob BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnvironment &Env,
+                    const TOutputReservation &Taken, int Row) {
+    TDVDJob dvd;
+    TToolJob &job = dvd.Job;
+    job.Item = Row;
+    job.SourceFileName = c.Folder;
+    // The names are chosen against a copy: the run reserves them when it queues the job.
+    TOutputReservation names = Taken;
+    const auto reserve = [&](const QString &Path) {
+        const QString name = names.Reserve(Path);
+        dvd.Reserved << name;
+        return name;
+    };
+    const auto log = [&](const QString &What, const TToolStep &Step) {
+        dvd.CommandLogLines << What + (Step.Kind == int(TDVDProcessType::dvdrenametool)
+                                           ? Quoted(Step.Program) + Step.CommandText()
+                                           : Step.CommandText());
+    };
     const QString ext = DVDContainerExtension(o.Container);
-    const QString out =
-        Reservation.Reserve(TEncodeEnvironment::InFolder(o.OutputFolder, c.OutputName + ext));
-    job.Reserved << out;
+    const QString out = reserve(TEncodeEnvironment::InFolder(o.OutputFolder, c.OutputName + ext));
     QString passLog;
     if (o.TwoPass) {
-        passLog = Reservation.Reserve(
-            TEncodeEnvironment::InFolder(Env.AppDataFolder, QStringLiteral("dvd.log")));
-        job.Reserved << passLog;
+        passLog =
+            reserve(TEncodeEnvironment::InFolder(Env.AppDataFolder, QStringLiteral("dvd.log")));
         job.TempFiles << passLog;
     }
-    const TCommandLine cmd = CreateDVDCMD(o, c, Env, out, passLog);
+    const TDVDCommandLine cmd = CreateDVDCMD(o, c, Env, out, passLog);
     // Every rip ends its filters with MEncoder's scale filter, which rounds an odd size
     // up to even sides: the main log says so where the codec needs them.
     if (o.SizeIndex != 0) {
         const QString notice =
             FrameFitNotice(QFileInfo(out).fileName(), FitMencoderFrame(o, 0, 0), o.VideoCodec);
         if (!notice.isEmpty())
-            AddToLog(0, notice);
+            job.LogLines << notice;
     }
 
     // 1. MEncoder.
     if (o.TwoPass) {
-        AddStep(job, Row, QStringLiteral("First pass"), Env.MencoderPath,
-                TDVDProcessType::dvdmencoder, cmd.FirstPassCMD, QString());
-        AddStep(job, Row, QStringLiteral("Second pass"), Env.MencoderPath,
-                TDVDProcessType::dvdmencoder, cmd.SecondPassCMD, out);
-        job.FilePaths << c.Folder << c.Folder;
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("1st pass command: ") + cmd.FirstPassCMD);
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("2nd pass command: ") + cmd.SecondPassCMD);
+        job.Steps << Step(QStringLiteral("First pass"), Env.MencoderPath,
+                          TDVDProcessType::dvdmencoder, cmd.FirstPass, QString());
+        job.Steps << Step(QStringLiteral("Second pass"), Env.MencoderPath,
+                          TDVDProcessType::dvdmencoder, cmd.SecondPass, out);
+        log(QStringLiteral("1st pass command:"), job.Steps.at(0));
+        log(QStringLiteral("2nd pass command:"), job.Steps.at(1));
     } else {
-        AddStep(job, Row, QStringLiteral("Encoding"), Env.MencoderPath,
-                TDVDProcessType::dvdmencoder, cmd.SinglePassCMD, out);
-        job.FilePaths << c.Folder;
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Single pass command: ") + cmd.SinglePassCMD);
+        job.Steps << Step(QStringLiteral("Encoding"), Env.MencoderPath,
+                          TDVDProcessType::dvdmencoder, cmd.SinglePass, out);
+        log(QStringLiteral("Single pass command:"), job.Steps.at(0));
     }
 
     // 2. Audio this MEncoder cannot encode: FFmpeg encodes the PCM track, the renaming
@@ -472,38 +506,35 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
     const bool reencode = MencoderTables::AudioReencodedByFFmpeg(o.AudioCodec);
     const bool tagHere = !language.isEmpty() && o.Container != ctMP4;
     if (reencode || tagHere) {
-        const QString tmp = Reservation.Reserve(TempNameBeside(out));
-        job.Reserved << tmp;
-        const QString ffmpeg =
-            reencode ? QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c:v copy ") +
-                           MencoderTables::ReencodeAudioCodec(o.AudioCodec) +
-                           QStringLiteral(" -ab ") + o.AudioBitrate + QStringLiteral("k ") +
-                           (tagHere ? language + QLatin1Char(' ') : QString()) + Quoted(tmp)
-                     : QStringLiteral("-y -i ") + Quoted(out) + QStringLiteral(" -c copy ") +
-                           language + QLatin1Char(' ') + Quoted(tmp);
-        AddStep(job, Row, reencode ? QStringLiteral("Encoding") : QStringLiteral("Tagging"),
-                Env.FFmpegPath, TDVDProcessType::dvdffmpeg, ffmpeg, tmp);
-        job.FilePaths << c.Folder;
-        AddToLog(TLogs::DVDCMDLogId,
-                 (!reencode                  ? QStringLiteral("Language tagging command: ")
-                  : o.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command: ")
-                                             : QStringLiteral("Audio encoding command: ")) +
-                     ffmpeg);
-        const QString list = Reservation.Reserve(
-            TEncodeEnvironment::InFolder(Env.TempFolder, QStringLiteral("dvdogg.txt")));
-        job.Reserved << list;
-        if (!WriteRenameListFile(list, out, tmp)) {
-            for (const QString &name : job.Reserved)
-                Reservation.Release(name);
-            if (Error)
-                *Error = QStringLiteral("Cannot write the renaming list file ") + list;
-            return false;
+        const QString tmp = reserve(TempNameBeside(out));
+        TCommandArgs ffmpeg{QStringLiteral("-y"), QStringLiteral("-i")};
+        ffmpeg.AddPath(out);
+        if (reencode) {
+            AddWords(ffmpeg, QStringLiteral("-c:v copy ") +
+                                 MencoderTables::ReencodeAudioCodec(o.AudioCodec) +
+                                 QStringLiteral(" -ab ") + o.AudioBitrate + QStringLiteral("k"));
+            if (tagHere)
+                AddWords(ffmpeg, language);
+        } else {
+            AddWords(ffmpeg, QStringLiteral("-c copy") + language);
         }
-        job.RenameList << list << out << tmp;
-        const QString rename = Quoted(Env.DVDRenamePath) + QStringLiteral(" ") + Quoted(list);
-        AddStep(job, Row, QStringLiteral("Renaming"), QString(), TDVDProcessType::dvdrenametool,
-                rename, QString());
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Renaming command: ") + rename);
+        ffmpeg.AddPath(tmp);
+        job.Steps << Step(reencode ? QStringLiteral("Encoding") : QStringLiteral("Tagging"),
+                          Env.FFmpegPath, TDVDProcessType::dvdffmpeg, ffmpeg, tmp);
+        log(!reencode                  ? QStringLiteral("Language tagging command:")
+            : o.AudioCodec == acVorbis ? QStringLiteral("Ogg encoding command:")
+                                       : QStringLiteral("Audio encoding command:"),
+            job.Steps.last());
+        const QString list =
+            reserve(TEncodeEnvironment::InFolder(Env.TempFolder, QStringLiteral("dvdogg.txt")));
+        job.FilesToWrite << TFileToWrite{list, RenameListContent(out, tmp)};
+        job.TempFiles << list;
+        TToolStep rename =
+            Step(QStringLiteral("Renaming"), Env.DVDRenamePath, TDVDProcessType::dvdrenametool,
+                 TCommandArgs().AddPath(list), QString());
+        rename.CheckFile = out; // the encoded file in place of MEncoder's
+        job.Steps << rename;
+        log(QStringLiteral("Renaming command: "), rename);
     }
 
     QString final = out;
@@ -512,43 +543,45 @@ bool BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVDEnv
         const bool withAudio = AudioChosen(c);
         const QString es = ChangeFileExt(out, RawVideoExtension(o.VideoCodec));
         const QString au = ChangeFileExt(out, ExtractedAudioExtension(o.AudioCodec));
-        const QString mp4 = Reservation.Reserve(ChangeFileExt(out, QStringLiteral(".mp4")));
-        job.Reserved << es << au << mp4;
-        Reservation.ReserveExact(es);
-        Reservation.ReserveExact(au);
+        const QString mp4 = names.Reserve(ChangeFileExt(out, QStringLiteral(".mp4")));
+        dvd.Reserved << es << au << mp4;
         if (withAudio) {
             // The extracted audio names its language; the mux keeps it.
-            const QString extract = QStringLiteral(" -y -i ") + Quoted(out) +
-                                    QStringLiteral(" -vn -f mp4 ") + language +
-                                    QStringLiteral(" ") + Quoted(au);
-            AddStep(job, Row, QStringLiteral("Extracting audio"), Env.FFmpegPath,
-                    TDVDProcessType::dvdffmpeg, extract, au);
-            job.OutputFiles << out;
-            AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Audio extraction command: ") + extract);
+            TCommandArgs extract{QStringLiteral("-y"), QStringLiteral("-i")};
+            extract.AddPath(out);
+            AddWords(extract, QStringLiteral("-vn -f mp4") + language);
+            extract.AddPath(au);
+            job.Steps << Step(QStringLiteral("Extracting audio"), Env.FFmpegPath,
+                              TDVDProcessType::dvdffmpeg, extract, au);
+            log(QStringLiteral("Audio extraction command:"), job.Steps.last());
         }
-        const QString video = QStringLiteral(" -of rawvideo -ovc copy -nosound ") + Quoted(out) +
-                              QStringLiteral(" -o ") + Quoted(es);
-        AddStep(job, Row, QStringLiteral("Extracting video"), Env.MencoderPath,
-                TDVDProcessType::dvdmencoder, video, es);
-        job.OutputFiles << out;
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("Video extraction command: ") + video);
-        const QString mux = QStringLiteral(" -add ") + Quoted(es) +
-                            (withAudio ? QStringLiteral(" -add ") + Quoted(au) : QString()) +
-                            QStringLiteral(" -new ") + Quoted(mp4);
-        AddStep(job, Row, QStringLiteral("Muxing"), Env.Mp4BoxPath, TDVDProcessType::dvdmp4box, mux,
-                mp4);
-        job.OutputFiles << out;
-        AddToLog(TLogs::DVDCMDLogId, QStringLiteral("MP4 muxing command: ") + mux);
+        TCommandArgs video;
+        AddWords(video, QStringLiteral("-of rawvideo -ovc copy -nosound"));
+        video.AddPath(out).Add(QStringLiteral("-o")).AddPath(es);
+        job.Steps << Step(QStringLiteral("Extracting video"), Env.MencoderPath,
+                          TDVDProcessType::dvdmencoder, video, es);
+        log(QStringLiteral("Video extraction command:"), job.Steps.last());
+        TCommandArgs mux{QStringLiteral("-add")};
+        mux.AddPath(es);
+        if (withAudio)
+            mux.Add(QStringLiteral("-add")).AddPath(au);
+        mux.Add(QStringLiteral("-new")).AddPath(mp4);
+        job.Steps << Step(QStringLiteral("Muxing"), Env.Mp4BoxPath, TDVDProcessType::dvdmp4box, mux,
+                          mp4);
+        log(QStringLiteral("MP4 muxing command:"), job.Steps.last());
         job.TempFiles << es;
         if (withAudio)
             job.TempFiles << au;
         job.TempFiles << out;
         final = mp4;
     }
+    // What the last step made is what the job was made for.
+    job.Steps.last().CheckFile = final;
+    job.Steps.last().CheckStreams.Video = true;
+    job.Steps.last().CheckStreams.Audio = AudioChosen(c);
     job.FilesToCheck << final;
-    job.OutputFile = final;
+    dvd.OutputFile = final;
     job.Caption = Quoted(c.Folder) + QStringLiteral(" ") + c.TitleText + QStringLiteral(" to ") +
                   Quoted(FileNameOf(final));
-    *Job = job;
-    return true;
+    return dvd;
 }

@@ -34,19 +34,19 @@ QString DVDChapterCMD(const TDVDChoices &Choices);
 // MEncoder's output extension for the container.
 QString DVDContainerExtension(int Container);
 
-// The MEncoder command texts for Out (already reserved) with pass log PassLog.
-TCommandLine CreateDVDCMD(const ConversionOptions &Options, const TDVDChoices &Choices,
-                          const TDVDEnvironment &Environment, const QString &Out,
-                          const QString &PassLog);
+// The MEncoder arguments for Out (already reserved) with pass log PassLog.
+TDVDCommandLine CreateDVDCMD(const ConversionOptions &Options, const TDVDChoices &Choices,
+                             const TDVDEnvironment &Environment, const QString &Out,
+                             const QString &PassLog);
 
 // FFmpeg's option that names the chosen audio stream's language (" -metadata:s:a:0
 // language=fre", the ISO 639-2 form of the disc's code) when the container holds a
 // stream language; empty without a chosen audio stream or a known language.
 QString DVDAudioLanguageMetadata(const ConversionOptions &Options, const TDVDChoices &Choices);
 
-// Builds the steps of one job after CheckDVDJob passed. Row is the job's row in the
-// job list. Names are reserved in Reservation; the renaming list (if any) is
-// written now. Returns false with *Error set when a file cannot be written.
-bool BuildDVDJob(const ConversionOptions &Options, const TDVDChoices &Choices,
-                 const TDVDEnvironment &Environment, TOutputReservation &Reservation, int Row,
-                 TDVDJob *Job, QString *Error = nullptr);
+// The job of one rip after CheckDVDJob passed; Row is the job's row in the job list.
+// Names are chosen free of the names Taken holds (and of the files on disk); the job
+// lists them in Reserved for the run to reserve. Writes nothing: the renaming list is
+// in the job's FilesToWrite, the log lines in its CommandLogLines and LogLines.
+TDVDJob BuildDVDJob(const ConversionOptions &Options, const TDVDChoices &Choices,
+                    const TDVDEnvironment &Environment, const TOutputReservation &Taken, int Row);

@@ -2,6 +2,7 @@
 
 #include "dvd/dvdreader.h"
 #include "dvd/dvdrun.h"
+#include "external/commandline.h"
 #include "run/afterrun.h"
 
 #include <QFileInfo>
@@ -169,17 +170,10 @@ void THeadlessDVD::ReadEnded(bool ok) {
         Print(QStringLiteral("Stopped."));
         Finish(3);
     });
-    Print(QStringLiteral("Ripping ") + FRun.Job(0).Caption);
+    Print(QStringLiteral("Ripping ") + FRun.Job(0).Job.Caption);
     const TDVDJob &job = FRun.Job(0);
-    for (int i = 0; i < job.StepCount(); ++i)
-        Print(QStringLiteral("Command: ") +
-              (job.EncoderPaths.at(i).isEmpty()
-                   ? QString()
-                   : QLatin1Char('"') + job.EncoderPaths.at(i) + QLatin1Char('"')) +
-              (job.EncoderPaths.at(i).isEmpty() || job.CMDs.at(i).startsWith(QLatin1Char(' '))
-                   ? QString()
-                   : QStringLiteral(" ")) +
-              job.CMDs.at(i));
+    for (const TToolStep &step : job.Job.Steps)
+        Print(QStringLiteral("Command: ") + Quoted(step.Program) + step.CommandText());
     if (!FRun.Start())
         Finish(1);
 }

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "dvd/dvdtitle.h"
+#include "external/toolstep.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The tool kind of a DVD rip step; it selects the progress parser.
+// The tool kind of a DVD rip step (TToolStep::Kind); it selects the progress parser.
 enum class TDVDProcessType { dvdmencoder, dvdffmpeg, dvdmp4box, dvdrenametool };
 
-// The MEncoder command texts of one rip: either SinglePassCMD or the two pass texts.
-struct TCommandLine {
-    QString SinglePassCMD;
-    QString FirstPassCMD;
-    QString SecondPassCMD;
+// The MEncoder arguments of one rip: either SinglePass or the two passes.
+struct TDVDCommandLine {
+    TCommandArgs SinglePass;
+    TCommandArgs FirstPass;
+    TCommandArgs SecondPass;
     QString OutputFile; // the path MEncoder writes
 };
 
@@ -47,24 +48,15 @@ struct TDVDChoices {
     QString OutputName; // output base name without extension
 };
 
-// One queued rip: an ordered list of tool runs. The step lists grow together.
+// One queued rip: its tool job (steps, the renaming list the run writes, temporary
+// files, the file to check) and what the DVD list keeps beside it.
 struct TDVDJob {
-    QStringList CMDs;
-    QStringList Infos;
-    QStringList EncoderPaths; // empty for the renaming step (its text starts with the program)
-    QList<TDVDProcessType> ProcessTypes;
-    QList<int> ListItemIndexes;
-    QStringList StepOutputs;  // what each step writes (removed when a stopped step leaves it)
-    QStringList FilePaths;    // informational
-    QStringList OutputFiles;  // informational
-    QStringList TempFiles;    // intermediates removed after the run
-    QStringList FilesToCheck; // final files tested after the run
-    QString Caption;          // the job list's text
-    QString OutputFile;       // the final file
+    TToolJob Job;
+    QString OutputFile; // the final file
     // Names this job holds in the queue's reservation (outputs, pass log, list).
     QStringList Reserved;
-    // Renaming lists written for this job: list path, then its two lines.
-    QStringList RenameList;
+    // Lines for the DVD command log, said when the job is queued.
+    QStringList CommandLogLines;
 
-    int StepCount() const { return int(CMDs.size()); }
+    int StepCount() const { return Job.StepCount(); }
 };

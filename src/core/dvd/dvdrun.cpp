@@ -7,9 +7,9 @@
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "dvd/dvdcommand.h"
-#include "dvd/dvdripprocess.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
+#include "run/jobslot.h"
 #include "run/outputcheck.h"
 
 #include <QDir>
@@ -18,39 +18,80 @@
 
 #include <algorithm>
 
-TDVDRun::TDVDRun(QObject *parent) : QObject(parent), FProcess(new TDVDRipProcess(this)) {
+int DVDStepPercent(const TToolStep &Step, const QString &Line) {
+    QString value;
+    switch (TDVDProcessType(Step.Kind)) {
+    case TDVDProcessType::dvdmencoder:
+        value = GetMencoderPosition(Line.trimmed());
+        break;
+    case TDVDProcessType::dvdmp4box:
+        value = GetMp4Progress(Line.trimmed());
+        break;
+    default:
+        return -1;
+    }
+    bool ok = false;
+    const int percent = value.toInt(&ok);
+    // "0" is also what a line without a position gives.
+    return ok && percent > 0 ? qMin(percent, 100) : -1;
+}
+
+TDVDRun::TDVDRun(QObject *parent) : QObject(parent), FSlot(new TJobSlot(this)) {
     FPosTimer.setInterval(500);
     FTimer.setInterval(1000);
     connect(&FPosTimer, &QTimer::timeout, this, &TDVDRun::DVDPosTimerTimer);
     connect(&FTimer, &QTimer::timeout, this, &TDVDRun::TimerTimer);
-    connect(FProcess, &TDVDRipProcess::stepStarted, this, [this](int, int row) {
+    FSlot->SetIdlePriority(true);
+    FSlot->SetProgressParser(DVDStepPercent);
+    // A stopped step's file goes when the settings say so.
+    FSlot->SetRemoveStoppedOutput([this] { return FSettings.DeleteUnfinished; });
+    connect(FSlot, &TJobSlot::stepStarted, this, [this](int job, int) {
         FStepProgress = 0;
-        SetRow(row, QStringLiteral("0"), rsRunning);
-    });
-    connect(FProcess, &TDVDRipProcess::stepEnded, this, [this](int, int row, int code) {
-        FStepProgress = 0;
-        if (code == 0)
-            SetRow(row, QStringLiteral("100"), rsDone);
-    });
-    connect(FProcess, &TDVDRipProcess::jobFailed, this, [this](int row, const QString &why) {
-        if (row >= 0 && row < FJobFailed.size())
-            FJobFailed[row] = true;
-        SetRow(row, QStringLiteral("Failed"), rsFailed);
-        if (row >= 0 && row < FJobs.size())
-            AddToLog(0, QStringLiteral("DVD job ") + FJobs.at(row).Caption +
-                            QStringLiteral(" failed: ") + why);
-    });
-    connect(FProcess, &TDVDRipProcess::stoppedByUser, this,
-            [this](int row) { SetRow(row, QStringLiteral("Stopped"), rsStopped); });
-    // The last step ended: finish on the next timer tick's turn, right away.
-    connect(FProcess, &TDVDRipProcess::allDone, this, [this] {
         if (FRunning)
-            DVDPosTimerTimer();
+            SetRow(job, QStringLiteral("0"), rsRunning);
     });
+    connect(FSlot, &TJobSlot::stepEnded, this, &TDVDRun::StepEnded);
+    connect(FSlot, &TJobSlot::finished, this, &TDVDRun::SlotFinished);
 }
 
 TDVDRun::~TDVDRun() {
-    FProcess->disconnect(this);
+    FSlot->disconnect(this);
+}
+
+void TDVDRun::StepEnded(int Job, int Step) {
+    FStepProgress = 0;
+    const TToolJob &job = FSlot->Jobs().at(Job);
+    const TToolStep &step = job.Steps.at(Step);
+    // The step's lines in the DVD log, each step's followed by a line of "=".
+    const QStringList lines = FSlot->ConsoleLines();
+    Services::logs().DVDLog << lines.mid(FLoggedLines);
+    if (step.End == TJobEnd::NotStarted)
+        Services::logs().DVDLog << step.Failure;
+    Services::logs().DVDLog << QString(45, QLatin1Char('='));
+    FLoggedLines = int(lines.size());
+    if (step.End == TJobEnd::Stopped) {
+        SetRow(Job, QStringLiteral("Stopped"), rsStopped);
+        return;
+    }
+    if (step.Done) {
+        SetRow(Job, QStringLiteral("100"), rsDone);
+        return;
+    }
+    if (Job < FJobFailed.size())
+        FJobFailed[Job] = true;
+    SetRow(Job, QStringLiteral("Failed"), rsFailed);
+    const QString why = step.End == TJobEnd::Exited && step.ExitStatus != 0
+                            ? step.Caption + QStringLiteral(" ended with exit status ") +
+                                  QString::number(step.ExitStatus)
+                            : step.Caption + QStringLiteral(": ") + step.Failure;
+    AddToLog(TLogs::MainLogId,
+             QStringLiteral("DVD job ") + job.Caption + QStringLiteral(" failed: ") + why);
+}
+
+void TDVDRun::SlotFinished() {
+    // A stopped run has ended already; a finished one ends now.
+    if (FRunning && !FSlot->WasStopped())
+        Complete();
 }
 
 void TDVDRun::SetRow(int Row, const QString &Progress, TRowState State) {
@@ -90,18 +131,17 @@ void TDVDRun::AddJob(ConversionOptions &Options, const TDVDChoices &Choices,
 }
 
 bool TDVDRun::AddCheckedJob(const ConversionOptions &Options, const TDVDChoices &Choices,
-                            QString *Message) {
-    TDVDJob job;
-    QString error;
-    if (!BuildDVDJob(Options, Choices, FEnvironment, FReservation, int(FJobs.size()), &job,
-                     &error)) {
-        Services::ui().showMessage(QStringLiteral("Error"), error, TMsgKind::Error);
-        if (Message)
-            *Message = error;
-        return false;
-    }
+                            QString *) {
+    const TDVDJob job =
+        BuildDVDJob(Options, Choices, FEnvironment, FReservation, int(FJobs.size()));
+    for (const QString &name : job.Reserved)
+        FReservation.ReserveExact(name);
+    for (const QString &line : job.Job.LogLines)
+        AddToLog(TLogs::MainLogId, line);
+    for (const QString &line : job.CommandLogLines)
+        AddToLog(TLogs::DVDCMDLogId, line);
     FJobs << job;
-    FRows << TRow{job.Caption, QStringLiteral("Waiting"), rsWaiting};
+    FRows << TRow{job.Job.Caption, QStringLiteral("Waiting"), rsWaiting};
     emit rowsChanged();
     return true;
 }
@@ -109,9 +149,8 @@ bool TDVDRun::AddCheckedJob(const ConversionOptions &Options, const TDVDChoices 
 void TDVDRun::AddBuiltJob(TDVDJob Job) {
     if (FRunning)
         return;
-    for (int &row : Job.ListItemIndexes)
-        row = int(FJobs.size());
-    FRows << TRow{Job.Caption, QStringLiteral("Waiting"), rsWaiting};
+    Job.Job.Item = int(FJobs.size());
+    FRows << TRow{Job.Job.Caption, QStringLiteral("Waiting"), rsWaiting};
     FJobs << Job;
     emit rowsChanged();
 }
@@ -125,15 +164,12 @@ void TDVDRun::RemoveJobs(QList<int> Rows) {
             continue;
         for (const QString &name : FJobs.at(row).Reserved)
             FReservation.Release(name);
-        if (!FJobs.at(row).RenameList.isEmpty())
-            QFile::remove(FJobs.at(row).RenameList.first());
         FJobs.removeAt(row);
         FRows.removeAt(row);
     }
     // Later jobs moved up: their steps point at their new rows.
     for (int i = 0; i < FJobs.size(); ++i)
-        for (int &index : FJobs[i].ListItemIndexes)
-            index = i;
+        FJobs[i].Job.Item = i;
     emit rowsChanged();
 }
 
@@ -151,9 +187,6 @@ void TDVDRun::ClearJobsAsk() {
 void TDVDRun::ClearJobs() {
     if (FRunning)
         return;
-    for (const TDVDJob &job : FJobs)
-        if (!job.RenameList.isEmpty())
-            QFile::remove(job.RenameList.first());
     FJobs.clear();
     FRows.clear();
     FReservation.Clear();
@@ -169,28 +202,22 @@ bool TDVDRun::Start() {
                                    TMsgKind::Error);
         return false;
     }
+    // The stopped tool of the last run may still be ending.
+    if (FSlot->IsRunning())
+        return false;
     FSettings = FSettingsProvider ? FSettingsProvider() : TDVDRunSettings();
-    FProcess->ResetValues();
+    FSlot->Clear();
+    FLoggedLines = 0;
     FTimePassed = 0;
-    FTempFilesToDelete.clear();
     FFilesToCheck.clear();
     FFailed.clear();
     FJobFailed = QList<bool>(FJobs.size(), false);
     for (int i = 0; i < FJobs.size(); ++i) {
-        const TDVDJob &job = FJobs.at(i);
-        // A renaming list removed since the job was added is written again.
-        if (job.RenameList.size() == 3 && !QFileInfo::exists(job.RenameList.at(0))) {
-            QFile file(job.RenameList.at(0));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("\xEF\xBB\xBF" + job.RenameList.at(1).toUtf8() + "\r\n" +
-                           job.RenameList.at(2).toUtf8() + "\r\n");
-        }
-        FProcess->AddJob(job, i);
-        FTempFilesToDelete << job.TempFiles;
+        TToolJob job = FJobs.at(i).Job;
+        job.Item = i;
+        FSlot->AddJob(job);
         FFilesToCheck << job.FilesToCheck;
     }
-    if (FProcess->CommandCount() == 0)
-        return false;
     for (int i = 0; i < FRows.size(); ++i)
         SetRow(i, QStringLiteral("Waiting..."), rsWaiting);
     FStepProgress = 0;
@@ -198,59 +225,45 @@ bool TDVDRun::Start() {
     FInfoText.clear();
     FConsoleText.clear();
     AddToLog(TLogs::DVDCMDLogId, QString());
-    AddToLog(0, QStringLiteral("Starting to rip DVDs."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Starting to rip DVDs."));
     FRunning = true;
     emit runStarted();
     FPosTimer.start();
     FTimer.start();
-    if (!FProcess->Start()) {
-        // Nothing could run; the end branch reports it.
-        DVDPosTimerTimer();
-    }
+    if (!FSlot->Start())
+        Complete(); // nothing could run; the end reports it
     return true;
 }
 
 void TDVDRun::DVDPosTimerTimer() {
-    if (!FRunning)
+    if (!FRunning || !FSlot->IsRunning())
         return;
-    const int count = FProcess->CommandCount();
-    if (FProcess->FilesDone() < count && FProcess->EncoderStatus() != TDVDRipProcess::esDone) {
-        FConsoleText = FProcess->ConsoleOutput();
-        const int step = FProcess->GetStepProgress();
-        if (step > FStepProgress)
-            FStepProgress = step;
-        FInfoText = FProcess->Info() + QStringLiteral(" [") + IntegerToTime(FTimePassed) +
-                    QStringLiteral("]");
-        const int total = OverallProgress::Percent(FProcess->FilesDone(), {FStepProgress}, count);
-        if (total > FTotalProgress)
-            FTotalProgress = total;
-        if (FProcess->IsRunning()) {
-            const int row = FProcess->ListItemIndexes().value(FProcess->FilesDone(), -1);
-            if (row >= 0 && row < FRows.size() && FRows[row].State == rsRunning) {
-                bool ok = false;
-                const int shown = FRows[row].Progress.toInt(&ok);
-                if (ok && shown < FStepProgress)
-                    SetRow(row, QString::number(FStepProgress), rsRunning);
-            }
-        }
-        emit progressChanged();
+    const int job = FSlot->CurrentJob();
+    const int stepIndex = FSlot->CurrentStep();
+    if (job < 0 || stepIndex < 0)
         return;
+    FConsoleText = FSlot->LastLine().trimmed();
+    if (FSlot->Percent() > FStepProgress)
+        FStepProgress = FSlot->Percent();
+    FInfoText = FSlot->Jobs().at(job).Steps.at(stepIndex).Caption + QStringLiteral(" [") +
+                IntegerToTime(FTimePassed) + QStringLiteral("]");
+    const int total =
+        OverallProgress::Percent(FSlot->StepsEnded(), {FStepProgress}, FSlot->StepCount());
+    if (total > FTotalProgress)
+        FTotalProgress = total;
+    if (job < FRows.size() && FRows[job].State == rsRunning) {
+        bool ok = false;
+        const int shown = FRows[job].Progress.toInt(&ok);
+        if (ok && shown < FStepProgress)
+            SetRow(job, QString::number(FStepProgress), rsRunning);
     }
-    Complete();
-}
-
-void TDVDRun::DeleteTempFiles() {
-    for (const QString &path : FTempFilesToDelete)
-        if (QFileInfo(path).isFile())
-            QFile::remove(path);
+    emit progressChanged();
 }
 
 void TDVDRun::Complete() {
     FPosTimer.stop();
     FTimer.stop();
     FRunning = false;
-    Services::logs().DVDLog << FProcess->GetConsoleOutput();
-    DeleteTempFiles();
     FStepProgress = 0;
     FTotalProgress = 100;
     FInfoText.clear();
@@ -285,7 +298,7 @@ void TDVDRun::OutputReport() {
     const bool missing = CheckOutputFiles(FFilesToCheck, FFailed);
     // A job whose output is missing or empty is failed, whatever its tools said.
     for (int i = 0; i < FJobs.size(); ++i)
-        for (const QString &file : FJobs.at(i).FilesToCheck)
+        for (const QString &file : FJobs.at(i).Job.FilesToCheck)
             if (FFailed.contains(file) && FRows.at(i).State != rsFailed) {
                 FJobFailed[i] = true;
                 SetRow(i, QStringLiteral("Failed"), rsFailed);
@@ -307,7 +320,7 @@ void TDVDRun::StopBtnClick() {
                        QStringLiteral("Do you want to stop DVD ripping?"), TButtons::YesNo,
                        TMsgKind::Question, [this](TAnswer answer) {
                            // The run may have ended while the question was open.
-                           if (answer == TAnswer::Yes && FRunning && FProcess->IsRunning())
+                           if (answer == TAnswer::Yes && FRunning && FSlot->IsRunning())
                                StopRun();
                        });
 }
@@ -315,21 +328,17 @@ void TDVDRun::StopBtnClick() {
 void TDVDRun::StopRun() {
     if (!FRunning)
         return;
-    const int step = FProcess->FilesDone();
-    const QString unfinished = FProcess->StepOutputs().value(step);
-    FProcess->Stop();
+    // The tool gets its grace period; its row shows "Stopped" once it has ended, its
+    // file and the job's temporary files are gone by then.
+    FSlot->Stop();
     FPosTimer.stop();
     FTimer.stop();
     FRunning = false;
-    if (FSettings.DeleteUnfinished && !unfinished.isEmpty() && QFileInfo(unfinished).isFile())
-        QFile::remove(unfinished);
-    DeleteTempFiles();
-    Services::logs().DVDLog << FProcess->GetConsoleOutput();
     FStepProgress = 0;
     FTotalProgress = 0;
     FInfoText.clear();
     FConsoleText.clear();
-    AddToLog(0, QStringLiteral("DVD ripping stopped by user."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("DVD ripping stopped by user."));
     emit progressChanged();
     emit runEnded();
     emit stopped();

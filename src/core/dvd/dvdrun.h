@@ -4,6 +4,7 @@
 #include "app/userinterface.h"
 #include "dvd/dvdjob.h"
 #include "encode/conversionoptions.h"
+#include "external/toolstep.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +13,11 @@
 
 #include <functional>
 
-class TDVDRipProcess;
+class TJobSlot;
+
+// The percentage a line of a rip step's tool tells (MEncoder's "Pos:" lines, MP4Box's
+// "ISO File Writing" lines); -1 when it tells none.
+int DVDStepPercent(const TToolStep &Step, const QString &Line);
 
 // The settings a DVD run reads when it starts; filled by the window wiring.
 struct TDVDRunSettings {
@@ -24,9 +29,10 @@ struct TDVDRunSettings {
     bool UseSourceFolder = false;
 };
 
-// The DVD job list and its run: queued jobs (each built by BuildDVDJob) run one step
-// after another in one rip process, followed twice a second; at the end temporary
-// files go, the expected outputs are checked and the post-encode action runs.
+// The DVD job list and its run: queued jobs (each built by BuildDVDJob) run one after
+// another in one job slot, followed twice a second; a job whose step fails is failed
+// and the next one goes on; at the end the expected outputs are checked and the
+// post-encode action runs.
 class TDVDRun : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +64,7 @@ public:
     // Options must live as long as this run.
     void AddJob(ConversionOptions &Options, const TDVDChoices &Choices,
                 std::function<void(bool)> Done);
-    // Queues a job built elsewhere (its step rows are set to its place in the list).
+    // Queues a job built elsewhere (its item is set to its place in the list).
     void AddBuiltJob(TDVDJob Job);
     int JobCount() const { return int(FJobs.size()); }
     const TDVDJob &Job(int Index) const { return FJobs.at(Index); }
@@ -81,7 +87,8 @@ public:
     QString InfoText() const { return FInfoText; }
     QString ConsoleText() const { return FConsoleText; }
     QStringList FailedFiles() const { return FFailed; }
-    TDVDRipProcess &Process() { return *FProcess; }
+    // The slot that runs the jobs; its jobs hold the results of the last run.
+    const TJobSlot &Slot() const { return *FSlot; }
     int TimePassed() const { return FTimePassed; }
 
     // Timer handlers (public so tests can step them).
@@ -104,8 +111,9 @@ private:
     bool AddCheckedJob(const ConversionOptions &Options, const TDVDChoices &Choices,
                        QString *Message);
     void SetRow(int Row, const QString &Progress, TRowState State);
+    void StepEnded(int Job, int Step);
+    void SlotFinished();
     void Complete();
-    void DeleteTempFiles();
     void OutputReport();
 
     TDVDEnvironment FEnvironment;
@@ -115,7 +123,7 @@ private:
     QList<TDVDJob> FJobs;
     QList<TRow> FRows;
     QList<bool> FJobFailed;
-    TDVDRipProcess *FProcess = nullptr;
+    TJobSlot *FSlot = nullptr;
     QTimer FPosTimer;
     QTimer FTimer;
     bool FRunning = false;
@@ -125,7 +133,7 @@ private:
     int FTotalProgress = 0;
     QString FInfoText;
     QString FConsoleText;
-    QStringList FTempFilesToDelete;
     QStringList FFilesToCheck;
+    int FLoggedLines = 0; // console lines of the slot already in the DVD log
     QStringList FFailed;
 };

@@ -20,10 +20,13 @@ void show(const QString &caption, const QString &text, TMsgKind kind) {
 } // namespace
 
 TDubTool::TDubTool(const TToolEnvironment &env, QObject *parent) : QObject(parent), FEnv(env) {
-    connect(&FRun, &TToolRun::finished, this, &TDubTool::RunEnded);
+    ToolMessages::SetUpSlot(FSlot);
+    connect(&FSlot, &TJobSlot::finished, this, &TDubTool::RunEnded);
 }
 
 TDubTool::~TDubTool() {
+    FSlot.disconnect(this);
+    ToolMessages::AbandonSlot(FSlot);
     if (!FOutputFile.isEmpty())
         ToolMessages::ToolOutputNames().Release(FOutputFile);
 }
@@ -33,7 +36,7 @@ QString TDubTool::IntermediateFile() const {
 }
 
 bool TDubTool::Start(const TDubRequest &request) {
-    if (FRun.IsRunning())
+    if (FSlot.IsRunning())
         return false;
     const QString audio = ToolMessages::AbsolutePath(request.Audio);
     const QString video = ToolMessages::AbsolutePath(request.Video);
@@ -63,33 +66,21 @@ bool TDubTool::Start(const TDubRequest &request) {
         return false;
     FIntermediate = std::move(intermediate);
 
-    TEncodeJob copy;
-    copy.ProcessType = TProcessType::ffmpeg;
-    copy.ProcessPath = FEnv.FFmpegPath;
-    copy.EncodingInformation = QStringLiteral("Dubbing");
-    copy.CommandLine = DubCommands::VideoOnlyCommand(video, FIntermediate->fileName());
-    TEncodeJob join = copy;
-    join.CommandLine =
-        DubCommands::JoinCommand(audio, FIntermediate->fileName(), container, FOutputFile);
-    join.EncodingOutputFilePath = FOutputFile;
-    // The result counts only with both streams: FFmpeg takes an "audio" file that
-    // holds no sound (a text file, say) without a word and writes the video alone.
-    TOutputStreams streams;
-    streams.Video = true;
-    streams.Audio = true;
-    FRun.SetJobs({copy, join}, FOutputFile, streams);
-    FRun.Start();
+    FSlot.Clear();
+    FSlot.AddJob(DubCommands::Job(FEnv.FFmpegPath, video, audio, FIntermediate->fileName(),
+                                  container, FOutputFile));
+    FSlot.Start();
     emit started();
     return true;
 }
 
 void TDubTool::Stop() {
-    FRun.Stop();
+    FSlot.Stop();
 }
 
 void TDubTool::RunEnded() {
     FIntermediate.reset(); // removes the intermediate file
-    const bool ok = ToolMessages::CloseRun(FRun, {QStringLiteral("Dubbing:")}, FOutputFile);
+    const bool ok = ToolMessages::CloseRun(FSlot, {QStringLiteral("Dubbing:")}, FOutputFile);
     emit finished(ok);
-    ToolMessages::ShowRunEnd(FRun, QStringLiteral("Finished dubbing."), QStringLiteral("Dubbing"));
+    ToolMessages::ShowRunEnd(FSlot, QStringLiteral("Finished dubbing."), QStringLiteral("Dubbing"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "run/jobslot.h"
 #include "toolenvironment.h"
-#include "toolrun.h"
 
 #include <QObject>
 #include <QString>
@@ -29,8 +29,10 @@ public:
 
     bool Start(const TDubRequest &request);
     void Stop();
-    bool IsRunning() const { return FRun.IsRunning(); }
-    const TToolRun &Run() const { return FRun; }
+    bool IsRunning() const { return FSlot.IsRunning(); }
+    const TJobSlot &Slot() const { return FSlot; }
+    // The running tool's latest line.
+    QString ConsoleOutput() const { return FSlot.LastLine().trimmed(); }
     QString OutputFile() const { return FOutputFile; }
     // The intermediate file of the running dub (empty while idle).
     QString IntermediateFile() const;
@@ -43,7 +45,7 @@ private:
     void RunEnded();
 
     TToolEnvironment FEnv;
-    TToolRun FRun;
+    TJobSlot FSlot;
     std::unique_ptr<QTemporaryFile> FIntermediate;
     QString FOutputFile;
 };

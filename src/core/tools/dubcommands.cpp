@@ -1,6 +1,6 @@
 #include "dubcommands.h"
 
-#include "external/commandline.h"
+#include "toolkind.h"
 
 #include <iterator>
 
@@ -38,17 +38,47 @@ QString Extension(int container) {
     return QLatin1String(at(container).Extension);
 }
 
-QString VideoOnlyCommand(const QString &video, const QString &intermediate) {
-    return QStringLiteral(" -y -i ") + Quoted(video) + QStringLiteral(" -an -c:v copy ") +
-           Quoted(intermediate);
+TCommandArgs VideoOnlyCommand(const QString &video, const QString &intermediate) {
+    TCommandArgs args{QStringLiteral("-y"), QStringLiteral("-i")};
+    args.AddPath(video).Add(
+        {QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("copy")});
+    return args.AddPath(intermediate);
 }
 
-QString JoinCommand(const QString &audio, const QString &intermediate, int container,
-                    const QString &output) {
-    // The switch carries its own blanks and is followed directly by the output.
-    return QStringLiteral(" -y -i ") + Quoted(audio) + QStringLiteral(" -i ") +
-           Quoted(intermediate) + QStringLiteral(" -c:v copy -c:a copy ") +
-           FormatSwitch(container) + Quoted(output);
+TCommandArgs JoinCommand(const QString &audio, const QString &intermediate, int container,
+                         const QString &output) {
+    TCommandArgs args{QStringLiteral("-y"), QStringLiteral("-i")};
+    args.AddPath(audio).Add(QStringLiteral("-i")).AddPath(intermediate);
+    args.Add({QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-c:a"),
+              QStringLiteral("copy")});
+    args.Add(FormatSwitch(container).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    return args.AddPath(output);
+}
+
+TToolJob Job(const QString &ffmpegPath, const QString &video, const QString &audio,
+             const QString &intermediate, int container, const QString &output) {
+    TToolJob job;
+    job.Caption = QStringLiteral("Dubbing");
+    job.SourceFileName = video;
+    TToolStep copy;
+    copy.Program = ffmpegPath;
+    copy.Kind = int(TToolKind::FFmpeg);
+    copy.Caption = QStringLiteral("Dubbing");
+    copy.Arguments = VideoOnlyCommand(video, intermediate);
+    copy.Output = intermediate;
+    copy.CheckFile = intermediate;
+    copy.CheckStreams.Video = true;
+    TToolStep join = copy;
+    join.Arguments = JoinCommand(audio, intermediate, container, output);
+    join.Output = output;
+    join.CheckFile = output;
+    // The result counts only with both streams: FFmpeg takes an "audio" file that
+    // holds no sound (a text file, say) without a word and writes the video alone.
+    join.CheckStreams.Audio = true;
+    job.Steps << copy << join;
+    job.FilesToCheck << output;
+    job.TempFiles << intermediate;
+    return job;
 }
 
 } // namespace DubCommands

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/toolstep.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +17,14 @@ QString FormatSwitch(int container);
 QString Extension(int container);
 
 // The video stream alone into the intermediate file.
-QString VideoOnlyCommand(const QString &video, const QString &intermediate);
+TCommandArgs VideoOnlyCommand(const QString &video, const QString &intermediate);
 // The intermediate video joined with the new audio.
-QString JoinCommand(const QString &audio, const QString &intermediate, int container,
-                    const QString &output);
+TCommandArgs JoinCommand(const QString &audio, const QString &intermediate, int container,
+                         const QString &output);
+
+// The two FFmpeg steps of a dub: the video alone into intermediate (which must hold
+// video), then joined with the audio into output (which must hold both).
+TToolJob Job(const QString &ffmpegPath, const QString &video, const QString &audio,
+             const QString &intermediate, int container, const QString &output);
 
 } // namespace DubCommands

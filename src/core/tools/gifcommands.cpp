@@ -1,6 +1,6 @@
 #include "gifcommands.h"
 
-#include "external/commandline.h"
+#include "toolkind.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,23 +29,64 @@ QString ProposedDestination(const QString &source) {
     return source + QStringLiteral(".gif");
 }
 
-QString FramesCommand(const QString &source, const QString &width, const QString &height,
-                      bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
-                      const QString &workFolder) {
-    const QString scale = keepAspect
-                              ? QStringLiteral(" -vf scale=") + width + QStringLiteral(":-1")
-                              : QStringLiteral(" -vf scale=") + width + QLatin1Char(':') + height;
-    return QStringLiteral(" -y -i ") + Quoted(source) + scale + QStringLiteral(" -f image2 -r ") +
-           fps + QStringLiteral(" -ss ") + TimeText(startMs) + QStringLiteral(" -t ") +
-           TimeText(durationMs) + QStringLiteral(" ") +
-           Quoted(workFolder + QStringLiteral("%05d.png"));
+TCommandArgs FramesCommand(const QString &source, const QString &width, const QString &height,
+                           bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
+                           const QString &workFolder) {
+    TCommandArgs args{QStringLiteral("-y"), QStringLiteral("-i")};
+    args.AddPath(source);
+    args.Add({QStringLiteral("-vf"), QStringLiteral("scale=") + width + QLatin1Char(':') +
+                                         (keepAspect ? QStringLiteral("-1") : height)});
+    args.Add({QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-r"), fps,
+              QStringLiteral("-ss"), TimeText(startMs), QStringLiteral("-t"),
+              TimeText(durationMs)});
+    return args.AddPath(workFolder + QStringLiteral("%05d.png"));
 }
 
-QString AssembleCommand(const QString &memoryMb, const QString &delayMs, const QString &workFolder,
-                        const QString &dest) {
-    return QStringLiteral(" -monitor -limit memory ") + memoryMb + QStringLiteral("MB -delay ") +
-           delayMs + QStringLiteral("x1000 +dither -layers optimizeplus -colors 32 ") +
-           Quoted(workFolder + QStringLiteral("*.png")) + QStringLiteral(" ") + Quoted(dest);
+TCommandArgs AssembleCommand(const QString &memoryMb, const QString &delayMs,
+                             const QString &workFolder, const QString &dest) {
+    TCommandArgs args{QStringLiteral("-monitor"),
+                      QStringLiteral("-limit"),
+                      QStringLiteral("memory"),
+                      memoryMb + QStringLiteral("MB"),
+                      QStringLiteral("-delay"),
+                      delayMs + QStringLiteral("x1000"),
+                      QStringLiteral("+dither"),
+                      QStringLiteral("-layers"),
+                      QStringLiteral("optimizeplus"),
+                      QStringLiteral("-colors"),
+                      QStringLiteral("32")};
+    return args.AddPath(workFolder + QStringLiteral("*.png")).AddPath(dest);
+}
+
+QString MadeGif(const QString &workFolder) {
+    return workFolder + QStringLiteral("result.gif");
+}
+
+TToolJob Job(const TGifJobInput &in) {
+    TToolJob job;
+    job.SourceFileName = in.Source;
+    job.Caption = QStringLiteral("Video to GIF");
+    TToolStep frames;
+    frames.Program = in.FFmpegPath;
+    frames.Kind = int(TToolKind::FFmpeg);
+    frames.Caption = QStringLiteral("Video to image sequence");
+    // Whole seconds, a part under a second counting as one.
+    frames.Duration = int((in.LengthMs + 999) / 1000);
+    frames.Arguments = FramesCommand(in.Source, in.Width, in.Height, in.KeepAspect, in.StartMs,
+                                     in.LengthMs, in.Fps, in.WorkFolder);
+    TToolStep assemble;
+    assemble.Program = in.ConvertPath;
+    assemble.Kind = int(TToolKind::ImageMagick);
+    assemble.Caption = QStringLiteral("Image sequence to gif");
+    assemble.Duration = frames.Duration;
+    const QString made = MadeGif(in.WorkFolder);
+    assemble.Arguments = AssembleCommand(in.Memory, in.Delay, in.WorkFolder, made);
+    assemble.Output = made;
+    assemble.CheckFile = made;
+    assemble.CheckStreams.Frames = true;
+    job.Steps << frames << assemble;
+    job.FilesToCheck << made;
+    return job;
 }
 
 qint64 ClampStart(qint64 start, qint64 end) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/toolstep.h"
+
 #include <QString>
 
 // The Video to GIF window's texts and command lines, as pure functions.
@@ -13,15 +15,37 @@ QString TimeText(qint64 ms);
 QString ProposedDestination(const QString &source);
 
 // FFmpeg: the stretch as PNG images, fps per second, into workFolder (ends with "/").
-QString FramesCommand(const QString &source, const QString &width, const QString &height,
-                      bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
-                      const QString &workFolder);
+TCommandArgs FramesCommand(const QString &source, const QString &width, const QString &height,
+                           bool keepAspect, qint64 startMs, qint64 durationMs, const QString &fps,
+                           const QString &workFolder);
 
 // ImageMagick: the images of workFolder assembled into the GIF dest, delayMs
 // milliseconds between frames (ImageMagick's delay in thousandths of a second; the
 // GIF keeps hundredths).
-QString AssembleCommand(const QString &memoryMb, const QString &delayMs, const QString &workFolder,
-                        const QString &dest);
+TCommandArgs AssembleCommand(const QString &memoryMb, const QString &delayMs,
+                             const QString &workFolder, const QString &dest);
+
+// What one GIF job is made of; the numbers are checked whole numbers.
+struct TGifJobInput {
+    QString FFmpegPath;
+    QString ConvertPath;
+    QString Source;
+    QString WorkFolder; // the run's private frames folder, ends with "/"
+    QString Width, Height;
+    bool KeepAspect = false;
+    QString Memory, Delay, Fps;
+    qint64 StartMs = 0;
+    qint64 LengthMs = 0;
+};
+
+// The GIF made in the frames folder ("result.gif"): ImageMagick reads "%d", "[...]"
+// and the like in an output name as format directions, so it never writes to the
+// user's name; the run moves the result there.
+QString MadeGif(const QString &workFolder);
+
+// The two steps: FFmpeg writes the frames, ImageMagick assembles MadeGif(), which
+// must hold frames.
+TToolJob Job(const TGifJobInput &input);
 
 // The two sliders: where a start or end position lands when the other slider is
 // at other (the start stays before the end, the end after the start).

@@ -1,5 +1,7 @@
 #include "toolmessages.h"
 
+#include "gifcommands.h"
+#include "toolkind.h"
 #include "watermarkcommands.h"
 
 #include "app/outputreservation.h"
@@ -7,9 +9,9 @@
 #include "app/userinterface.h"
 #include "encode/conversionoptions.h"
 #include "encode/optionlists.h"
-#include "external/commandline.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
+#include "run/jobslot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,39 +24,87 @@ QString AbsolutePath(const QString &path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString UnusablePathMessage(const QString &path) {
-    if (IsQuotablePath(path))
-        return QString();
-    return QStringLiteral("File names holding a double quote (\") cannot be used:\n") + path;
+int ToolStepPercent(const TToolStep &step, const QString &line) {
+    if (step.Kind == int(TToolKind::ImageMagick)) {
+        const TMonitorProgress p = ParseImageMagickMonitor(line);
+        return p.Valid ? p.Percent : -1;
+    }
+    bool ok = false;
+    const int value = FFMpegPosition(line.trimmed(), QString::number(step.Duration)).toInt(&ok);
+    // "0" is also what a line without a time gives.
+    return ok && value > 0 ? value : -1;
 }
 
-QString FailureText(const QString &what, const TToolResult &result, const TEncodeJobList &jobs) {
+void SetUpSlot(TJobSlot &slot) {
+    slot.SetProgressParser(ToolStepPercent);
+    slot.SetRemoveStoppedOutput([] { return true; });
+}
+
+void AbandonSlot(TJobSlot &slot) {
+    // The slot, going next, kills the tool and removes what the stopped step wrote.
+    slot.Stop();
+}
+
+bool RunDone(const TJobSlot &slot) {
+    return !slot.WasStopped() && !slot.Jobs().isEmpty() && slot.Jobs().first().Done();
+}
+
+QString RunningStepCaption(const TJobSlot &slot) {
+    const int job = slot.CurrentJob(), step = slot.CurrentStep();
+    if (job < 0 || step < 0)
+        return QString();
+    return slot.Jobs().at(job).Steps.at(step).Caption;
+}
+
+QString FailureText(const QString &what, const TToolJob &job, const QStringList &lastLines) {
     QString text = what + QStringLiteral(" failed.");
-    if (result.ResultMissing) {
-        text += QStringLiteral("\nThe tools ended without writing the result.");
-    } else if (result.FailedStep >= 0 && result.FailedStep < jobs.size()) {
-        const TEncodeJob &job = jobs[result.FailedStep];
-        const QString tool = QFileInfo(job.ProcessPath).fileName();
-        // The step by its label, and by its place when the run has more than one.
-        QString step = job.EncodingInformation;
-        if (jobs.size() > 1)
-            step += QStringLiteral(" (step %1 of %2)").arg(result.FailedStep + 1).arg(jobs.size());
-        QString why;
-        if (!result.MissingStreams.isEmpty())
-            why = QStringLiteral(" ended without an error, but the result holds no ") +
-                  result.MissingStreams.join(QStringLiteral(" and no ")) + QLatin1Char('.');
-        else if (result.NotStarted)
-            why = QStringLiteral(" could not be started.");
-        else if (result.ExitCode < 0)
-            why = QStringLiteral(" did not run to its end.");
-        else
-            why = QStringLiteral(" ended with exit code ") + QString::number(result.ExitCode) +
-                  QLatin1Char('.');
-        text += QStringLiteral("\n") + step + QStringLiteral(": ") + tool + why;
+    const int failed = job.FailedStep();
+    if (failed >= 0) {
+        const TToolStep &step = job.Steps.at(failed);
+        // The slot says what a tool that exited with 0 left out: "... but wrote no
+        // audio into <file>", "... but did not write <file>", "... wrote nothing into".
+        static const QString wroteNo = QStringLiteral(" exited with code 0, but wrote no ");
+        const bool checked = step.End == TJobEnd::Exited && step.ExitStatus == 0;
+        const qsizetype no = step.Failure.indexOf(wroteNo);
+        if (checked && no < 0) {
+            text += QStringLiteral("\nThe tools ended without writing the result.");
+        } else {
+            // The step by its caption, and by its place when the job has more than one.
+            QString label = step.Caption;
+            if (job.StepCount() > 1)
+                label += QStringLiteral(" (step %1 of %2)").arg(failed + 1).arg(job.StepCount());
+            QString why;
+            if (checked) {
+                const qsizetype from = no + wroteNo.size();
+                const qsizetype into = step.Failure.indexOf(QStringLiteral(" into "), from);
+                const QStringList missing = step.Failure.mid(from, into < 0 ? -1 : into - from)
+                                                .split(QStringLiteral(" and "));
+                why = QStringLiteral(" ended without an error, but the result holds no ") +
+                      missing.join(QStringLiteral(" and no ")) + QLatin1Char('.');
+            } else if (step.End == TJobEnd::NotStarted) {
+                why = QStringLiteral(" could not be started.");
+            } else if (step.End == TJobEnd::Exited) {
+                why = QStringLiteral(" ended with exit code ") + QString::number(step.ExitStatus) +
+                      QLatin1Char('.');
+            } else {
+                why = QStringLiteral(" did not run to its end.");
+            }
+            text += QStringLiteral("\n") + label + QStringLiteral(": ") + StepToolName(step) + why;
+        }
     }
-    if (!result.LastLines.isEmpty())
-        text += QStringLiteral("\n\n") + result.LastLines.join(QLatin1Char('\n'));
+    if (!lastLines.isEmpty())
+        text += QStringLiteral("\n\n") + lastLines.join(QLatin1Char('\n'));
     return text;
+}
+
+QStringList TailLines(const QStringList &lines, int count) {
+    QStringList tail;
+    for (auto it = lines.crbegin(); it != lines.crend() && tail.size() < count; ++it) {
+        const QString line = it->trimmed();
+        if (!line.isEmpty())
+            tail.prepend(line);
+    }
+    return tail;
 }
 
 void AppendToToolsLog(const QStringList &lines) {
@@ -97,11 +147,6 @@ bool CheckStart(const QList<TToolInput> &inputs, const QString &outputName,
     if (options.AudioCodec == OptionLists::acNone)
         return refuse(QStringLiteral("Warning"), QStringLiteral("Select an audio encoder."),
                       TMsgKind::Warning);
-    for (const TToolInput &input : inputs) {
-        const QString message = UnusablePathMessage(input.Path);
-        if (!message.isEmpty())
-            return refuse(error, message, TMsgKind::Error);
-    }
     return true;
 }
 
@@ -113,29 +158,25 @@ QString ReserveOutputFile(const QString &previous, const QString &name, const QS
     const QString file = WatermarkCommands::CreateFileName(
         name.trimmed(), extension, folder,
         [&names](const QString &path) { return !names.IsFree(path); });
-    const QString unusable = UnusablePathMessage(file);
-    if (!unusable.isEmpty()) {
-        refuse(QStringLiteral("Error"), unusable, TMsgKind::Error);
-        return QString();
-    }
     names.ReserveExact(file);
     return file;
 }
 
-bool CloseRun(const TToolRun &run, QStringList logLines, const QString &outputFile) {
-    logLines += run.ConsoleLines();
+bool CloseRun(const TJobSlot &slot, QStringList logLines, const QString &outputFile) {
+    logLines += slot.ConsoleLines();
     AppendToToolsLog(logLines);
     ToolOutputNames().Release(outputFile);
-    return run.Result().Kind == TToolResult::Done;
+    return RunDone(slot);
 }
 
-void ShowRunEnd(const TToolRun &run, const QString &doneText, const QString &what) {
-    const TToolResult result = run.Result();
-    if (result.Kind == TToolResult::Done)
+void ShowRunEnd(const TJobSlot &slot, const QString &doneText, const QString &what) {
+    if (RunDone(slot))
         Services::ui().showMessage(QStringLiteral("Info"), doneText, TMsgKind::Information);
-    else if (result.Kind == TToolResult::Failed)
-        Services::ui().showMessage(QStringLiteral("Error"), FailureText(what, result, run.Jobs()),
-                                   TMsgKind::Error);
+    else if (!slot.WasStopped() && !slot.Jobs().isEmpty())
+        Services::ui().showMessage(
+            QStringLiteral("Error"),
+            FailureText(what, slot.Jobs().first(), TailLines(slot.ConsoleLines())),
+            TMsgKind::Error);
 }
 
 bool IsWholeNumber(const QString &text, qint64 min) {

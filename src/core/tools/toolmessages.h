@@ -1,27 +1,42 @@
 #pragma once
 
-#include "toolrun.h"
+#include "external/toolstep.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+class TJobSlot;
 class TOutputReservation;
 struct ConversionOptions;
 
-// Shared pieces of the three tools: the check of the paths put into command texts,
-// the failure message of a run and the tools log lines.
+// Shared pieces of the three tools: their slot's setup, the failure message of a run
+// and the tools log lines.
 namespace ToolMessages {
 
 // The absolute form of a path typed or chosen by the user.
 QString AbsolutePath(const QString &path);
 
-// A path that a command text cannot carry (it holds a double quote): the message
-// for it, empty when the path is fine.
-QString UnusablePathMessage(const QString &path);
+// The percentage a line of a tool step tells (FFmpeg's time against the step's
+// Duration, ImageMagick's -monitor lines); -1 when it tells none.
+int ToolStepPercent(const TToolStep &step, const QString &line);
 
-// "<what> failed." followed by why and the tool's last lines.
-QString FailureText(const QString &what, const TToolResult &result, const TEncodeJobList &jobs);
+// A tool window's slot: its progress parser, and the output of a stopped step removed.
+void SetUpSlot(TJobSlot &slot);
+// Ends the running tool of a slot that is about to go, so that it leaves no partial
+// result behind.
+void AbandonSlot(TJobSlot &slot);
+
+// The slot's one job ran to its end and is done (not stopped, not failed).
+bool RunDone(const TJobSlot &slot);
+// The current step's caption while a step runs, else empty.
+QString RunningStepCaption(const TJobSlot &slot);
+
+// "<what> failed." followed by why (the job's failed step) and the tool's last lines.
+QString FailureText(const QString &what, const TToolJob &job, const QStringList &lastLines);
+
+// The last non-empty lines of a console output (at most count), trimmed.
+QStringList TailLines(const QStringList &lines, int count = 6);
 
 // Appends lines to the tools log.
 void AppendToToolsLog(const QStringList &lines);
@@ -40,26 +55,24 @@ struct TToolInput {
 };
 
 // The first checks of a watermark or dub start, in this order: every input exists,
-// an output name is given, the main options name a video and an audio encoder, and
-// every input path can go into a command text. Shows the first refusal and returns
-// false.
+// an output name is given, the main options name a video and an audio encoder.
+// Shows the first refusal and returns false.
 bool CheckStart(const QList<TToolInput> &inputs, const QString &outputName,
                 const ConversionOptions &options);
 
 // The output file name + extension in folder, made unique against the files on disk
 // and the names the tools' runs hold, and reserved; the run's previous name (when
-// not empty) is released first. Empty, with the message shown, when the resulting
-// path cannot go into a command text.
+// not empty) is released first.
 QString ReserveOutputFile(const QString &previous, const QString &name, const QString &extension,
                           const QString &folder);
 
 // The end of a watermark or dub run: logLines and the run's console lines go to the
 // tools log and the output name is released. True when the run made its output.
-bool CloseRun(const TToolRun &run, QStringList logLines, const QString &outputFile);
+bool CloseRun(const TJobSlot &slot, QStringList logLines, const QString &outputFile);
 
 // Tells the user how a run ended: doneText when it made its output, the failure
 // text for what when it failed; nothing when it was stopped.
-void ShowRunEnd(const TToolRun &run, const QString &doneText, const QString &what);
+void ShowRunEnd(const TJobSlot &slot, const QString &doneText, const QString &what);
 
 // True for a whole number written with digits only, at least min.
 bool IsWholeNumber(const QString &text, qint64 min = 0);

@@ -56,8 +56,9 @@ void TGifSettings::Save(const QString &infoDatPath) const {
 
 TVideoToGif::TVideoToGif(const TToolEnvironment &env, QObject *parent)
     : QObject(parent), FEnv(env) {
-    connect(&FRun, &TToolRun::lineRead, this, [this](const QString &line) {
-        if (FRun.CurrentStep() == 1) {
+    ToolMessages::SetUpSlot(FSlot);
+    connect(&FSlot, &TJobSlot::lineRead, this, [this](const QString &line) {
+        if (FSlot.CurrentStep() == 1) {
             const TMonitorProgress p = ParseImageMagickMonitor(line);
             if (p.Valid) {
                 FProgressPercent = p.Percent;
@@ -68,10 +69,17 @@ TVideoToGif::TVideoToGif(const TToolEnvironment &env, QObject *parent)
         }
         emit lineRead(line);
     });
-    connect(&FRun, &TToolRun::finished, this, &TVideoToGif::RunEnded);
+    connect(&FSlot, &TJobSlot::finished, this, &TVideoToGif::RunEnded);
 }
 
-TVideoToGif::~TVideoToGif() = default;
+TVideoToGif::~TVideoToGif() {
+    FSlot.disconnect(this);
+    ToolMessages::AbandonSlot(FSlot);
+}
+
+QString TVideoToGif::Info() const {
+    return ToolMessages::RunningStepCaption(FSlot);
+}
 
 qint64 TVideoToGif::ReadDurationMs(const QString &source) {
     TMediaInfoLib::load();
@@ -83,7 +91,7 @@ QString TVideoToGif::WorkFolder() const {
 }
 
 bool TVideoToGif::Start(const TGifRequest &request) {
-    if (FRun.IsRunning())
+    if (FSlot.IsRunning())
         return false;
     // A private frames folder for this run under the program's temporary folder.
     if (!QDir().mkpath(FEnv.TempFolder)) {
@@ -105,13 +113,6 @@ bool TVideoToGif::Start(const TGifRequest &request) {
     if (dest.isEmpty()) {
         showError(QStringLiteral("Enter a destination file."));
         return false;
-    }
-    for (const QString &path : {source, dest}) {
-        const QString message = ToolMessages::UnusablePathMessage(path);
-        if (!message.isEmpty()) {
-            showError(message);
-            return false;
-        }
     }
     const QFileInfo destFolder(QFileInfo(dest).absolutePath());
     if (!destFolder.isDir() || !destFolder.isWritable() || QFileInfo(dest).isDir()) {
@@ -135,50 +136,45 @@ bool TVideoToGif::Start(const TGifRequest &request) {
 
     FWork = std::move(work);
     const QString folder = WorkFolder();
-    TEncodeJob frames;
-    frames.ProcessType = TProcessType::ffmpeg;
-    frames.ProcessPath = FEnv.FFmpegPath;
-    frames.EncodingInformation = QStringLiteral("Video to image sequence");
-    // Whole seconds, a part under a second counting as one.
-    frames.SourceDuration = static_cast<int>((length + 999) / 1000);
-    frames.SourceFileName = source;
-    frames.CommandLine = GifCommands::FramesCommand(source, v.Width, v.Height, v.KeepAspect,
-                                                    request.StartMs, length, v.Fps, folder);
-    TEncodeJob assemble = frames;
-    assemble.ProcessType = TProcessType::imagemagick;
-    assemble.ProcessPath = FEnv.ConvertPath;
-    assemble.EncodingInformation = QStringLiteral("Image sequence to gif");
-    // ImageMagick reads "%d", "[...]" and the like in an output name as format
-    // directions, so it writes to a plain name in the frames folder; the GIF is moved
-    // to the destination once it is made.
-    const QString made = folder + QStringLiteral("result.gif");
-    assemble.CommandLine = GifCommands::AssembleCommand(v.Memory, v.Delay, folder, made);
-    assemble.EncodingOutputFilePath = made;
+    GifCommands::TGifJobInput input;
+    input.FFmpegPath = FEnv.FFmpegPath;
+    input.ConvertPath = FEnv.ConvertPath;
+    input.Source = source;
+    input.WorkFolder = folder;
+    input.Width = v.Width;
+    input.Height = v.Height;
+    input.KeepAspect = v.KeepAspect;
+    input.Memory = v.Memory;
+    input.Delay = v.Delay;
+    input.Fps = v.Fps;
+    input.StartMs = request.StartMs;
+    input.LengthMs = length;
     FDest = dest;
-    TOutputStreams streams;
-    streams.Frames = true;
-    FRun.SetJobs({frames, assemble}, made, streams);
+    FMade = GifCommands::MadeGif(folder);
+    FSlot.Clear();
+    FSlot.AddJob(GifCommands::Job(input));
     FProgressText.clear();
     FProgressPercent = 0;
-    FRun.Start();
+    FSlot.Start();
     emit started();
     return true;
 }
 
 void TVideoToGif::Stop() {
-    FRun.Stop();
+    FSlot.Stop();
 }
 
 void TVideoToGif::WriteLog() {
     QStringList lines{QStringLiteral("Video to GIF:")};
-    lines += FRun.ConsoleLines();
-    for (const TEncodeJob &job : FRun.Jobs())
-        lines += job.CommandLine;
+    lines += FSlot.ConsoleLines();
+    for (const TToolJob &job : FSlot.Jobs())
+        for (const TToolStep &step : job.Steps)
+            lines += step.CommandText();
     ToolMessages::AppendToToolsLog(lines);
 }
 
 bool TVideoToGif::MoveResult() {
-    const QString made = FRun.ResultPath();
+    const QString made = FMade;
     if (QFileInfo::exists(FDest) && !QFile::remove(FDest))
         return false;
     if (QFile::rename(made, FDest))
@@ -189,8 +185,7 @@ bool TVideoToGif::MoveResult() {
 
 void TVideoToGif::RunEnded() {
     WriteLog();
-    const TToolResult result = FRun.Result();
-    bool ok = result.Kind == TToolResult::Done;
+    const bool ok = ToolMessages::RunDone(FSlot);
     const bool moved = !ok || MoveResult();
     FWork.reset(); // removes the frames
     FProgressText.clear();
@@ -207,7 +202,8 @@ void TVideoToGif::RunEnded() {
         Services::ui().showMessage(QStringLiteral("Info"),
                                    QStringLiteral("Finished converting to gif."),
                                    TMsgKind::Information);
-    else if (result.Kind == TToolResult::Failed)
-        showError(
-            ToolMessages::FailureText(QStringLiteral("Converting to gif"), result, FRun.Jobs()));
+    else if (!FSlot.WasStopped() && !FSlot.Jobs().isEmpty())
+        showError(ToolMessages::FailureText(QStringLiteral("Converting to gif"),
+                                            FSlot.Jobs().first(),
+                                            ToolMessages::TailLines(FSlot.ConsoleLines())));
 }

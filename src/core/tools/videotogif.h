@@ -1,7 +1,7 @@
 #pragma once
 
+#include "run/jobslot.h"
 #include "toolenvironment.h"
-#include "toolrun.h"
 
 #include <QObject>
 #include <QString>
@@ -49,8 +49,11 @@ public:
     // then starts the two steps.
     bool Start(const TGifRequest &request);
     void Stop();
-    bool IsRunning() const { return FRun.IsRunning(); }
-    const TToolRun &Run() const { return FRun; }
+    bool IsRunning() const { return FSlot.IsRunning(); }
+    const TJobSlot &Slot() const { return FSlot; }
+    // The running tool's latest line and the running step's caption.
+    QString ConsoleOutput() const { return FSlot.LastLine().trimmed(); }
+    QString Info() const;
     // The frames folder of the running run (empty while idle).
     QString WorkFolder() const;
 
@@ -71,7 +74,8 @@ private:
     bool MoveResult();
 
     TToolEnvironment FEnv;
-    TToolRun FRun;
+    TJobSlot FSlot;
+    QString FMade; // the GIF as the tools write it, in the frames folder
     std::unique_ptr<QTemporaryDir> FWork;
     QString FDest;
     QString FProgressText;

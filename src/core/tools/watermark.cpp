@@ -27,10 +27,13 @@ bool isPixelPosition(const QString &text) {
 
 TWatermarkTool::TWatermarkTool(const TToolEnvironment &env, QObject *parent)
     : QObject(parent), FEnv(env) {
-    connect(&FRun, &TToolRun::finished, this, &TWatermarkTool::RunEnded);
+    ToolMessages::SetUpSlot(FSlot);
+    connect(&FSlot, &TJobSlot::finished, this, &TWatermarkTool::RunEnded);
 }
 
 TWatermarkTool::~TWatermarkTool() {
+    FSlot.disconnect(this);
+    ToolMessages::AbandonSlot(FSlot);
     if (!FOutputFile.isEmpty())
         ToolMessages::ToolOutputNames().Release(FOutputFile);
 }
@@ -57,15 +60,11 @@ bool TWatermarkTool::SourceHasAudio(const QString &path) {
 }
 
 int TWatermarkTool::Percent() const {
-    if (!FRun.IsRunning())
-        return 0;
-    bool ok = false;
-    const int value = FFMpegPosition(FRun.ConsoleOutput(), FDuration).toInt(&ok);
-    return ok ? qBound(0, value, 100) : 0;
+    return FSlot.Percent();
 }
 
 bool TWatermarkTool::Start(const TWatermarkRequest &request) {
-    if (FRun.IsRunning())
+    if (FSlot.IsRunning())
         return false;
     const QString video = ToolMessages::AbsolutePath(request.Video);
     const QString image = ToolMessages::AbsolutePath(request.Image);
@@ -91,36 +90,45 @@ bool TWatermarkTool::Start(const TWatermarkRequest &request) {
     if (FOutputFile.isEmpty())
         return false;
 
-    TEncodeJob job;
-    job.ProcessType = TProcessType::ffmpeg;
-    job.ProcessPath = FEnv.FFmpegPath;
-    job.EncodingInformation = QStringLiteral("Watermark");
-    job.EncodingOutputFilePath = FOutputFile;
-    job.SourceDuration = FDuration.toInt();
-    job.CommandLine =
-        WatermarkCommands::Command(video, image, options, request.Position, request.X.trimmed(),
-                                   request.Y.trimmed(), FOutputFile);
+    WatermarkCommands::TWatermarkJobInput input;
+    input.FFmpegPath = FEnv.FFmpegPath;
+    input.Video = video;
+    input.Image = image;
+    input.Options = options;
+    input.Position = request.Position;
+    input.X = request.X.trimmed();
+    input.Y = request.Y.trimmed();
+    input.Output = FOutputFile;
+    input.DurationSeconds = FDuration.toInt();
     // The result holds the video, and sound when the source has some.
-    TOutputStreams streams;
-    streams.Video = true;
-    streams.Audio = SourceHasAudio(video);
-    FRun.SetJobs({job}, FOutputFile, streams);
-    FRun.Start();
+    input.SourceHasAudio = SourceHasAudio(video);
+    TToolJob job;
+    QString error;
+    if (!WatermarkCommands::Job(input, &job, &error)) {
+        ToolMessages::ToolOutputNames().Release(FOutputFile);
+        FOutputFile.clear();
+        show(QStringLiteral("Error"), error, TMsgKind::Error);
+        return false;
+    }
+    FSlot.Clear();
+    FSlot.AddJob(job);
+    FSlot.Start();
     emit started();
     return true;
 }
 
 void TWatermarkTool::Stop() {
-    FRun.Stop();
+    FSlot.Stop();
 }
 
 void TWatermarkTool::RunEnded() {
     QStringList lines{QStringLiteral("Watermark")};
-    for (const TEncodeJob &job : FRun.Jobs())
-        lines += job.CommandLine;
-    const bool ok = ToolMessages::CloseRun(FRun, lines, FOutputFile);
+    for (const TToolJob &job : FSlot.Jobs())
+        for (const TToolStep &step : job.Steps)
+            lines += step.CommandText();
+    const bool ok = ToolMessages::CloseRun(FSlot, lines, FOutputFile);
     FDuration = QStringLiteral("0");
     emit finished(ok);
-    ToolMessages::ShowRunEnd(FRun, QStringLiteral("Finished adding watermark."),
+    ToolMessages::ShowRunEnd(FSlot, QStringLiteral("Finished adding watermark."),
                              QStringLiteral("Adding watermark"));
 }

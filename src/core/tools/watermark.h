@@ -1,7 +1,7 @@
 #pragma once
 
+#include "run/jobslot.h"
 #include "toolenvironment.h"
-#include "toolrun.h"
 
 #include <QObject>
 #include <QString>
@@ -26,8 +26,8 @@ public:
     // The checks of the start (each failure is shown and nothing starts), then the run.
     bool Start(const TWatermarkRequest &request);
     void Stop();
-    bool IsRunning() const { return FRun.IsRunning(); }
-    const TToolRun &Run() const { return FRun; }
+    bool IsRunning() const { return FSlot.IsRunning(); }
+    const TJobSlot &Slot() const { return FSlot; }
 
     // The running encode's percentage (0 while unknown) and the output of the run.
     int Percent() const;
@@ -48,7 +48,7 @@ private:
     void RunEnded();
 
     TToolEnvironment FEnv;
-    TToolRun FRun;
+    TJobSlot FSlot;
     QString FDuration = QStringLiteral("0");
     QString FOutputFile;
 };

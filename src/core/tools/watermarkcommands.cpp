@@ -1,5 +1,7 @@
 #include "watermarkcommands.h"
 
+#include "toolkind.h"
+
 #include "encode/ffmpegcommandline.h"
 #include "encode/framesize.h"
 #include "encode/outputnaming.h"
@@ -33,14 +35,14 @@ QString OverlayText(int position, const QString &x, const QString &y) {
     return QStringLiteral("overlay=") + x + QLatin1Char(':') + y + QLatin1Char('"');
 }
 
-QString FilterComplex(const ConversionOptions &options, int position, const QString &x,
-                      const QString &y) {
-    QString scale = QStringLiteral("\"");
+QString FilterGraph(const ConversionOptions &options, int position, const QString &x,
+                    const QString &y) {
+    QString scale;
     if (options.SizeIndex != 0)
-        scale = options.ForceAspect ? QStringLiteral("\"scale=") + options.Width +
-                                          QStringLiteral(":trunc(ow/a/2)*2,")
-                                    : QStringLiteral("\"scale=") + options.Width +
-                                          QLatin1Char(':') + options.Height + QLatin1Char(',');
+        scale = options.ForceAspect
+                    ? QStringLiteral("scale=") + options.Width + QStringLiteral(":trunc(ow/a/2)*2,")
+                    : QStringLiteral("scale=") + options.Width + QLatin1Char(':') + options.Height +
+                          QLatin1Char(',');
     // The codec's size rounding ends the graph: the picture's size is not known here,
     // only the chosen scaling.
     ConversionOptions sized = options;
@@ -48,13 +50,20 @@ QString FilterComplex(const ConversionOptions &options, int position, const QStr
     sized.RotateIndex = 0;
     const QString fit = FitFFmpegFrame(sized, 0, 0).Filter;
     QString overlay = OverlayText(position, x, y);
+    overlay.chop(1); // its closing quote
     if (!fit.isEmpty())
-        overlay.insert(overlay.size() - 1, QLatin1Char(',') + fit);
-    return QStringLiteral("-filter_complex ") + scale + overlay;
+        overlay += QLatin1Char(',') + fit;
+    return scale + overlay;
 }
 
-QString Command(const QString &video, const QString &image, const ConversionOptions &options,
-                int position, const QString &x, const QString &y, const QString &output) {
+QString FilterComplex(const ConversionOptions &options, int position, const QString &x,
+                      const QString &y) {
+    return QStringLiteral("-filter_complex ") + Quoted(FilterGraph(options, position, x, y));
+}
+
+bool Command(const QString &video, const QString &image, const ConversionOptions &options,
+             int position, const QString &x, const QString &y, const QString &output,
+             TCommandArgs *args, QString *error) {
     // The codec parts of the main window's choices, without its filters (the
     // scaling is in the filter graph) and with both streams present.
     ConversionOptions o = options;
@@ -67,12 +76,43 @@ QString Command(const QString &video, const QString &image, const ConversionOpti
     item.AudioIndex = 0;
     const TEncodeEnvironment environment;
     const TFFMpegCommandLineCreator creator(item, 0, o, environment);
-    const QString format = FFmpegTables::ContainerFormat(options.Container);
-    const QString p = format.isEmpty() ? QString() : QStringLiteral(" -f ") + format;
-    return QStringLiteral(" -y -threads 0 -i ") + Quoted(video) + QStringLiteral(" -i ") +
-           Quoted(image) + QLatin1Char(' ') + options.FFmpegExtraArgs + QLatin1Char(' ') +
-           FilterComplex(options, position, x, y) + QLatin1Char(' ') + creator.VideoCodecPart() +
-           p + creator.AudioCodecPart() + QLatin1Char(' ') + Quoted(output);
+    const QString format = FFmpegTables::ContainerFormat(options.Container).trimmed();
+    TCommandArgs a{QStringLiteral("-y"), QStringLiteral("-threads"), QStringLiteral("0"),
+                   QStringLiteral("-i")};
+    a.AddPath(video).Add(QStringLiteral("-i")).AddPath(image);
+    if (!a.AddText(options.FFmpegExtraArgs, error))
+        return false;
+    // The graph is one argument; the command text shows it in double quotes.
+    a.Add(QStringLiteral("-filter_complex")).AddPath(FilterGraph(options, position, x, y));
+    a.AddText(creator.VideoCodecPart());
+    if (!format.isEmpty())
+        a.Add({QStringLiteral("-f"), format});
+    a.AddText(creator.AudioCodecPart());
+    a.AddPath(output);
+    *args = a;
+    return true;
+}
+
+bool Job(const TWatermarkJobInput &in, TToolJob *job, QString *error) {
+    TToolStep step;
+    step.Program = in.FFmpegPath;
+    step.Kind = int(TToolKind::FFmpeg);
+    step.Caption = QStringLiteral("Watermark");
+    step.Duration = in.DurationSeconds;
+    if (!Command(in.Video, in.Image, in.Options, in.Position, in.X, in.Y, in.Output,
+                 &step.Arguments, error))
+        return false;
+    step.Output = in.Output;
+    step.CheckFile = in.Output;
+    step.CheckStreams.Video = true;
+    step.CheckStreams.Audio = in.SourceHasAudio;
+    TToolJob made;
+    made.Caption = QStringLiteral("Watermark");
+    made.SourceFileName = in.Video;
+    made.Steps << step;
+    made.FilesToCheck << in.Output;
+    *job = made;
+    return true;
 }
 
 QString CreateFileName(const QString &fileName, const QString &extension,

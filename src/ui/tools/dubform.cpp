@@ -62,7 +62,7 @@ TDubForm::TDubForm(const TToolEnvironment &env, QWidget *parent) : QDialog(paren
     PosTimer.setInterval(500);
     connect(&PosTimer, &QTimer::timeout, this, [this] {
         if (FTool.IsRunning())
-            ProgressLabel->setText(FTool.Run().ConsoleOutput());
+            ProgressLabel->setText(FTool.ConsoleOutput());
     });
     connect(&FTool, &TDubTool::finished, this, &TDubForm::RunFinished);
     SetLocked(false);

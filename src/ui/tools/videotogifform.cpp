@@ -269,10 +269,10 @@ void TVideoToGIFForm::SetLocked(bool locked) {
 void TVideoToGIFForm::PosTimerTimer() {
     if (!FTool.IsRunning())
         return;
-    ConsoleEdit->setText(FTool.Run().ConsoleOutput());
+    ConsoleEdit->setText(FTool.ConsoleOutput());
     const QString progress = FTool.ProgressText();
-    InfoEdit->setText(progress.isEmpty() ? FTool.Run().Info()
-                                         : FTool.Run().Info() + QStringLiteral(": ") + progress);
+    InfoEdit->setText(progress.isEmpty() ? FTool.Info()
+                                         : FTool.Info() + QStringLiteral(": ") + progress);
 }
 
 void TVideoToGIFForm::RunFinished() {
