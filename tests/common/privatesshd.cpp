@@ -77,7 +77,7 @@ int closedPort() {
     return port;
 }
 
-QList<qint64> processesMentioning(const QString &text) {
+QList<qint64> processesMentioning(const QString &text, const QString &program) {
     QList<qint64> found;
     const QByteArray needle = text.toUtf8();
     const QStringList entries = QDir("/proc").entryList(QDir::Dirs);
@@ -87,7 +87,8 @@ QList<qint64> processesMentioning(const QString &text) {
         if (!ok || p == getpid())
             continue;
         QByteArray cmdline = readFile("/proc/" + e + "/cmdline");
-        if (cmdline.contains(needle) && processAlive(p))
+        if (cmdline.contains(needle) && processAlive(p) &&
+            (program.isEmpty() || comm(p) == program))
             found << p;
     }
     return found;

@@ -40,8 +40,9 @@ private:
     QString m_skip;
 };
 
-// Processes (other than zombies) whose command line mentions text.
-QList<qint64> processesMentioning(const QString &text);
+// Processes (other than zombies) whose command line mentions text; with a program
+// name, only the processes of that program.
+QList<qint64> processesMentioning(const QString &text, const QString &program = QString());
 
 // A port on 127.0.0.1 nothing listens on.
 int closedPort();
