@@ -12,7 +12,7 @@
 #include "media/mediaadder.h"
 #include "qtuserinterface.h"
 #include "run/conversionrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "screenshots.h"
 #include "settings/settings.h"
 #include "testapp.h"
@@ -523,9 +523,9 @@ TEST_F(MainFormTest, ClosingDuringARunEndsTheToolsAndDeletesUnfinishedOutputs) {
     ASSERT_TRUE(testutil::waitFor(
         [&] {
             pids.clear();
-            for (TMyProcess *slot : app->converter.Encoders())
-                if (slot->ProcessID() != 0)
-                    pids << slot->ProcessID();
+            for (TJobSlot *slot : app->converter.Encoders())
+                if (slot->ProcessId() != 0)
+                    pids << slot->ProcessId();
             QDirIterator written(out, QDir::Files, QDirIterator::Subdirectories);
             return !pids.isEmpty() && written.hasNext();
         },

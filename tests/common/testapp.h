@@ -4,7 +4,7 @@
 #include "run/apprunhost.h"
 #include "run/conversionrun.h"
 #include "run/converter.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "settings/settings.h"
 #include "testutil.h"
 
@@ -38,8 +38,8 @@ struct TTestApp {
     // Stops the run and waits until every encoder has ended.
     void StopRunAndWait() {
         converter.Run().StopRun();
-        for (TMyProcess *slot : converter.Encoders())
-            testutil::waitFor([slot] { return slot->ProcessID() == 0; });
+        for (TJobSlot *slot : converter.Encoders())
+            testutil::waitFor([slot] { return !slot->IsRunning(); });
     }
 
     TAppFrame frame;

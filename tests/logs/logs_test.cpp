@@ -5,7 +5,7 @@
 #include "logs/encoderslotlog.h"
 #include "logs/logfiles.h"
 #include "logs/logs.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "run/progresslist.h"
 #include "run/slotlogsource.h"
 #include "testutil.h"
@@ -109,15 +109,16 @@ TEST(Logs, EncoderSlotLogListsCommandLinesThenConsoleOutput) {
 }
 
 TEST(Logs, SlotLogSourceReadsTheSlotsJobsAndOutput) {
-    TMyProcess used;
-    TEncodeJob job;
-    job.CommandLine = QStringLiteral(" -version");
-    job.ProcessPath = QStringLiteral("/usr/bin/ffmpeg");
-    job.ProcessType = TProcessType::ffmpeg;
-    used.SetEncodeJobs({job});
-    used.Start();
-    ASSERT_TRUE(testutil::waitFor([&] { return used.EncoderStatus() == TEncoderStatus::esDone; }));
-    TMyProcess idle;
+    TJobSlot used;
+    TToolJob job;
+    TToolStep step;
+    step.Program = QStringLiteral("/usr/bin/ffmpeg");
+    step.Arguments.Add(QStringLiteral("-version"));
+    job.Steps = {step};
+    used.AddJob(job);
+    ASSERT_TRUE(used.Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return !used.IsRunning(); }));
+    TJobSlot idle;
 
     const TEncoderSlotLogSource source = SlotLogSourceFor({&used, &idle});
     const QStringList first = source(1);

@@ -9,7 +9,7 @@
 #include "logs/logs.h"
 #include "media/mediaadder.h"
 #include "run/conversionrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "settings/settings.h"
 #include "testapp.h"
 #include "testutil.h"

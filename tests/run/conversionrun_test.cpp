@@ -77,8 +77,8 @@ TEST(ConversionRun, ItemIGoesToSlotIModS) {
         EXPECT_EQ(f.run->SlotsUsed(), c.slotItems.size());
         for (int s = 0; s < TConversionRun::SlotCount; ++s) {
             QList<int> got;
-            for (const TEncodeJob &job : f.encoders[s]->EncodeJobs())
-                got << job.FileListIndex;
+            for (const TToolJob &job : f.encoders[s]->Jobs())
+                got << job.Item;
             EXPECT_EQ(got, s < c.slotItems.size() ? c.slotItems[s] : QList<int>{}) << "slot " << s;
         }
         QStringList starting;
@@ -187,9 +187,9 @@ TEST(ConversionRun, AnItemTheAssemblyRefusesStopsTheWholeRunBeforeAnythingStarts
     EXPECT_FALSE(f.run->Start());
     EXPECT_EQ(started.count(), 0);
     EXPECT_FALSE(f.run->IsRunning());
-    for (TMyProcess *slot : f.encoders) {
-        EXPECT_EQ(slot->CommandCount(), 0);
-        EXPECT_EQ(slot->ProcessID(), 0);
+    for (TJobSlot *slot : f.encoders) {
+        EXPECT_EQ(slot->StepCount(), 0);
+        EXPECT_EQ(slot->ProcessId(), 0);
     }
     EXPECT_TRUE(f.host->Expected.isEmpty());
     EXPECT_TRUE(LogLines(QStringLiteral("Starting process"), from).isEmpty());
@@ -233,8 +233,8 @@ TEST(ConversionRun, ItemsAddedDuringTheRunJoinTheirSlotsAndTheRunWaitsForTheLast
     // Item i in slot i mod 2; the refused item has no job and counts as failed.
     for (int s = 0; s < 2; ++s) {
         QList<int> items;
-        for (const TEncodeJob &job : f.encoders[s]->EncodeJobs())
-            items << job.FileListIndex;
+        for (const TToolJob &job : f.encoders[s]->Jobs())
+            items << job.Item;
         const QList<int> expected = s == 0 ? QList<int>{0} : QList<int>{1, 3};
         EXPECT_EQ(items, expected) << "slot " << s;
     }
@@ -261,9 +261,9 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
                QFileInfo(f.host->OutputOf(1)).size() > 0;
     }));
     QList<qint64> pids;
-    for (TMyProcess *s : f.encoders)
-        if (s->ProcessID() != 0)
-            pids << s->ProcessID();
+    for (TJobSlot *s : f.encoders)
+        if (s->ProcessId() != 0)
+            pids << s->ProcessId();
     ASSERT_EQ(pids.size(), 2);
 
     f.services.ui.answers = {TAnswer::No};
@@ -399,16 +399,16 @@ TEST(ConversionRun, ASlotThatHasFinishedTakesTheLastWaitingItemOfTheBusiestSlot)
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(f.run->Start());
     // Slot 1 runs its own three items, then items 4 and 2 of slot 0.
-    ASSERT_TRUE(waitFor([&] { return f.encoders[1]->FilesDone() == 5; }));
-    EXPECT_EQ(f.encoders[0]->FilesDone(), 0);
+    ASSERT_TRUE(waitFor([&] { return f.encoders[1]->StepsEnded() == 5; }));
+    EXPECT_EQ(f.encoders[0]->StepsEnded(), 0);
     EXPECT_TRUE(f.run->IsRunning());
     const QString name = QFileInfo(clipAudioOnly()).fileName();
     EXPECT_EQ(LogLines(QStringLiteral(" takes "), from),
               (QStringList{"Process 1 takes " + name + " from process 0.",
                            "Process 1 takes " + name + " from process 0."}));
     QList<int> slot1;
-    for (const TEncodeJob &job : f.encoders[1]->EncodeJobs())
-        slot1 << job.FileListIndex;
+    for (const TToolJob &job : f.encoders[1]->Jobs())
+        slot1 << job.Item;
     EXPECT_EQ(slot1, (QList<int>{1, 3, 5, 4, 2}));
     EXPECT_EQ(f.run->ProgressText(), "5/6");
 
@@ -457,7 +457,7 @@ TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {
     EXPECT_FALSE(noOut.run->Start());
     EXPECT_FALSE(noOut.run->IsRunning());
     EXPECT_TRUE(noOut.services.ui.messages.isEmpty());
-    EXPECT_EQ(noOut.encoders[0]->CommandCount(), 0);
+    EXPECT_EQ(noOut.encoders[0]->StepCount(), 0);
 }
 
 TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
@@ -496,11 +496,10 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
 
 TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick) {
     struct NoJobHost : TestHost {
-        using TestHost::TestHost;
-        void CreateEncodeJobs(int, int) override {}
+        TEncodeJobList CreateEncodeJobs(int) override { return {}; }
     };
     RunFixture f;
-    NoJobHost host(f.encoders);
+    NoJobHost host;
     host.Items << clipAudioOnly();
     TConversionRun run(host, f.encoders, f.list);
     QSignalSpy done(&run, &TConversionRun::completed);

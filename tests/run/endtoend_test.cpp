@@ -6,7 +6,7 @@
 #include "logs/logs.h"
 #include "media/mediaadder.h"
 #include "run/conversionrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "settings/settings.h"
 #include "testapp.h"
 #include "testutil.h"
@@ -98,8 +98,8 @@ TEST_F(EndToEnd, ListFileConvertedWithTwoSlots) {
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(run.SlotsUsed(), 2);
-    EXPECT_EQ(core->converter.Encoders()[0]->CommandCount(), 2);
-    EXPECT_EQ(core->converter.Encoders()[1]->CommandCount(), 1);
+    EXPECT_EQ(core->converter.Encoders()[0]->StepCount(), 2);
+    EXPECT_EQ(core->converter.Encoders()[1]->StepCount(), 1);
     ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
     EXPECT_TRUE(completed.first().first().toBool());
 
@@ -224,14 +224,14 @@ TEST_F(EndToEnd, StoppedRunLeavesNoProcessAndNoUnfinishedFile) {
     const QString longOut = core->converter.FilesToCheck().value(0);
     // The short clip is done and the long one is being written: only the long one's
     // file is unfinished when Stop comes.
-    TMyProcess *shortSlot = core->converter.Encoders()[1];
+    TJobSlot *shortSlot = core->converter.Encoders()[1];
     ASSERT_TRUE(waitFor(
         [&] {
-            return QFileInfo(longOut).size() > 0 &&
-                   shortSlot->EncoderStatus() == TEncoderStatus::esDone;
+            return QFileInfo(longOut).size() > 0 && !shortSlot->IsRunning() &&
+                   shortSlot->StepsEnded() == shortSlot->StepCount();
         },
         120000));
-    const qint64 pid = core->converter.Encoders()[0]->ProcessID();
+    const qint64 pid = core->converter.Encoders()[0]->ProcessId();
     ASSERT_NE(pid, 0) << "the long clip is still converting";
 
     const int from = Services::logs().MainLog.size();
@@ -253,10 +253,11 @@ TEST_F(EndToEnd, OutputRemovedDuringTheRunIsReportedAsFailed) {
     TConversionRun &run = core->converter.Run();
     QSignalSpy completed(&run, &TConversionRun::completed);
     // Once the first item is written, something else removes it.
-    QObject::connect(core->converter.Encoders()[0], &TMyProcess::jobFinished, &run, [&] {
-        if (core->converter.Encoders()[0]->FilesDone() == 0)
-            QFile::remove(core->converter.FilesToCheck().value(0));
-    });
+    QObject::connect(core->converter.Encoders()[0], &TJobSlot::stepEnded, &run,
+                     [&](int job, int step) {
+                         if (job == 0 && step == 0)
+                             QFile::remove(core->converter.FilesToCheck().value(0));
+                     });
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));

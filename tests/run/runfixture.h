@@ -3,7 +3,7 @@
 #include "external/commandline.h"
 #include "run/conversionhost.h"
 #include "run/conversionrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "run/progresslist.h"
 #include "testutil.h"
 
@@ -19,8 +19,7 @@
 // that writes <output folder>/<base name>_out.mkv.
 class TestHost : public TConversionHost {
 public:
-    explicit TestHost(std::array<TMyProcess *, TConversionRun::SlotCount> &encoders)
-        : FSlots(encoders) {
+    TestHost() {
         OutDir = Dir.filePath(QStringLiteral("out"));
         QDir().mkpath(OutDir);
     }
@@ -84,10 +83,10 @@ public:
     QStringList AssemblyErrors() const override { return Refused; }
     void FreezeChoices() override { Refused.clear(); }
 
-    void CreateEncodeJobs(int index, int slot) override {
+    TEncodeJobList CreateEncodeJobs(int index) override {
         if (Refuse.contains(index)) {
             Refused.append(Refuse.value(index));
-            return;
+            return {};
         }
         TEncodeJob job;
         if (MakeJob) {
@@ -103,34 +102,31 @@ public:
         }
         job.SourceFileName = Items[index];
         job.FileListIndex = index;
-        FSlots[slot]->AddEncodeJob(job);
         Expected.append(job.EncodingOutputFilePath);
+        return {job};
     }
-
-private:
-    std::array<TMyProcess *, TConversionRun::SlotCount> &FSlots;
 };
 
-// The 16 encoders, the progress list, the host and the run.
+// The encoder slots, the progress list, the host and the run.
 struct RunFixture {
     testutil::ScopedServices services;
-    std::array<std::unique_ptr<TMyProcess>, TConversionRun::SlotCount> owned;
-    std::array<TMyProcess *, TConversionRun::SlotCount> encoders{};
+    std::array<std::unique_ptr<TJobSlot>, TConversionRun::SlotCount> owned;
+    std::array<TJobSlot *, TConversionRun::SlotCount> encoders{};
     TProgressList list;
     std::unique_ptr<TestHost> host;
     std::unique_ptr<TConversionRun> run;
 
     RunFixture() {
         for (int i = 0; i < TConversionRun::SlotCount; ++i) {
-            owned[i] = std::make_unique<TMyProcess>();
+            owned[i] = std::make_unique<TJobSlot>();
             encoders[i] = owned[i].get();
         }
-        host = std::make_unique<TestHost>(encoders);
+        host = std::make_unique<TestHost>();
         run = std::make_unique<TConversionRun>(*host, encoders, list);
     }
     ~RunFixture() {
         run->StopRun();
-        for (TMyProcess *s : encoders)
-            testutil::waitFor([s] { return s->ProcessID() == 0; }, 10000);
+        for (TJobSlot *s : encoders)
+            testutil::waitFor([s] { return !s->IsRunning(); }, 10000);
     }
 };

@@ -7,7 +7,7 @@
 #include "media/mediaadder.h"
 #include "run/conversionrun.h"
 #include "run/headlessrun.h"
-#include "run/myprocess.h"
+#include "run/jobslot.h"
 #include "run/progresslist.h"
 #include "settings/settings.h"
 #include "testapp.h"
@@ -114,12 +114,18 @@ protected:
         });
     }
 
-    // Every job of the run, whichever slot ran it.
-    TEncodeJobList Jobs() const {
-        TEncodeJobList jobs;
-        for (TMyProcess *slot : core->converter.Encoders())
-            jobs += slot->EncodeJobs();
-        return jobs;
+    // Every step of the run with its item's source, whichever slot ran it.
+    struct RunStep {
+        QString Source;
+        TToolStep Step;
+    };
+    QList<RunStep> Steps() const {
+        QList<RunStep> steps;
+        for (TJobSlot *slot : core->converter.Encoders())
+            for (const TToolJob &job : slot->Jobs())
+                for (const TToolStep &step : job.Steps)
+                    steps.append({job.SourceFileName, step});
+        return steps;
     }
 
     ScopedUserFolders folders;
@@ -178,12 +184,12 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
          [&] { return failingSource; },
          [&] {
              // Once the tool is writing, something kills it.
-             TMyProcess *slot = core->converter.Encoders()[0];
+             TJobSlot *slot = core->converter.Encoders()[0];
              const QString output = core->converter.FilesToCheck().value(0);
              auto *watch = new QTimer(&core->converter);
              QObject::connect(watch, &QTimer::timeout, watch, [slot, output, watch] {
-                 if (slot->ProcessID() != 0 && QFileInfo(output).size() > 0) {
-                     ::kill(static_cast<pid_t>(slot->ProcessID()), SIGKILL);
+                 if (slot->ProcessId() != 0 && QFileInfo(output).size() > 0) {
+                     ::kill(static_cast<pid_t>(slot->ProcessId()), SIGKILL);
                      watch->deleteLater();
                  }
              });
@@ -198,13 +204,13 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
          [&] { return failingSource; },
          [&] {
              // The jobs are built; the last item's jobs name a tool that does not exist.
-             TMyProcess *slot = core->converter.Encoders()[0];
-             TEncodeJobList jobs = slot->TakeLastWaitingItem();
-             ASSERT_FALSE(jobs.isEmpty());
-             ASSERT_EQ(jobs.first().SourceFileName, failingSource);
-             for (TEncodeJob &job : jobs)
-                 job.ProcessPath = root + QStringLiteral("/no such tool/ffmpeg");
-             slot->AddItemJobs(jobs);
+             TJobSlot *slot = core->converter.Encoders()[0];
+             TToolJob job = slot->TakeLastWaitingJob();
+             ASSERT_FALSE(job.Steps.isEmpty());
+             ASSERT_EQ(job.SourceFileName, failingSource);
+             for (TToolStep &step : job.Steps)
+                 step.Program = root + QStringLiteral("/no such tool/ffmpeg");
+             slot->AddJob(job);
          },
          TJobEnd::NotStarted},
         {"MEncoder on a source it cannot read",
@@ -252,19 +258,20 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
         EXPECT_EQ(run.FailedCount(), 1);
 
         bool sawFailure = false;
-        for (const TEncodeJob &job : Jobs()) {
-            SCOPED_TRACE(job.SourceFileName.toStdString());
-            if (job.SourceFileName == failing) {
-                if (job.End != TJobEnd::Skipped && !sawFailure) {
+        for (const RunStep &ran : Steps()) {
+            SCOPED_TRACE(ran.Source.toStdString());
+            const TToolStep &step = ran.Step;
+            if (ran.Source == failing) {
+                if (step.End != TJobEnd::Skipped && !sawFailure) {
                     sawFailure = true;
-                    EXPECT_EQ(job.End, c.end) << JobEndText(job).toStdString();
-                    EXPECT_FALSE(job.Done);
+                    EXPECT_EQ(step.End, c.end) << StepEndText(step).toStdString();
+                    EXPECT_FALSE(step.Done);
                 }
                 continue;
             }
-            EXPECT_TRUE(job.Done) << JobEndText(job).toStdString() << " "
-                                  << job.Failure.toStdString();
-            EXPECT_GT(probe(job.EncodingOutputFilePath).durationSeconds, 2.5);
+            EXPECT_TRUE(step.Done)
+                << StepEndText(step).toStdString() << " " << step.Failure.toStdString();
+            EXPECT_GT(probe(step.Output).durationSeconds, 2.5);
         }
         EXPECT_TRUE(sawFailure);
         int failedRows = 0;
@@ -313,18 +320,20 @@ TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
 
     QStringList outputs;
     QStringList passLogs;
-    for (const TEncodeJob &job : Jobs()) {
-        ASSERT_TRUE(job.Done) << job.Failure.toStdString();
-        const int at = job.CommandLine.indexOf(QStringLiteral("-passlogfile \""));
+    for (const RunStep &ran : Steps()) {
+        const TToolStep &step = ran.Step;
+        ASSERT_TRUE(step.Done) << step.Failure.toStdString();
+        const QString command = step.CommandText();
+        const int at = command.indexOf(QStringLiteral("-passlogfile \""));
         ASSERT_GE(at, 0);
-        const QString passLog = job.CommandLine.mid(at + 14).section(QLatin1Char('"'), 0, 0);
-        if (job.EncodingInformation.contains(QStringLiteral("2nd"))) {
-            outputs << job.EncodingOutputFilePath;
+        const QString passLog = command.mid(at + 14).section(QLatin1Char('"'), 0, 0);
+        if (step.Caption.contains(QStringLiteral("2nd"))) {
+            outputs << step.Output;
             passLogs << passLog;
-            const double expected = job.SourceFileName == b ? 5.0 : 3.0;
-            EXPECT_NEAR(probe(job.EncodingOutputFilePath).durationSeconds, expected, 0.5)
-                << job.EncodingOutputFilePath.toStdString();
-            EXPECT_EQ(probe(job.EncodingOutputFilePath).audioStreams, 1);
+            const double expected = ran.Source == b ? 5.0 : 3.0;
+            EXPECT_NEAR(probe(step.Output).durationSeconds, expected, 0.5)
+                << step.Output.toStdString();
+            EXPECT_EQ(probe(step.Output).audioStreams, 1);
         }
     }
     outputs.sort();
@@ -369,20 +378,22 @@ TEST_F(RunResults, AnOutputWithoutTheSoundAskedForFails) {
         QSignalSpy completed(&run, &TConversionRun::completed);
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(waitFor([&] { return completed.count() == 1; }, 120000));
-        const TEncodeJobList jobs = Jobs();
-        ASSERT_EQ(jobs.size(), 1);
-        EXPECT_EQ(jobs[0].End, TJobEnd::Exited);
-        EXPECT_EQ(jobs[0].ExitStatus, 0);
-        EXPECT_EQ(jobs[0].Done, c.done) << jobs[0].Failure.toStdString();
+        const QList<RunStep> steps = Steps();
+        ASSERT_EQ(steps.size(), 1);
+        const TToolStep &step = steps[0].Step;
+        EXPECT_EQ(step.End, TJobEnd::Exited);
+        EXPECT_EQ(step.ExitStatus, 0);
+        EXPECT_EQ(step.Done, c.done) << step.Failure.toStdString();
         EXPECT_EQ(completed.first().first().toBool(), c.done)
             << Services::logs().MainLog.join('\n').toStdString();
         EXPECT_EQ(run.FailedCount(), c.done ? 0 : 1);
         if (!c.done) {
-            EXPECT_TRUE(jobs[0].Failure.startsWith("exited with code 0, but wrote no audio into "))
-                << jobs[0].Failure.toStdString();
+            EXPECT_TRUE(TJobSlot::FailureHow(step).startsWith(
+                "exited with code 0, but wrote no audio into "))
+                << step.Failure.toStdString();
             EXPECT_EQ(Services::logs().MainLog.filter("Conversion failed: " + c.source).size(), 1);
         } else {
-            EXPECT_EQ(probe(jobs[0].EncodingOutputFilePath).audioStreams,
+            EXPECT_EQ(probe(step.Output).audioStreams,
                       c.audioCodec == acNone || c.source == silent ? 0 : 1);
         }
     }

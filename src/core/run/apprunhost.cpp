@@ -7,7 +7,6 @@
 #include "encode/resolveencoder.h"
 #include "encode/settingsvalues.h"
 #include "logs/logs.h"
-#include "myprocess.h"
 #include "settings/settings.h"
 
 #include <QThread>
@@ -140,9 +139,9 @@ void TAppRunHost::SetPostEncodeChoice(int index) {
     TSettings::Instance().SetPostEncodeAction(index);
 }
 
-void TAppRunHost::CreateEncodeJobs(int index, int slot) {
-    if (index < 0 || index >= FItems.size() || slot < 0 || slot >= 16)
-        return;
+TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
+    if (index < 0 || index >= FItems.size())
+        return {};
     const TItemEncodeJobs jobs =
         ::CreateEncodeJobs(FItems, index, FConverter.Options(), FConstEncoderIndex,
                            FConstTwoPassMode, FEnvironment, [this](const QString &text) {
@@ -157,10 +156,9 @@ void TAppRunHost::CreateEncodeJobs(int index, int slot) {
     }
     if (!jobs.Notice.isEmpty())
         AddToLog(0, jobs.Notice);
-    for (const TEncodeJob &job : jobs.Jobs)
-        FConverter.Encoders()[slot]->AddEncodeJob(job);
     FConverter.FilesToCheck() += jobs.FilesToCheck;
     FConverter.TempFiles().Entries() += jobs.TempFilesToDelete;
+    return jobs.Jobs;
 }
 
 QStringList &TAppRunHost::FilesToCheck() {

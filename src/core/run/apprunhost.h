@@ -10,7 +10,6 @@
 #include <array>
 
 class TConverter;
-class TMyProcess;
 
 // The conversion run's view of the application: the media list, the conversion
 // options with their start-of-run rules, the job assembly and the settings, all
@@ -49,7 +48,7 @@ public:
     void SetOutputReservation(TOutputReservation *reservation) override {
         FEnvironment.Reservation = reservation;
     }
-    void CreateEncodeJobs(int index, int slot) override;
+    TEncodeJobList CreateEncodeJobs(int index) override;
     QStringList AssemblyErrors() const override { return FAssemblyErrors; }
     QStringList &FilesToCheck() override;
     QStringList &TempFilesToDelete() override;

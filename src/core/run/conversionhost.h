@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encode/encodejob.h"
 #include "encode/summary.h"
 
 #include <QDateTime>
@@ -73,9 +74,9 @@ public:
     // The run's name reservation, handed over before the jobs are built: every output
     // and intermediate name of the run's jobs is reserved there.
     virtual void SetOutputReservation(TOutputReservation *) {}
-    // Appends the jobs of item `index` to the run's slot `slot`, the expected output
-    // to FilesToCheck and intermediates to TempFilesToDelete.
-    virtual void CreateEncodeJobs(int index, int slot) = 0;
+    // The jobs of item `index`; the expected output goes to FilesToCheck and
+    // intermediates to TempFilesToDelete.
+    virtual TEncodeJobList CreateEncodeJobs(int index) = 0;
     // Why items of this run could not be given jobs (one text per item), since the
     // last FreezeChoices.
     virtual QStringList AssemblyErrors() const { return {}; }

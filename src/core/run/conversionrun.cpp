@@ -2,7 +2,8 @@
 
 #include "overallprogress.h"
 
-#include "myprocess.h"
+#include "encoderrows.h"
+#include "jobslot.h"
 #include "outputcheck.h"
 #include "progresslist.h"
 #include "scriptexport.h"
@@ -10,6 +11,7 @@
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
+#include "external/commandline.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
 
@@ -24,42 +26,92 @@
 #include <algorithm>
 #include <memory>
 
+QList<TToolJob> ToolJobsFromEncodeJobs(const TEncodeJobList &encodeJobs) {
+    QList<TToolJob> jobs;
+    for (const TEncodeJob &encodeJob : encodeJobs) {
+        if (jobs.isEmpty() || jobs.last().Item != encodeJob.FileListIndex) {
+            TToolJob job;
+            job.Item = encodeJob.FileListIndex;
+            job.SourceFileName = encodeJob.SourceFileName;
+            job.Caption = QFileInfo(encodeJob.SourceFileName).fileName();
+            jobs.append(job);
+        }
+        TToolStep step;
+        step.Program = encodeJob.ProcessPath;
+        QStringList args;
+        // A text that cannot be split leaves the step without a program: it then
+        // fails as a tool that cannot be started.
+        if (SplitCommandLine(encodeJob.CommandLine, &args, nullptr)) {
+            if (step.Program.isEmpty() && !args.isEmpty())
+                step.Program = args.takeFirst();
+            step.Arguments.Add(args);
+        } else {
+            step.Program.clear();
+        }
+        step.DisplayText = encodeJob.CommandLine;
+        step.Kind = int(encodeJob.ProcessType);
+        step.Caption = encodeJob.EncodingInformation;
+        step.Duration = encodeJob.SourceDuration;
+        step.Output = encodeJob.EncodingOutputFilePath;
+        step.CheckFile = encodeJob.CheckFilePath;
+        step.CheckStreams.Audio = encodeJob.CheckAudio;
+        jobs.last().Steps.append(step);
+    }
+    return jobs;
+}
+
 TConversionRun::TConversionRun(TConversionHost &host,
-                               const std::array<TMyProcess *, SlotCount> &encoders,
+                               const std::array<TJobSlot *, SlotCount> &encoders,
                                TProgressList &progressList, QObject *parent)
     : QObject(parent), FHost(host), FEncoders(encoders), FProgressList(progressList) {
     FPositionTimer.setInterval(500);
     FTimer.setInterval(1000);
     connect(&FPositionTimer, &QTimer::timeout, this, &TConversionRun::PositionTimerTimer);
     connect(&FTimer, &QTimer::timeout, this, &TConversionRun::TimerTimer);
-    for (TMyProcess *slot : FEncoders) {
-        slot->SetProgressList(&FProgressList);
-        slot->SetDeleteUnfinishedQuery([this] { return FHost.DeleteUnfinished(); });
-        // The bar follows the slots once they have moved on (a failed job also
+    for (int i = 0; i < SlotCount; ++i) {
+        TJobSlot *slot = FEncoders[i];
+        FRows[i] = new TEncoderRows(*slot, FProgressList, this);
+        slot->SetProgressParser([this, i](const TToolStep &step, const QString &line) {
+            return FProgress[i].Parse(step, line);
+        });
+        // MEncoder is asked for idle priority in its command lines on other systems;
+        // here the scheduler does it.
+        slot->SetIdlePriorityFor(
+            [](const TToolStep &step) { return step.Kind == int(TProcessType::mencoder); });
+        slot->SetRemoveStoppedOutput([this] { return FHost.DeleteUnfinished(); });
+        // The bar follows the slots once they have moved on (a failed step also
         // passes over the rest of its item).
-        connect(slot, &TMyProcess::processEnded, this, &TConversionRun::UpdateProgress);
-        connect(slot, &TMyProcess::processEnded, this, [this, slot] {
-            if (!FRunning || FCompleting)
-                return;
-            if (slot->EncoderStatus() == TEncoderStatus::esDone)
-                StealWork(slot);
+        connect(slot, &TJobSlot::stepEnded, this, &TConversionRun::UpdateProgress);
+        const auto noticeEnd = [this] {
             // Completion is noticed at once instead of on the next tick.
-            if (FPositionTimer.isActive())
+            if (FRunning && !FCompleting && FPositionTimer.isActive())
                 QMetaObject::invokeMethod(this, &TConversionRun::PositionTimerTimer,
                                           Qt::QueuedConnection);
+        };
+        connect(slot, &TJobSlot::stepEnded, this, noticeEnd);
+        connect(slot, &TJobSlot::finished, this, [this, slot, noticeEnd] {
+            UpdateProgress();
+            if (!FRunning || FCompleting)
+                return;
+            if (!slot->WasStopped())
+                StealWork(slot);
+            noticeEnd();
         });
     }
 }
 
 TConversionRun::~TConversionRun() {
-    for (TMyProcess *slot : FEncoders)
-        if (slot)
+    for (TJobSlot *slot : FEncoders)
+        if (slot) {
             slot->disconnect(this);
+            // The parser refers to this run's sampling.
+            slot->SetProgressParser(nullptr);
+        }
 }
 
 bool TConversionRun::AnyProcessRunning() const {
-    for (const TMyProcess *slot : FEncoders)
-        if (slot->ProcessID() != 0)
+    for (const TJobSlot *slot : FEncoders)
+        if (slot->IsRunning())
             return true;
     return false;
 }
@@ -91,8 +143,8 @@ void TConversionRun::TakeNewItems() {
     // An item the chosen options cannot convert fails on its own: the run is under way.
     FRefusedLate += int(FHost.AssemblyErrors().size()) - before;
     int total = 0;
-    for (TMyProcess *slot : FEncoders)
-        total += slot->CommandCount();
+    for (TJobSlot *slot : FEncoders)
+        total += slot->StepCount();
     FConverterTotalCMDCount = total;
     for (int i = 0; i < FSlotsUsed; ++i)
         StartSlot(i);
@@ -116,23 +168,26 @@ void TConversionRun::EndAdding() {
 
 void TConversionRun::AssignItem(int index) {
     const int slot = index % std::max(1, FSlotsUsed);
-    const int before = FEncoders[slot]->CommandCount();
-    FHost.CreateEncodeJobs(index, slot);
-    FAssigned[slot] += FEncoders[slot]->EncodeJobs().mid(before);
+    const TEncodeJobList made = FHost.CreateEncodeJobs(index);
+    for (const TToolJob &job : ToolJobsFromEncodeJobs(made))
+        FEncoders[slot]->AddJob(job);
+    FAssigned[slot] += made;
 }
 
 void TConversionRun::StartSlot(int slot) {
-    TMyProcess *encoder = FEncoders[slot];
-    if (encoder->CommandCount() == 0)
+    TJobSlot *encoder = FEncoders[slot];
+    if (encoder->StepCount() == 0)
         return;
     if (FSlotStarted[slot]) {
-        encoder->ResumeIfIdle(); // new work for a slot that had finished its own
+        // New work for a slot that had finished its own.
+        if (!encoder->IsRunning() && !encoder->WasStopped())
+            encoder->Start();
         return;
     }
     FSlotStarted[slot] = true;
-    AddToLog(0, QStringLiteral("Starting process %1 with %2 command lines.")
-                    .arg(slot)
-                    .arg(encoder->CommandCount()));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Starting process %1 with %2 command lines.")
+                                   .arg(slot)
+                                   .arg(encoder->StepCount()));
     encoder->Start();
 }
 
@@ -145,7 +200,7 @@ bool TConversionRun::Start() {
     if (AnyProcessRunning()) {
         if (!FStartPending) {
             FStartPending = true;
-            FStartDeadline.setRemainingTime(TMyProcess::StopGraceMs + 3000);
+            FStartDeadline.setRemainingTime(TJobSlot::StopGraceMs + 3000);
         }
         if (!FStartDeadline.hasExpired()) {
             QTimer::singleShot(50, this, [this] {
@@ -212,8 +267,10 @@ bool TConversionRun::StartChecked() {
     FHost.DeleteTempFiles();
     FHost.TempFilesToDelete().clear();
     FProgressList.Clear();
-    for (TMyProcess *slot : FEncoders)
-        slot->ResetValues();
+    for (int i = 0; i < SlotCount; ++i) {
+        FEncoders[i]->Clear();
+        FProgress[i].Reset();
+    }
     FTimePassed = 0;
     FFailed.clear();
     FHost.FilesToCheck().clear();
@@ -252,8 +309,8 @@ bool TConversionRun::StartChecked() {
     // before anything starts, rather than leaving a gap the user finds later.
     const QStringList refused = FHost.AssemblyErrors();
     if (!refused.isEmpty()) {
-        for (TMyProcess *slot : FEncoders)
-            slot->ResetValues();
+        for (TJobSlot *slot : FEncoders)
+            slot->Clear();
         FHost.FilesToCheck().clear();
         if (!FTakingItems)
             FHost.ShowAssemblyProgress(false);
@@ -269,8 +326,8 @@ bool TConversionRun::StartChecked() {
         return false;
     }
     FConverterTotalCMDCount = 0;
-    for (TMyProcess *slot : FEncoders)
-        FConverterTotalCMDCount += slot->CommandCount();
+    for (TJobSlot *slot : FEncoders)
+        FConverterTotalCMDCount += slot->StepCount();
     FSummary = FHost.RunSummary();
     emit summaryChanged();
 
@@ -318,9 +375,8 @@ void TConversionRun::UpdateProgress() {
     if (!FRunning)
         return;
     int finished = 0;
-    for (TMyProcess *slot : FEncoders)
-        if (slot->CommandCount() > 0)
-            finished += slot->FilesDone();
+    for (TJobSlot *slot : FEncoders)
+        finished += slot->StepsEnded();
     if (finished == FPosition)
         return;
     FPosition = finished;
@@ -328,7 +384,7 @@ void TConversionRun::UpdateProgress() {
     emit overallChanged(OverallPerMille());
 }
 
-void TConversionRun::StealWork(TMyProcess *thief) {
+void TConversionRun::StealWork(TJobSlot *thief) {
     // Only the slots of this run take part; the one with the most items waiting
     // gives its last one.
     const int thiefIndex =
@@ -338,9 +394,9 @@ void TConversionRun::StealWork(TMyProcess *thief) {
     int victim = -1;
     int most = 0;
     for (int i = 0; i < FSlotsUsed; ++i) {
-        if (i == thiefIndex || FEncoders[i]->StoppedByUser())
+        if (i == thiefIndex || FEncoders[i]->WasStopped())
             continue;
-        const int waiting = FEncoders[i]->WaitingItems();
+        const int waiting = FEncoders[i]->WaitingJobs();
         if (waiting > most) {
             most = waiting;
             victim = i;
@@ -348,31 +404,36 @@ void TConversionRun::StealWork(TMyProcess *thief) {
     }
     if (victim < 0)
         return;
-    const TEncodeJobList jobs = FEncoders[victim]->TakeLastWaitingItem();
-    if (jobs.isEmpty())
+    const TToolJob job = FEncoders[victim]->TakeLastWaitingJob();
+    if (job.Steps.isEmpty())
         return;
-    AddToLog(0, QStringLiteral("Process %1 takes %2 from process %3.")
-                    .arg(thiefIndex)
-                    .arg(QFileInfo(jobs.first().SourceFileName).fileName())
-                    .arg(victim));
-    thief->AddItemJobs(jobs);
+    AddToLog(TLogs::MainLogId, QStringLiteral("Process %1 takes %2 from process %3.")
+                                   .arg(thiefIndex)
+                                   .arg(QFileInfo(job.SourceFileName).fileName())
+                                   .arg(victim));
+    thief->AddJob(job);
+    thief->Start();
 }
 
 QStringList TConversionRun::FailedSources() const {
     QStringList sources;
     QList<int> items;
-    for (const TMyProcess *slot : FEncoders)
-        for (const TEncodeJob &job : slot->EncodeJobs())
-            if (JobFailed(job) && !items.contains(job.FileListIndex)) {
-                items.append(job.FileListIndex);
+    for (const TJobSlot *slot : FEncoders)
+        for (const TToolJob &job : slot->Jobs())
+            if (JobFailed(job) && !items.contains(job.Item)) {
+                items.append(job.Item);
                 sources.append(job.SourceFileName);
             }
     return sources;
 }
 
-bool TConversionRun::JobFailed(const TEncodeJob &job) {
-    return (job.End == TJobEnd::Exited && !job.Done) || job.End == TJobEnd::Killed ||
-           job.End == TJobEnd::NotStarted;
+bool TConversionRun::JobFailed(const TToolJob &job) {
+    // A stopped step is not a failure.
+    for (const TToolStep &step : job.Steps)
+        if ((step.End == TJobEnd::Exited && !step.Done) || step.End == TJobEnd::Killed ||
+            step.End == TJobEnd::NotStarted)
+            return true;
+    return false;
 }
 
 int TConversionRun::CountFailures() {
@@ -380,17 +441,17 @@ int TConversionRun::CountFailures() {
     // empty; a failed item's missing result is not counted twice.
     QList<int> items;
     QSet<QString> failedPaths;
-    for (const TMyProcess *slot : FEncoders)
-        for (const TEncodeJob &job : slot->EncodeJobs())
-            if (JobFailed(job) && !items.contains(job.FileListIndex))
-                items.append(job.FileListIndex);
-    for (const TMyProcess *slot : FEncoders)
-        for (const TEncodeJob &job : slot->EncodeJobs())
-            if (items.contains(job.FileListIndex))
-                for (const QString &path :
-                     {job.FinalFilePath, job.EncodingOutputFilePath, job.CheckFilePath})
-                    if (!path.isEmpty())
-                        failedPaths.insert(QDir::cleanPath(path));
+    for (const TJobSlot *slot : FEncoders)
+        for (const TToolJob &job : slot->Jobs())
+            if (JobFailed(job) && !items.contains(job.Item))
+                items.append(job.Item);
+    for (const TJobSlot *slot : FEncoders)
+        for (const TToolJob &job : slot->Jobs())
+            if (items.contains(job.Item))
+                for (const TToolStep &step : job.Steps)
+                    for (const QString &path : {step.Output, step.CheckFile})
+                        if (!path.isEmpty())
+                            failedPaths.insert(QDir::cleanPath(path));
     int count = static_cast<int>(items.size()) + FRefusedLate;
     for (const QString &path : FFailed)
         if (!failedPaths.contains(QDir::cleanPath(path)))
@@ -409,9 +470,8 @@ void TConversionRun::PositionTimerTimer() {
     if (!FRunning || FCompleting || !FPositionTimer.isActive())
         return;
     int finished = 0;
-    for (TMyProcess *slot : FEncoders)
-        if (slot->CommandCount() > 0)
-            finished += slot->FilesDone();
+    for (TJobSlot *slot : FEncoders)
+        finished += slot->StepsEnded();
     if (finished == FConverterTotalCMDCount && !FTakingItems) {
         Complete();
         return;
@@ -424,10 +484,9 @@ void TConversionRun::PositionTimerTimer() {
 
 QList<int> TConversionRun::RunningPercents() const {
     QList<int> percents;
-    for (const TMyProcess *slot : FEncoders)
-        if (slot->CommandCount() > 0 && slot->FilesDone() < slot->CommandCount() &&
-            slot->EncoderStatus() == TEncoderStatus::esEncoding)
-            percents << slot->GetCurrentPercent();
+    for (const TJobSlot *slot : FEncoders)
+        if (slot->IsRunning() && !slot->WasStopped())
+            percents << slot->Percent();
     return percents;
 }
 
@@ -520,25 +579,28 @@ void TConversionRun::OutputReport() {
 }
 
 void TConversionRun::CopySourceDates() {
-    for (TMyProcess *slot : FEncoders) {
-        for (const TEncodeJob &job : slot->EncodeJobs()) {
-            const QString path = job.EncodingOutputFilePath;
-            if (path.isEmpty() || !QFileInfo(path).isFile())
-                continue;
-            const auto dates = FHost.ItemDates(job.FileListIndex);
-            QFile file(path);
-            if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-                continue;
-            bool ok = true;
-            // Linux keeps no settable creation time: the access time stands in for it.
-            if (dates.first.isValid())
-                ok = file.setFileTime(dates.first.toUTC(), QFileDevice::FileAccessTime) && ok;
-            if (dates.second.isValid())
-                ok =
-                    file.setFileTime(dates.second.toUTC(), QFileDevice::FileModificationTime) && ok;
-            if (!ok)
-                AddToLog(0, QStringLiteral("Unable to copy date info to ") + path +
-                                QStringLiteral(": ") + file.errorString());
+    for (TJobSlot *slot : FEncoders) {
+        for (const TToolJob &job : slot->Jobs()) {
+            for (const TToolStep &step : job.Steps) {
+                const QString path = step.Output;
+                if (path.isEmpty() || !QFileInfo(path).isFile())
+                    continue;
+                const auto dates = FHost.ItemDates(job.Item);
+                QFile file(path);
+                if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+                    continue;
+                bool ok = true;
+                // Linux keeps no settable creation time: the access time stands in for it.
+                if (dates.first.isValid())
+                    ok = file.setFileTime(dates.first.toUTC(), QFileDevice::FileAccessTime) && ok;
+                if (dates.second.isValid())
+                    ok =
+                        file.setFileTime(dates.second.toUTC(), QFileDevice::FileModificationTime) &&
+                        ok;
+                if (!ok)
+                    AddToLog(0, QStringLiteral("Unable to copy date info to ") + path +
+                                    QStringLiteral(": ") + file.errorString());
+            }
         }
     }
 }
@@ -577,8 +639,8 @@ void TConversionRun::StopRun() {
             WriteScript(); // the jobs of the items taken so far
     }
     FPositionTimer.stop();
-    for (TMyProcess *slot : FEncoders)
-        if (slot->ProcessID() != 0)
+    for (TJobSlot *slot : FEncoders)
+        if (slot->IsRunning())
             slot->Stop();
     FHost.DeleteTempFiles();
     FRunning = false;

@@ -3,6 +3,8 @@
 #include "app/outputreservation.h"
 #include "conversionhost.h"
 #include "encode/encodejob.h"
+#include "encoderprogress.h"
+#include "external/toolstep.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -12,11 +14,18 @@
 
 #include <array>
 
-class TMyProcess;
+class TEncoderRows;
+
+// Today's encode job lists as tool jobs, until the builders make tool jobs themselves:
+// the jobs of one item (same FileListIndex, one after another) become the steps of one
+// job; each command text is split into its arguments and kept as the text shown.
+QList<TToolJob> ToolJobsFromEncodeJobs(const TEncodeJobList &encodeJobs);
+
+class TJobSlot;
 class TProgressList;
 
-// The conversion run: spreads the media list over up to 16 worker encoders (item i to
-// slot i mod s), starts them in parallel, follows them twice a second and, when every
+// The conversion run: spreads the media list over up to SlotCount worker slots (item i
+// to slot i mod s), starts them in parallel, follows them twice a second and, when every
 // job has ended, checks the expected output files, reports and runs the chosen
 // post-encode action. A slot that has finished its own items takes the last waiting
 // item of the slot with the most items waiting. Every output and intermediate name
@@ -29,8 +38,8 @@ public:
     static constexpr int SlotCount = 16;
     enum PostEncode { PeNothing, PeClose, PeOpenFolder, PeShutdown, PeLogOff, PeRestart };
 
-    // The encoders and the progress list are the application's; the run uses them.
-    TConversionRun(TConversionHost &host, const std::array<TMyProcess *, SlotCount> &encoders,
+    // The slots and the progress list are the application's; the run uses them.
+    TConversionRun(TConversionHost &host, const std::array<TJobSlot *, SlotCount> &encoders,
                    TProgressList &progressList, QObject *parent = nullptr);
     ~TConversionRun() override;
 
@@ -77,8 +86,10 @@ public:
     int PostEncodeIndex() const { return FPostEncode; }
     void SetPostEncodeIndex(int index) { FPostEncode = index; }
 
-    // One finished job (called by the encoders).
+    // One finished step (called by the slots).
     void UpdateProgress();
+    // The latest line a slot's progress looked at, trimmed.
+    QString SampledLine(int slot) const { return FProgress[slot].SampledLine(); }
 
     // Timer handlers (public for tests that step time).
     void PositionTimerTimer();
@@ -117,15 +128,17 @@ private:
     void CopySourceDates();
     void WriteScript();
     void RequestSystemExit(int postEncode);
-    void StealWork(TMyProcess *thief);
+    void StealWork(TJobSlot *thief);
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
     void StartSlot(int slot);
     int CountFailures();
-    static bool JobFailed(const TEncodeJob &job);
+    static bool JobFailed(const TToolJob &job);
 
     TConversionHost &FHost;
-    std::array<TMyProcess *, SlotCount> FEncoders;
+    std::array<TJobSlot *, SlotCount> FEncoders;
+    std::array<TEncoderProgress, SlotCount> FProgress;
+    std::array<TEncoderRows *, SlotCount> FRows{};
     TProgressList &FProgressList;
     QTimer FPositionTimer;
     QTimer FTimer;

@@ -2,9 +2,9 @@
 
 #include "apprunhost.h"
 #include "conversionrun.h"
+#include "jobslot.h"
 #include "media/fileinfoextractor.h"
 #include "media/mediaadder.h"
-#include "myprocess.h"
 #include "progresslist.h"
 #include "settings/settings.h"
 
@@ -15,8 +15,8 @@
 TConverter::TConverter(const QString &title, const TFolders &folders, const TToolPaths &tools,
                        TTempFiles &tempFiles, QObject *parent)
     : QObject(parent), FTitle(title), FFolders(folders), FTools(tools), FTempFiles(tempFiles) {
-    for (TMyProcess *&slot : FEncoders)
-        slot = new TMyProcess(this);
+    for (TJobSlot *&slot : FEncoders)
+        slot = new TJobSlot(this);
     FProgressList = new TProgressList(this);
     FRunHost = new TAppRunHost(*this, this);
     FRun = new TConversionRun(*FRunHost, FEncoders, *FProgressList, this);
@@ -89,8 +89,8 @@ void TConverter::StartRun() {
 }
 
 void TConverter::StopAllEncoders() {
-    for (TMyProcess *slot : FEncoders)
-        if (slot && slot->ProcessID() != 0)
+    for (TJobSlot *slot : FEncoders)
+        if (slot && slot->IsRunning())
             slot->Stop();
 }
 

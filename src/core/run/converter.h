@@ -2,6 +2,7 @@
 
 #include "app/folders.h"
 #include "app/toolpaths.h"
+#include "conversionrun.h"
 #include "encode/conversionoptions.h"
 #include "encode/mainstate.h"
 #include "media/medialist.h"
@@ -14,13 +15,12 @@
 class TTempFiles;
 class TFileInfoExtractor;
 class TMediaAdder;
-class TMyProcess;
+class TJobSlot;
 class TProgressList;
-class TConversionRun;
 class TAppRunHost;
 
 // The video/audio converter's long-lived state: the media list, the conversion
-// choices, the prober and the adding code, the 16 encoder slots, the progress list
+// choices, the prober and the adding code, the encoder slots, the progress list
 // they report into and the conversion run. It is handed the folders, the tool paths
 // and the temporary files of the application frame (TAppFrame); the windows are views on it.
 class TConverter : public QObject {
@@ -50,7 +50,7 @@ public:
     // every call.
     TMediaAdder &Adder();
 
-    const std::array<TMyProcess *, 16> &Encoders() const { return FEncoders; }
+    const std::array<TJobSlot *, TConversionRun::SlotCount> &Encoders() const { return FEncoders; }
     TProgressList &ProgressList() { return *FProgressList; }
     TAppRunHost &RunHost() { return *FRunHost; }
     TConversionRun &Run() { return *FRun; }
@@ -79,7 +79,7 @@ private:
     QStringList FFilesToCheck;
     TFileInfoExtractor *FProber = nullptr;
     TMediaAdder *FAdder = nullptr;
-    std::array<TMyProcess *, 16> FEncoders{};
+    std::array<TJobSlot *, TConversionRun::SlotCount> FEncoders{};
     TProgressList *FProgressList = nullptr;
     TAppRunHost *FRunHost = nullptr;
     TConversionRun *FRun = nullptr;

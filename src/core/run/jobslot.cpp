@@ -307,12 +307,12 @@ void TJobSlot::HandleEnd() {
                           : FRunner.crashed() ? FRunner.exitSignal()
                                               : FRunner.exitCode();
         FStartFailed = false;
-        if (FRemoveOnStop)
-            RemoveOutput(jobIndex, stepIndex);
-        RemoveTempFiles(FJobs[jobIndex]);
         ++FJob;
         FStep = 0;
         emit stepEnded(jobIndex, stepIndex);
+        if (FRemoveOnStop)
+            RemoveOutput(jobIndex, stepIndex);
+        RemoveTempFiles(FJobs[jobIndex]);
         FRunning = false;
         emit finished();
         return;
@@ -335,16 +335,18 @@ void TJobSlot::HandleEnd() {
     TToolJob &job = FJobs[jobIndex];
     const bool done = job.Steps[stepIndex].Done;
     if (!done) {
-        RemoveOutput(jobIndex, stepIndex);
         for (int i = stepIndex + 1; i < job.StepCount(); ++i) {
             job.Steps[i].End = TJobEnd::Skipped;
             job.Steps[i].Done = false;
         }
     }
     const bool jobOver = !done || stepIndex + 1 >= job.StepCount();
-    if (jobOver)
-        RemoveTempFiles(job);
+    // Whoever follows the step sees how it ended before what it left is removed.
     emit stepEnded(jobIndex, stepIndex);
+    if (!done)
+        RemoveOutput(jobIndex, stepIndex);
+    if (jobOver)
+        RemoveTempFiles(FJobs[jobIndex]);
     if (jobOver) {
         emit jobEnded(jobIndex);
         FJob = jobIndex + 1;

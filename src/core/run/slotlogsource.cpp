@@ -1,20 +1,21 @@
 #include "slotlogsource.h"
 
-#include "myprocess.h"
+#include "jobslot.h"
 
 #include <QPointer>
 
-TEncoderSlotLogSource SlotLogSourceFor(const QList<const TMyProcess *> &workers) {
-    QList<QPointer<const TMyProcess>> guarded;
-    for (const TMyProcess *slot : workers)
-        guarded << QPointer<const TMyProcess>(slot);
+TEncoderSlotLogSource SlotLogSourceFor(const QList<const TJobSlot *> &workers) {
+    QList<QPointer<const TJobSlot>> guarded;
+    for (const TJobSlot *slot : workers)
+        guarded << QPointer<const TJobSlot>(slot);
     return [guarded](int slotNumber) {
-        const TMyProcess *slot = guarded.value(slotNumber - 1);
+        const TJobSlot *slot = guarded.value(slotNumber - 1);
         if (!slot)
             return EncoderSlotLog(slotNumber, {}, {});
         QStringList commandLines;
-        for (const TEncodeJob &job : slot->EncodeJobs())
-            commandLines << job.CommandLine;
-        return EncoderSlotLog(slotNumber, commandLines, slot->GetConsoleOutput());
+        for (const TToolJob &job : slot->Jobs())
+            for (const TToolStep &step : job.Steps)
+                commandLines << step.CommandText();
+        return EncoderSlotLog(slotNumber, commandLines, slot->ConsoleLines());
     };
 }

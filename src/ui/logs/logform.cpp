@@ -73,8 +73,8 @@ std::unique_ptr<TLogForm> TLogForm::CreateFor(TMainForm &form) {
     sources.SaveMainChoices = [&frame] { emit frame.saveMainChoicesRequested(); };
     // The slots are looked up on each call: they are made after this window.
     sources.EncoderSlotLog = [&converter](int slotNumber) {
-        const QList<const TMyProcess *> workers(converter.Encoders().begin(),
-                                                converter.Encoders().end());
+        const QList<const TJobSlot *> workers(converter.Encoders().begin(),
+                                              converter.Encoders().end());
         return SlotLogSourceFor(workers)(slotNumber);
     };
     TLogForm *logForm = window.get();
