@@ -70,7 +70,7 @@ protected:
             LocalSlots << slot;
             Pool->AddSlot(slot);
         }
-        for (TJobSlot *slot : Remote->Slots())
+        for (TJobSlot *slot : Remote->MakeSlots(&Owner))
             Pool->AddSlot(slot);
     }
 

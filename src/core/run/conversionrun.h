@@ -10,11 +10,14 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QTimer>
 
 #include <array>
 
 class TEncoderRows;
+class TRemoteSlots;
 
 // Today's encode job lists as tool jobs, until the builders make tool jobs themselves:
 // the jobs of one item (same FileListIndex, one after another) become the steps of one
@@ -129,6 +132,14 @@ private:
     void WriteScript();
     void RequestSystemExit(int postEncode);
     void StealWork(TJobSlot *thief);
+    // Before the slots are planned: tries the remote hosts (false when there are none).
+    bool CheckRemoteHosts();
+    // Gives the remote slots their hosts: slots first .. of the run.
+    void AttachRemoteSlots(int first, int count);
+    // A job of a remote slot whose host was lost goes to another slot of the run.
+    void GiveBackLostJobs(TJobSlot *slot, int job);
+    bool AttemptFailed(const TJobSlot *slot, int job) const;
+    void WriteParallelExport();
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
     void StartSlot(int slot);
@@ -136,6 +147,10 @@ private:
     static bool JobFailed(const TToolJob &job);
 
     TConversionHost &FHost;
+    TRemoteSlots *FRemote = nullptr;
+    bool FRemoteChecked = false; // the hosts of this start have answered
+    // Attempts whose host was lost and that went to another slot (slot, job index).
+    QSet<QPair<const TJobSlot *, int>> FGivenBack;
     std::array<TJobSlot *, SlotCount> FEncoders;
     std::array<TEncoderProgress, SlotCount> FProgress;
     std::array<TEncoderRows *, SlotCount> FRows{};

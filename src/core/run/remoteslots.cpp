@@ -28,6 +28,9 @@ void TRemoteSlots::Log(const QString &line) const {
 
 void TRemoteSlots::Check(const TRemoteCheckRequest &request) {
     FRequest = request;
+    FRemoteTools.clear();
+    for (const QString &tool : request.Tools)
+        FRemoteTools.insert(RemoteToolName(tool));
     qDeleteAll(FCheckers);
     FCheckers.clear();
     FPassed = QList<bool>(FHosts.size(), false);
@@ -79,25 +82,51 @@ void TRemoteSlots::CheckEnded(int host, int exitCode) {
     }
     if (--FPending > 0)
         return;
-    // Every answer is in: the slots, host by host in the list's order.
-    for (int i = 0; i < FHosts.size(); ++i) {
-        if (!FPassed.at(i))
-            continue;
-        const TRemoteHost remote = FHosts.at(i);
-        const TSshSettings settings = FSettings;
-        for (int n = 0; n < remote.Slots; ++n) {
-            auto *slot = new TJobSlot(this);
-            slot->SetCommandWrapper(
-                [remote, settings](const TToolStep &step, QString *program, QStringList *args) {
-                    const TLocalCommand cmd = RemoteStepCommand(remote, step, settings);
-                    *program = cmd.Program;
-                    *args = cmd.Arguments;
-                });
-            FSlots << slot;
-            FHostOf.insert(slot, i);
-        }
-    }
     emit checked();
+}
+
+QList<int> TRemoteSlots::SlotHosts() const {
+    QList<int> hosts;
+    for (int i = 0; i < FHosts.size(); ++i) {
+        if (FPassed.value(i))
+            for (int n = 0; n < FHosts.at(i).Slots; ++n)
+                hosts << i;
+    }
+    return hosts;
+}
+
+QList<TJobSlot *> TRemoteSlots::MakeSlots(QObject *owner) {
+    QList<TJobSlot *> made;
+    for (int host : SlotHosts()) {
+        auto *slot = new TJobSlot(owner);
+        AttachSlot(slot, host);
+        made << slot;
+    }
+    return made;
+}
+
+void TRemoteSlots::AttachSlot(TJobSlot *slot, int host) {
+    const TRemoteHost remote = FHosts.at(host);
+    const TSshSettings settings = FSettings;
+    const QSet<QString> tools = FRemoteTools;
+    slot->SetCommandWrapper(
+        [remote, settings, tools](const TToolStep &step, QString *program, QStringList *args) {
+            if (!tools.contains(RemoteToolName(step.Program)))
+                return;
+            const TLocalCommand cmd = RemoteStepCommand(remote, step, settings);
+            *program = cmd.Program;
+            *args = cmd.Arguments;
+        });
+    if (!FSlots.contains(slot))
+        FSlots << slot;
+    FHostOf.insert(slot, host);
+}
+
+void TRemoteSlots::DetachSlots() {
+    for (TJobSlot *slot : std::as_const(FSlots))
+        slot->SetCommandWrapper(nullptr);
+    FSlots.clear();
+    FHostOf.clear();
 }
 
 QList<TRemoteHost> TRemoteSlots::GoodHosts() const {

@@ -39,8 +39,19 @@ public:
     // Ends the checks still running; checked() follows.
     void AbortCheck();
 
-    // The slots of the hosts that passed, host by host.
+    // Makes the slots of the hosts that passed, host by host (each host's number), owned
+    // by owner and attached.
+    QList<TJobSlot *> MakeSlots(QObject *owner);
+    // The host (position in the list) of each slot the hosts that passed give, in order.
+    QList<int> SlotHosts() const;
+    // Makes slot run its steps on the host: steps whose tool the check found there run
+    // through ssh, the others (helpers shipped with the program) here.
+    void AttachSlot(TJobSlot *slot, int host);
+    // Gives every attached slot back its local running.
+    void DetachSlots();
+    // The attached slots.
     const QList<TJobSlot *> &Slots() const { return FSlots; }
+    int SlotCount() const { return int(SlotHosts().size()); }
     // The hosts that passed.
     QList<TRemoteHost> GoodHosts() const;
     bool IsRemote(const TJobSlot *slot) const { return FHostOf.contains(slot); }
@@ -75,5 +86,6 @@ private:
     int FPending = 0;
     QList<TJobSlot *> FSlots;
     QHash<const TJobSlot *, int> FHostOf;
-    QSet<QString> FRequeued; // jobs already given back once
+    QSet<QString> FRequeued;    // jobs already given back once
+    QSet<QString> FRemoteTools; // tool names checked on the hosts
 };
