@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -184,6 +185,16 @@ int main(int argc, char **argv) {
     QObject::connect(&frame, &TAppFrame::stopEncodersRequested, &converter, &TConverter::StopAll);
     QObject::connect(&converter.RunHost(), &TAppRunHost::saveChoicesRequested, &frame,
                      &TAppFrame::saveMainChoicesRequested);
+    // --hosts FILE: this session's remote hosts.
+    if (!options.HostsFile.isEmpty()) {
+        QFile hostsFile(options.HostsFile);
+        if (!hostsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "Cannot read the hosts file %s: %s\n",
+                         qPrintable(options.HostsFile), qPrintable(hostsFile.errorString()));
+            return 2;
+        }
+        TAppRunHost::SetRemoteHostsOverride(QString::fromUtf8(hostsFile.readAll()));
+    }
     // --quit-when-done: the run's progress on the terminal, the end with the run. It
     // follows the log from here on, before the list file's adding reports anything.
     int headlessResult = -1;

@@ -453,6 +453,10 @@ bool TConversionRun::JobFailed(const TToolJob &job) {
     return false;
 }
 
+bool TConversionRun::IsCheckingHosts() const {
+    return FRemote && FRemote->IsChecking();
+}
+
 bool TConversionRun::AttemptFailed(const TJobSlot *slot, int job) const {
     // An attempt whose host was lost ran again elsewhere; that run counts.
     return !FGivenBack.contains({slot, job}) && JobFailed(slot->Jobs().at(job));
@@ -489,7 +493,12 @@ bool TConversionRun::CheckRemoteHosts() {
     request.ReadFolders = sourceFolders;
     request.WriteFolders =
         FHost.UseSourceFolder() ? sourceFolders : QStringList{FHost.OutputFolder()};
+    FHostCheckCancelled = false;
     connect(FRemote, &TRemoteSlots::checked, this, [this] {
+        if (FHostCheckCancelled) {
+            FTakingItems = false;
+            return;
+        }
         FRemoteChecked = true;
         if (!StartChecked()) {
             FRemoteChecked = false;
@@ -776,6 +785,11 @@ void TConversionRun::StopBtnClick() {
 }
 
 void TConversionRun::StopRun() {
+    if (IsCheckingHosts()) {
+        // The start that waits for the hosts is dropped.
+        FHostCheckCancelled = true;
+        FRemote->AbortCheck();
+    }
     if (!FRunning)
         return;
     if (FTakingItems) {

@@ -67,6 +67,8 @@ public:
     void StopRun();
 
     bool IsRunning() const { return FRunning; }
+    // A start waits for the remote hosts to answer their check.
+    bool IsCheckingHosts() const;
     // Whether a tool of any slot is still running (after a stop, until it ends).
     bool AnyProcessRunning() const;
     int TotalCommandCount() const { return FConverterTotalCMDCount; }
@@ -148,7 +150,8 @@ private:
 
     TConversionHost &FHost;
     TRemoteSlots *FRemote = nullptr;
-    bool FRemoteChecked = false; // the hosts of this start have answered
+    bool FRemoteChecked = false;      // the hosts of this start have answered
+    bool FHostCheckCancelled = false; // stopped while the hosts were tried
     // Attempts whose host was lost and that went to another slot (slot, job index).
     QSet<QPair<const TJobSlot *, int>> FGivenBack;
     std::array<TJobSlot *, SlotCount> FEncoders;
