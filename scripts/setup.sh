@@ -16,6 +16,8 @@ VANTRI_PACKAGES=(
     xvfb xauth
     openbox xdotool
     xdg-utils
+    # Remote hosts: a private sshd on 127.0.0.1, the client, and GNU parallel for the export.
+    openssh-server openssh-client parallel rsync
     desktop-file-utils appstream librsvg2-bin help2man dpkg-dev file lintian
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.

@@ -19,6 +19,7 @@
 #include "run/converter.h"
 #include "screenshots.h"
 #include "settingsform.h"
+#include "run/apprunhost.h"
 #include "singlewindow.h"
 #include "skin.h"
 #include "tools/toolwindows.h"
@@ -29,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -134,6 +136,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n%s", qPrintable(options.Error),
                      qPrintable(TStartOptions::HelpText(arguments.value(0))));
         return 2;
+    }
+    // --hosts FILE: this session's remote hosts, in the windows and headless alike.
+    if (!options.HostsFile.isEmpty()) {
+        QFile hostsFile(options.HostsFile);
+        if (!hostsFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "Cannot read the hosts file %s: %s\n",
+                         qPrintable(options.HostsFile), qPrintable(hostsFile.errorString()));
+            return 2;
+        }
+        TAppRunHost::SetRemoteHostsOverride(QString::fromUtf8(hostsFile.readAll()));
     }
     if (options.Headless())
         return RunHeadless(argc, argv, options);

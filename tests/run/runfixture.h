@@ -67,6 +67,9 @@ public:
     bool PlaySound() const override { return Sound; }
     bool DeleteUnfinished() const override { return Unfinished; }
     bool ExportScript() const override { return Script; }
+    // The remote hosts list of the run.
+    QString Hosts;
+    QString RemoteHosts() const override { return Hosts; }
     int PostEncodeChoice() const override { return PostEncode; }
     void SetPostEncodeChoice(int index) override { PostEncode = index; }
     QStringList &FilesToCheck() override { return Expected; }

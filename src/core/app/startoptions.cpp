@@ -40,7 +40,7 @@ constexpr QtOption kQtOptions[] = {
 bool isOwnOption(const QString &name) {
     static const QStringList own = {
         "help",  "quit-when-done", "playlists", "download", "screenshots", "dvd",
-        "title", "audio",          "subtitle",  "chapters", "output"};
+        "title", "audio",          "subtitle",  "chapters", "output",      "hosts"};
     return own.contains(name);
 }
 
@@ -110,6 +110,13 @@ TStartOptions TStartOptions::Parse(const QStringList &arguments) {
                 o.DownloadList = arguments.at(++i);
             if (o.DownloadList.isEmpty())
                 o.Error = QStringLiteral("--download needs a file of links");
+        } else if (arg == QLatin1String("--hosts") || arg.startsWith(QLatin1String("--hosts="))) {
+            if (arg.contains(QLatin1Char('=')))
+                o.HostsFile = arg.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size())
+                o.HostsFile = arguments.at(++i);
+            if (o.HostsFile.isEmpty())
+                o.Error = QStringLiteral("--hosts needs a hosts file");
         } else if (arg == QLatin1String("--screenshots") ||
                    arg.startsWith(QLatin1String("--screenshots="))) {
             if (arg.contains(QLatin1Char('='))) {
@@ -208,6 +215,8 @@ QString TStartOptions::HelpText(const QString &program) {
                "                             missing or empty)\n"
                "                          2  nothing was started\n"
                "                          3  the run was stopped (Ctrl+C stops the run)\n"
+               "  --hosts FILE          convert on the remote hosts listed in FILE too (one a\n"
+               "                        line: [N/]host or [N/]ssh -p PORT user@host)\n"
                "  --dvd FOLDER          rip a DVD-Video folder without windows, with the\n"
                "                        current conversion settings; without --title list\n"
                "                        its titles. Exit status: 0 the output was made (or\n"

@@ -33,6 +33,9 @@ struct TStartOptions {
     // window; with --playlists every line is a playlist or user page.
     QString DownloadList;
     bool Playlists = false;
+    // --hosts FILE: the remote hosts list for this session's conversion runs, instead
+    // of the Settings window's.
+    QString HostsFile;
     // The program name followed by the positional arguments.
     QStringList ProgramArguments;
     // From the positional arguments: the existing ".txt" list file argument 1 names

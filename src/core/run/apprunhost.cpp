@@ -127,6 +127,22 @@ bool TAppRunHost::DeleteUnfinished() const {
     return TSettings::Instance().Unfinished;
 }
 
+namespace {
+QString &RemoteHostsOverride() {
+    static QString text;
+    return text;
+}
+} // namespace
+
+void TAppRunHost::SetRemoteHostsOverride(const QString &text) {
+    RemoteHostsOverride() = text;
+}
+
+QString TAppRunHost::RemoteHosts() const {
+    return RemoteHostsOverride().isEmpty() ? TSettings::Instance().remotehosts
+                                           : RemoteHostsOverride();
+}
+
 bool TAppRunHost::ExportScript() const {
     return FConverter.Options().ExportScript;
 }

@@ -43,6 +43,9 @@ public:
     bool PlaySound() const override;
     bool DeleteUnfinished() const override;
     bool ExportScript() const override;
+    QString RemoteHosts() const override;
+    // A hosts list that replaces the settings' for this session (--hosts FILE).
+    static void SetRemoteHostsOverride(const QString &text);
     int PostEncodeChoice() const override;
     void SetPostEncodeChoice(int index) override;
     void SetOutputReservation(TOutputReservation *reservation) override {

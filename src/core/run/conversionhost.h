@@ -67,6 +67,8 @@ public:
     virtual bool PlaySound() const { return false; }
     virtual bool DeleteUnfinished() const { return false; }
     virtual bool ExportScript() const { return false; }
+    // The remote hosts list (empty: this computer only).
+    virtual QString RemoteHosts() const { return {}; }
     // The Settings window's post-encode choice (0 "Nothing" ... 5).
     virtual int PostEncodeChoice() const { return 0; }
     virtual void SetPostEncodeChoice(int) {}

@@ -6,7 +6,9 @@
 #include "encoderrows.h"
 #include "jobslot.h"
 #include "outputcheck.h"
+#include "parallelexport.h"
 #include "progresslist.h"
+#include "remoteslots.h"
 #include "scriptexport.h"
 
 #include "app/desktop.h"
@@ -87,6 +89,8 @@ TConversionRun::TConversionRun(TConversionHost &host,
         // The bar follows the slots once they have moved on (a failed step also
         // passes over the rest of its item).
         connect(slot, &TJobSlot::stepEnded, this, &TConversionRun::UpdateProgress);
+        connect(slot, &TJobSlot::jobEnded, this,
+                [this, slot](int job) { GiveBackLostJobs(slot, job); });
         const auto noticeEnd = [this] {
             // Completion is noticed at once instead of on the next tick.
             if (FRunning && !FCompleting && FPositionTimer.isActive())
@@ -164,8 +168,10 @@ void TConversionRun::EndAdding() {
     FTakingItems = false;
     if (!FRunning)
         return;
-    if (FHost.ExportScript())
+    if (FHost.ExportScript()) {
         WriteScript();
+        WriteParallelExport();
+    }
     emit allItemsTaken();
     // Everything may be done already.
     QMetaObject::invokeMethod(this, &TConversionRun::PositionTimerTimer, Qt::QueuedConnection);
@@ -197,7 +203,7 @@ void TConversionRun::StartSlot(int slot) {
 }
 
 bool TConversionRun::Start() {
-    if (FRunning || FAsking)
+    if (FRunning || FAsking || (FRemote && FRemote->IsChecking()))
         return false;
     // Tools of a run stopped a moment ago get the time to end: a slot is reset only
     // when its last process has reported its end. The start is tried again shortly
@@ -257,6 +263,10 @@ bool TConversionRun::StartChecked() {
     const QString outDir = FHost.OutputFolder();
     if (FHost.ItemCount() == 0 || outDir.isEmpty())
         return false;
+    // The remote hosts are tried first; the start goes on when they have answered.
+    if (!FRemoteChecked && CheckRemoteHosts())
+        return true;
+    FRemoteChecked = false;
     if (!QFileInfo(outDir).isDir() && !QDir().mkdir(outDir))
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("Can't create output folder!"), TMsgKind::Error);
@@ -293,7 +303,10 @@ bool TConversionRun::StartChecked() {
                         "[Warning] Number of parallel processes is greater than CPU core count."));
     if (FHost.VideoCodecIsH264() && FHost.SingleProcessForX264())
         s = 1;
-    FSlotsUsed = s;
+    // The remote hosts' slots come after this computer's.
+    const int remote = FRemote ? std::min(FRemote->SlotCount(), std::max(0, planned - s)) : 0;
+    FSlotsUsed = std::min(SlotCount, s + remote);
+    AttachRemoteSlots(s, FSlotsUsed - s);
     FHost.FreezeChoices();
     if (FTakingItems)
         FHost.SetPlannedItemCount(planned);
@@ -347,8 +360,10 @@ bool TConversionRun::StartChecked() {
         emit trayIconVisibleChanged(true);
     }
     // A run that takes items while they are added writes its script once it has them all.
-    if (FHost.ExportScript() && !FTakingItems)
+    if (FHost.ExportScript() && !FTakingItems) {
         WriteScript();
+        WriteParallelExport();
+    }
 
     if (!FTakingItems)
         FHost.ShowAssemblyProgress(false);
@@ -394,7 +409,7 @@ void TConversionRun::StealWork(TJobSlot *thief) {
     // gives its last one.
     const int thiefIndex =
         static_cast<int>(std::find(FEncoders.begin(), FEncoders.end(), thief) - FEncoders.begin());
-    if (thiefIndex >= FSlotsUsed)
+    if (thiefIndex >= FSlotsUsed || (FRemote && FRemote->IsLeftOut(thief)))
         return;
     int victim = -1;
     int most = 0;
@@ -424,11 +439,13 @@ QStringList TConversionRun::FailedSources() const {
     QStringList sources;
     QList<int> items;
     for (const TJobSlot *slot : FEncoders)
-        for (const TToolJob &job : slot->Jobs())
-            if (JobFailed(job) && !items.contains(job.Item)) {
+        for (int i = 0; i < slot->Jobs().size(); ++i) {
+            const TToolJob &job = slot->Jobs().at(i);
+            if (AttemptFailed(slot, i) && !items.contains(job.Item)) {
                 items.append(job.Item);
                 sources.append(job.SourceFileName);
             }
+        }
     return sources;
 }
 
@@ -441,15 +458,152 @@ bool TConversionRun::JobFailed(const TToolJob &job) {
     return false;
 }
 
+bool TConversionRun::IsCheckingHosts() const {
+    return FRemote && FRemote->IsChecking();
+}
+
+bool TConversionRun::AttemptFailed(const TJobSlot *slot, int job) const {
+    // An attempt whose host was lost ran again elsewhere; that run counts.
+    return !FGivenBack.contains({slot, job}) && JobFailed(slot->Jobs().at(job));
+}
+
+bool TConversionRun::CheckRemoteHosts() {
+    const QString text = FHost.RemoteHosts();
+    if (text.trimmed().isEmpty()) {
+        delete FRemote;
+        FRemote = nullptr;
+        return false;
+    }
+    QStringList errors;
+    const QList<TRemoteHost> hosts = ParseHostList(text, &errors);
+    for (const QString &error : errors)
+        AddToLog(TLogs::MainLogId, QStringLiteral("Remote hosts list, ") + error);
+    if (FRemote)
+        FRemote->DetachSlots();
+    delete FRemote;
+    FRemote = nullptr;
+    if (hosts.isEmpty())
+        return false;
+    FRemote = new TRemoteSlots(hosts, TSshSettings(), this);
+    FRemote->SetLog([](const QString &line) { AddToLog(TLogs::MainLogId, line); });
+    TRemoteCheckRequest request;
+    request.Tools = {FHost.EncoderIsMencoder() ? QStringLiteral("mencoder")
+                                               : QStringLiteral("ffmpeg")};
+    QStringList sourceFolders;
+    for (int i = 0; i < FHost.ItemCount(); ++i) {
+        const QString folder = QFileInfo(FHost.ItemPath(i)).absolutePath();
+        if (!sourceFolders.contains(folder))
+            sourceFolders << folder;
+    }
+    request.ReadFolders = sourceFolders;
+    request.WriteFolders =
+        FHost.UseSourceFolder() ? sourceFolders : QStringList{FHost.OutputFolder()};
+    FHostCheckCancelled = false;
+    connect(FRemote, &TRemoteSlots::checked, this, [this] {
+        if (FHostCheckCancelled) {
+            FTakingItems = false;
+            return;
+        }
+        FRemoteChecked = true;
+        if (!StartChecked()) {
+            FRemoteChecked = false;
+            FTakingItems = false;
+        }
+    });
+    FRemote->Check(request);
+    return true;
+}
+
+void TConversionRun::AttachRemoteSlots(int first, int count) {
+    for (TJobSlot *slot : FEncoders)
+        slot->SetCommandWrapper(nullptr);
+    FGivenBack.clear();
+    if (!FRemote)
+        return;
+    FRemote->DetachSlots();
+    const QList<int> hosts = FRemote->SlotHosts();
+    for (int k = 0; k < count && k < hosts.size(); ++k)
+        FRemote->AttachSlot(FEncoders[first + k], hosts.at(k));
+}
+
+void TConversionRun::GiveBackLostJobs(TJobSlot *slot, int job) {
+    if (!FRunning || !FRemote || !FRemote->IsRemote(slot))
+        return;
+    const TToolJob ended = slot->Jobs().at(job);
+    const QList<TToolJob> back = FRemote->TakeBackJobs(slot, job);
+    for (const TToolJob &again : back) {
+        if (again.Item == ended.Item && again.Caption == ended.Caption)
+            FGivenBack.insert({slot, job});
+        // The slot of the run with the least work waiting that can still take work;
+        // this computer's first slot always can.
+        TJobSlot *target = FEncoders[0];
+        for (int i = 0; i < FSlotsUsed; ++i) {
+            TJobSlot *candidate = FEncoders[i];
+            if (candidate->WasStopped() || FRemote->IsLeftOut(candidate))
+                continue;
+            const auto load = [](const TJobSlot *s) {
+                return s->WaitingJobs() + (s->IsRunning() ? 1 : 0);
+            };
+            if (load(candidate) < load(target))
+                target = candidate;
+        }
+        target->AddJob(again);
+        if (!target->IsRunning())
+            target->Start();
+    }
+    if (back.isEmpty())
+        return;
+    int total = 0;
+    for (const TJobSlot *s : FEncoders)
+        total += s->StepCount();
+    FConverterTotalCMDCount = total;
+    emit progressChanged(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::WriteParallelExport() {
+    if (!FRemote || FScriptPath.isEmpty())
+        return;
+    QList<TToolJob> jobs;
+    for (const TEncodeJobList &assigned : FAssigned)
+        jobs += ToolJobsFromEncodeJobs(assigned);
+    QString base = FScriptPath;
+    if (base.endsWith(QLatin1String(".sh")))
+        base.chop(3);
+    const TSshSettings settings;
+    const TParallelExport shared =
+        ExportForParallel(jobs, FRemote->GoodHosts(), true, base + QStringLiteral(".jobs"),
+                          base + QStringLiteral(".hosts"), settings);
+    const TParallelExport transfer = ExportForParallel(jobs, FRemote->GoodHosts(), false,
+                                                       base + QStringLiteral(".transfer.jobs"),
+                                                       base + QStringLiteral(".hosts"), settings);
+    QString error;
+    const bool written =
+        WriteScriptFile(base + QStringLiteral(".jobs"), shared.JobLines, &error) &&
+        WriteScriptFile(base + QStringLiteral(".transfer.jobs"), transfer.JobLines, &error) &&
+        WriteScriptFile(base + QStringLiteral(".hosts"), shared.HostLines, &error) &&
+        WriteScriptFile(base + QStringLiteral(".parallel.sh"),
+                        {QStringLiteral("#!/bin/sh"),
+                         QStringLiteral("# The hosts share the folders:"), shared.Command,
+                         QStringLiteral("# The hosts share no folder (sources sent, outputs "
+                                        "fetched back):"),
+                         QStringLiteral("# ") + transfer.Command},
+                        &error);
+    if (!written)
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("Unable to write the export for GNU parallel: ") + error);
+    for (const QString &note : shared.Notes + transfer.Notes)
+        AddToLog(TLogs::MainLogId, QStringLiteral("Export for GNU parallel: ") + note);
+}
+
 int TConversionRun::CountFailures() {
     // Items whose jobs failed, and expected files of other items that are missing or
     // empty; a failed item's missing result is not counted twice.
     QList<int> items;
     QSet<QString> failedPaths;
     for (const TJobSlot *slot : FEncoders)
-        for (const TToolJob &job : slot->Jobs())
-            if (JobFailed(job) && !items.contains(job.Item))
-                items.append(job.Item);
+        for (int i = 0; i < slot->Jobs().size(); ++i)
+            if (AttemptFailed(slot, i) && !items.contains(slot->Jobs().at(i).Item))
+                items.append(slot->Jobs().at(i).Item);
     for (const TJobSlot *slot : FEncoders)
         for (const TToolJob &job : slot->Jobs())
             if (items.contains(job.Item))
@@ -592,6 +746,11 @@ void TConversionRun::StopBtnClick() {
 }
 
 void TConversionRun::StopRun() {
+    if (IsCheckingHosts()) {
+        // The start that waits for the hosts is dropped.
+        FHostCheckCancelled = true;
+        FRemote->AbortCheck();
+    }
     if (!FRunning)
         return;
     if (FTakingItems) {

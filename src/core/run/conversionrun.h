@@ -10,11 +10,14 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QTimer>
 
 #include <array>
 
 class TEncoderRows;
+class TRemoteSlots;
 
 // Today's encode job lists as tool jobs, until the builders make tool jobs themselves:
 // the jobs of one item (same FileListIndex, one after another) become the steps of one
@@ -63,6 +66,8 @@ public:
     void StopRun();
 
     bool IsRunning() const { return FRunning; }
+    // A start waits for the remote hosts to answer their check.
+    bool IsCheckingHosts() const;
     // Whether a tool of any slot is still running (after a stop, until it ends).
     bool AnyProcessRunning() const;
     int TotalCommandCount() const { return FConverterTotalCMDCount; }
@@ -127,6 +132,14 @@ private:
     void CopySourceDates();
     void WriteScript();
     void StealWork(TJobSlot *thief);
+    // Before the slots are planned: tries the remote hosts (false when there are none).
+    bool CheckRemoteHosts();
+    // Gives the remote slots their hosts: slots first .. of the run.
+    void AttachRemoteSlots(int first, int count);
+    // A job of a remote slot whose host was lost goes to another slot of the run.
+    void GiveBackLostJobs(TJobSlot *slot, int job);
+    bool AttemptFailed(const TJobSlot *slot, int job) const;
+    void WriteParallelExport();
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
     void StartSlot(int slot);
@@ -134,6 +147,11 @@ private:
     static bool JobFailed(const TToolJob &job);
 
     TConversionHost &FHost;
+    TRemoteSlots *FRemote = nullptr;
+    bool FRemoteChecked = false;      // the hosts of this start have answered
+    bool FHostCheckCancelled = false; // stopped while the hosts were tried
+    // Attempts whose host was lost and that went to another slot (slot, job index).
+    QSet<QPair<const TJobSlot *, int>> FGivenBack;
     std::array<TJobSlot *, SlotCount> FEncoders;
     std::array<TEncoderProgress, SlotCount> FProgress;
     std::array<TEncoderRows *, SlotCount> FRows{};

@@ -112,6 +112,11 @@ THeadlessRun::~THeadlessRun() {
 }
 
 void THeadlessRun::CheckStarted() {
+    // The hosts are tried before the run starts: look again once they have answered.
+    if (!FDone && FRun.IsCheckingHosts()) {
+        QTimer::singleShot(HostCheckPollMs, this, &THeadlessRun::CheckStarted);
+        return;
+    }
     if (!FDone && !FRun.IsRunning() && FStopRequested) {
         Finish(Stopped);
         return;

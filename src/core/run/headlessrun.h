@@ -35,6 +35,7 @@ signals:
     void stopRequested();
 
 private:
+    static constexpr int HostCheckPollMs = 200;
     void Print(const QString &text);
     void Finish(int code);
     void HandleSignal();

@@ -166,6 +166,35 @@ bool TSettings::IsValidScale(const QString &text) {
     return number.match(text).hasMatch();
 }
 
+// A text of several lines as one settings value: "\\" for a backslash, "\n" for a
+// line break.
+QString TSettings::EscapeLines(const QString &text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c != QLatin1Char('\r'))
+            out += c;
+    }
+    return out;
+}
+
+QString TSettings::UnescapeLines(const QString &value) {
+    QString out;
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value.at(++i);
+            out += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     FFileName = infoDatPath;
     const TIniFile ini(infoDatPath);
@@ -196,6 +225,7 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     const bool oldTrim = trim;
     trim = ini.ReadBool(Koptions, QStringLiteral("trim"), false);
     playsound = ini.ReadBool(Koptions, QStringLiteral("playsound"), true);
+    remotehosts = UnescapeLines(ini.ReadString(Koptions, QStringLiteral("remotehosts"), QString()));
 
     downloadformat = ini.ReadString(Koptions, QStringLiteral("downloadformat"),
                                     QStringLiteral("mp4, 1920x1080, DASH, video"));
@@ -232,6 +262,7 @@ void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
     ini.WriteBool(KOptions, QStringLiteral("copydate"), copydate);
     ini.WriteBool(Koptions, QStringLiteral("trim"), trim);
     ini.WriteBool(Koptions, QStringLiteral("playsound"), playsound);
+    ini.WriteString(Koptions, QStringLiteral("remotehosts"), EscapeLines(remotehosts));
     ini.WriteString(Koptions, QStringLiteral("downloadformat"), downloadformat);
     ini.WriteInteger(Koptions, QStringLiteral("downloadcount"), downloadcount);
     ini.WriteBool(Koptions, QStringLiteral("doubledownload"), doubledownload);

@@ -54,7 +54,10 @@ public:
     bool copydate = false;     // "Copy date info from source"
     bool trim = false;         // "Do not use trimming"
     bool playsound = true;     // "Play a sound after encoding"
-    int OverwriteAction = 0;   // not stored; 0 "Add index", 1 "Skip"
+    // The remote hosts the conversion runs on besides this computer, one host a line
+    // (ssh login lines; see the run's hosts list). Stored on one line, "\n" for a break.
+    QString remotehosts;
+    int OverwriteAction = 0; // not stored; 0 "Add index", 1 "Skip"
 
     // --------------------------------------------------- Video Downloader page
     QString downloadformat = QStringLiteral("mp4, 1920x1080, DASH, video");
@@ -113,6 +116,10 @@ public:
     // "Clear temporary files folder": the frame's ClearTempFolder.
     std::function<void()> ClearTempFolderHandler;
     void ClearTempFolder();
+
+    // A text of several lines as one value of info.dat and back.
+    static QString EscapeLines(const QString &text);
+    static QString UnescapeLines(const QString &value);
 
     // True for a text the subtitle scale can take: a plain decimal number.
     static bool IsValidScale(const QString &text);

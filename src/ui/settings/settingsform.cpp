@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
@@ -286,6 +287,16 @@ QWidget *TSettingsForm::CreateEncodingPage() {
     for (QCheckBox *box :
          {DeleteUnfinBtn, x264Btn, FolderStructBtn, CopyDateBtn, DontTrimBtn, PlaySoundBtn})
         layout->addWidget(box);
+
+    layout->addWidget(new QLabel(QStringLiteral("Remote hosts (one a line: [N/]host or "
+                                                "[N/]ssh -p PORT user@host; "
+                                                "/local/folder = /remote/folder below a host):"),
+                                 page));
+    RemoteHostsEdit = new QPlainTextEdit(page);
+    RemoteHostsEdit->setObjectName(QStringLiteral("RemoteHostsEdit"));
+    RemoteHostsEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RemoteHostsEdit->setMaximumHeight(RemoteHostsEdit->fontMetrics().lineSpacing() * 6);
+    layout->addWidget(RemoteHostsEdit);
     layout->addStretch(1);
     return page;
 }
@@ -363,6 +374,8 @@ void TSettingsForm::UpdateControls() {
     DontDoubleDownloadBtn->setChecked(s.doubledownload);
     DontPreviewImgBtn->setChecked(s.noimg);
     WatchHostEdit->setText(s.watchhost);
+    if (RemoteHostsEdit->toPlainText() != s.remotehosts)
+        RemoteHostsEdit->setPlainText(s.remotehosts);
     FUpdating = false;
 }
 
@@ -445,6 +458,12 @@ void TSettingsForm::Connect() {
     bindBox(DontDoubleDownloadBtn, s.doubledownload);
     bindBox(DontPreviewImgBtn, s.noimg);
     bindEdit(WatchHostEdit, s.watchhost);
+    connect(RemoteHostsEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FUpdating) {
+            FSettings.remotehosts = RemoteHostsEdit->toPlainText();
+            Edited();
+        }
+    });
 
     connect(ClearTempFolderBtn, &QPushButton::clicked, this,
             [this] { FSettings.ClearTempFolder(); });

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -84,7 +85,8 @@ public:
     QLineEdit *ProcessCountEdit = nullptr;
     QCheckBox *DontDoubleDownloadBtn = nullptr;
     QCheckBox *DontPreviewImgBtn = nullptr;
-    QLineEdit *WatchHostEdit = nullptr; // watchhost
+    QLineEdit *WatchHostEdit = nullptr;        // watchhost
+    QPlainTextEdit *RemoteHostsEdit = nullptr; // remotehosts
     // Bottom
     QPushButton *ResetBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
