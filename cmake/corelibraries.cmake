@@ -25,6 +25,13 @@ macro(vantri_core_libraries)
     vantri_core_library(logs)
     target_link_libraries(vantri_logs PRIVATE PkgConfig::LIBZIP)
     vantri_core_library(app vantri_settings vantri_external vantri_logs)
+    # Desktop notifications and the sleep inhibitor speak D-Bus when QtDBus is there
+    # (it needs Qt Core only); without it they fall back to the command-line tools.
+    find_package(Qt6 QUIET COMPONENTS DBus)
+    if(TARGET Qt6::DBus)
+        target_link_libraries(vantri_app PUBLIC Qt6::DBus)
+        target_compile_definitions(vantri_app PUBLIC VANTRI_HAVE_QTDBUS)
+    endif()
     # One window per user: later starts hand their files over a local socket.
     target_link_libraries(vantri_app PUBLIC Qt6::Network)
     vantri_core_library(media vantri_app)

@@ -16,6 +16,8 @@ VANTRI_PACKAGES=(
     xvfb xauth
     openbox xdotool
     xdg-utils
+    # A private session bus for the notification and sleep-inhibitor tests.
+    dbus
     desktop-file-utils appstream librsvg2-bin help2man dpkg-dev file lintian
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.
