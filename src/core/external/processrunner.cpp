@@ -45,7 +45,9 @@ bool TProcessRunner::start() {
         return false;
     }
     QStringList args;
-    if (!SplitCommandLine(m_arguments, &args, &m_error))
+    if (m_useArgumentList)
+        args = m_argumentList;
+    else if (!SplitCommandLine(m_arguments, &args, &m_error))
         return false;
     QString program = m_program;
     if (program.isEmpty()) {
@@ -234,6 +236,12 @@ bool TProcessRunner::writeLine(const QString &line) {
     if (!m_process || !m_keepStdin)
         return false;
     const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
+    return m_process->write(data) == data.size();
+}
+
+bool TProcessRunner::writeInput(const QByteArray &data) {
+    if (!m_process || !m_keepStdin)
+        return false;
     return m_process->write(data) == data.size();
 }
 

@@ -10,9 +10,9 @@
 
 // Runs one external tool at a time. Every tool of the program goes through here.
 //
-// - The program is given apart from its argument text; the text is split by
-//   SplitCommandLine (never a shell). With an empty program the first piece of the
-//   text is the program.
+// - The program is given apart from its arguments: an argument list given as it is,
+//   or an argument text split by SplitCommandLine (never a shell). With an empty
+//   program the first argument is the program.
 // - Standard output and error are merged and read as UTF-8 console text
 //   (TConsoleText); each delivered line is signalled on the owner's thread and kept
 //   until clearLines().
@@ -30,8 +30,17 @@ public:
 
     void setProgram(const QString &program) { m_program = program; }
     QString program() const { return m_program; }
-    void setArguments(const QString &argumentText) { m_arguments = argumentText; }
+    void setArguments(const QString &argumentText) {
+        m_arguments = argumentText;
+        m_useArgumentList = false;
+    }
     QString arguments() const { return m_arguments; }
+    // The arguments as a list, given to the program as they are (nothing is split);
+    // replaces the argument text until setArguments is called again.
+    void setArgumentList(const QStringList &arguments) {
+        m_argumentList = arguments;
+        m_useArgumentList = true;
+    }
     void setIdlePriority(bool idle) { m_idle = idle; }
     bool idlePriority() const { return m_idle; }
     void setKeepStdinOpen(bool open) { m_keepStdin = open; }
@@ -65,6 +74,9 @@ public:
     void terminate(int graceMs = 3000);
 
     bool writeLine(const QString &line);
+    // Writes data as it is to the child's standard input (kept open with
+    // setKeepStdinOpen); what the pipe cannot take yet is written as it drains.
+    bool writeInput(const QByteArray &data);
     // Closes the child's standard input (kept open with setKeepStdinOpen), so a tool
     // reading it to its end goes on.
     void closeStdin();
@@ -88,6 +100,8 @@ private:
 
     QString m_program;
     QString m_arguments;
+    QStringList m_argumentList;
+    bool m_useArgumentList = false;
     QString m_workingDir;
     bool m_idle = false;
     bool m_keepStdin = false;
