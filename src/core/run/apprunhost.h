@@ -44,6 +44,10 @@ public:
     bool PlaySound() const override;
     bool DeleteUnfinished() const override;
     bool ExportScript() const override;
+    bool HoldOffSleep() const override;
+    bool CheckDiskSpace() const override;
+    QString FinishCommand() const override;
+    double ExpectedKbps() const override;
     int PostEncodeChoice() const override;
     void SetPostEncodeChoice(int index) override;
     void SetOutputReservation(TOutputReservation *reservation) override {

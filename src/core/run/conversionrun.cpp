@@ -1,5 +1,6 @@
 #include "conversionrun.h"
 
+#include "diskguard.h"
 #include "overallprogress.h"
 
 #include "myprocess.h"
@@ -32,6 +33,29 @@ TConversionRun::TConversionRun(TConversionHost &host,
     FTimer.setInterval(1000);
     connect(&FPositionTimer, &QTimer::timeout, this, &TConversionRun::PositionTimerTimer);
     connect(&FTimer, &QTimer::timeout, this, &TConversionRun::TimerTimer);
+    FGuard.SetPauser([this](bool pause) {
+        for (int i = 0; i < FSlotsUsed; ++i)
+            pause ? FEncoders[i]->Pause() : FEncoders[i]->Resume();
+    });
+    FGuard.SetDiskNeed([this] {
+        TRunGuard::TDiskNeed need;
+        if (FHost.UseSourceFolder())
+            return need;
+        need.Folder = FHost.OutputFolder();
+        // What the running jobs will still write: their size from the bitrate.
+        for (int i = 0; i < FSlotsUsed; ++i) {
+            const TMyProcess *slot = FEncoders[i];
+            if (slot->EncoderStatus() != TEncoderStatus::esEncoding ||
+                slot->FilesDone() >= slot->CommandCount())
+                continue;
+            const TEncodeJob job = slot->EncodeJobs().at(slot->FilesDone());
+            need.ExpectedBytes +=
+                TDiskGuard::ExpectedBytes(0, FHost.ExpectedKbps(), job.SourceDuration);
+            need.WrittenBytes += QFileInfo(job.EncodingOutputFilePath).size();
+        }
+        return need;
+    });
+    connect(&FGuard, &TRunGuard::pausedChanged, this, &TConversionRun::pausedChanged);
     for (TMyProcess *slot : FEncoders) {
         slot->SetProgressList(&FProgressList);
         slot->SetDeleteUnfinishedQuery([this] { return FHost.DeleteUnfinished(); });
@@ -277,6 +301,13 @@ bool TConversionRun::StartChecked() {
     FRunning = true;
     FCompleting = false;
     FFailedItems = 0;
+    FNoticeText.clear();
+    TRunGuard::TOptions guardOptions;
+    guardOptions.HoldOffSleep = FHost.HoldOffSleep();
+    guardOptions.CheckDiskSpace = FHost.CheckDiskSpace();
+    guardOptions.FinishCommand = FHost.FinishCommand();
+    FGuard.SetOptions(guardOptions);
+    FGuard.Begin(QStringLiteral("Converting %1 files").arg(items));
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
             AddToLog(0, QString());
@@ -399,7 +430,50 @@ int TConversionRun::CountFailures() {
     return count;
 }
 
+void TConversionRun::Pause() {
+    if (!FRunning || FGuard.IsPausedByUser())
+        return;
+    FGuard.Pause();
+    AddToLog(0, QStringLiteral("Encoding paused by user."));
+    emit pausedChanged(true, QString());
+}
+
+void TConversionRun::Resume() {
+    if (!FRunning || !FGuard.IsPausedByUser())
+        return;
+    FGuard.Resume();
+    AddToLog(0, QStringLiteral("Encoding resumed by user."));
+    emit pausedChanged(FGuard.IsPaused(), QString());
+}
+
+QString TConversionRun::EstimateText() const {
+    return FGuard.EstimateText(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::SampleSlots() {
+    for (int i = 0; i < FSlotsUsed; ++i) {
+        const TMyProcess *slot = FEncoders[i];
+        const bool running = slot->EncoderStatus() == TEncoderStatus::esEncoding &&
+                             slot->FilesDone() < slot->CommandCount();
+        FGuard.SampleSlot(i, running ? slot->FilesDone() : -1, slot->GetCurrentPercent());
+    }
+}
+
+void TConversionRun::EndGuard(TRunOutcome::TStatus status) {
+    TRunOutcome outcome;
+    outcome.Kind = QStringLiteral("conversion");
+    outcome.Total = std::max(FItemsTaken, FFailedItems);
+    outcome.Failed = FFailedItems;
+    outcome.Done = outcome.Total - outcome.Failed;
+    outcome.OutputFolder = FHost.UseSourceFolder() ? QString() : FHost.OutputFolder();
+    outcome.Status = status;
+    FGuard.End(outcome, FHost.Title(), FNoticeText);
+}
+
 void TConversionRun::TimerTimer() {
+    // The run's time leaves pauses out.
+    if (FGuard.IsPaused())
+        return;
     ++FTimePassed;
     if (FPositionTimer.isActive())
         emit timeChanged(IntegerToTime(FTimePassed));
@@ -416,6 +490,12 @@ void TConversionRun::PositionTimerTimer() {
         Complete();
         return;
     }
+    // A job that started during a pause is held too.
+    if (FGuard.IsPaused())
+        for (int i = 0; i < FSlotsUsed; ++i)
+            FEncoders[i]->Pause();
+    SampleSlots();
+    emit estimateChanged(EstimateText());
     // The total moves within a job too: each running job counts by its percentage.
     emit overallChanged(OverallPerMille());
     if (FConverterTotalCMDCount > 0)
@@ -461,6 +541,7 @@ void TConversionRun::Complete() {
         FHost.SaveChoices();
         CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
         allFound = CountFailures() == 0;
+        EndGuard(allFound ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
         emit completed(allFound);
         FHost.CloseApplication();
         return;
@@ -486,6 +567,7 @@ void TConversionRun::Complete() {
         FHost.SaveChoices();
         CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
         allFound = CountFailures() == 0;
+        EndGuard(allFound ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
         emit completed(allFound);
         RequestSystemExit(FPostEncode);
         return;
@@ -495,6 +577,7 @@ void TConversionRun::Complete() {
         FHost.SaveChoices();
         break;
     }
+    EndGuard(allFound ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
     emit completed(allFound);
 }
 
@@ -507,13 +590,12 @@ void TConversionRun::OutputReport() {
                              QString::number(FFailedItems) + QStringLiteral(" files.");
         AddToLog(0, text);
         emit trayIconVisibleChanged(true);
-        Services::ui().trayNotice(title, text + QStringLiteral(" Please check logs."),
-                                  TMsgKind::Error);
+        // Sent once, with the run's counts, when the run ends.
+        FNoticeText = text + QStringLiteral(" Please check logs.");
     } else {
         AddToLog(0, title + QStringLiteral(" could locate all output files."));
         emit trayIconVisibleChanged(true);
-        Services::ui().trayNotice(title, title + QStringLiteral(" finished converting your files."),
-                                  TMsgKind::Information);
+        FNoticeText = title + QStringLiteral(" finished converting your files.");
     }
     emit restoreFromTrayRequested();
     emit trayHintChanged(QString());
@@ -582,6 +664,9 @@ void TConversionRun::StopRun() {
             slot->Stop();
     FHost.DeleteTempFiles();
     FRunning = false;
+    FNoticeText.clear();
+    CountFailures();
+    EndGuard(TRunOutcome::Stopped);
     emit runEnded();
     AddToLog(0, QStringLiteral("Encoding stopped by user."));
     AddToLog(0, QString());

@@ -3,6 +3,7 @@
 #include "app/outputreservation.h"
 #include "conversionhost.h"
 #include "encode/encodejob.h"
+#include "runguard.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -54,6 +55,15 @@ public:
     // Stops without asking (closing, a signal on the terminal).
     void StopRun();
 
+    // Pause and resume of the whole run (button, menu, SIGTSTP/SIGCONT headless):
+    // every tool is held; the run's time and estimate leave the pause out.
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FGuard.IsPaused(); }
+    // "12/40 jobs, 0:14:30 left".
+    QString EstimateText() const;
+    TRunGuard &Guard() { return FGuard; }
+
     bool IsRunning() const { return FRunning; }
     // Whether a tool of any slot is still running (after a stop, until it ends).
     bool AnyProcessRunning() const;
@@ -100,6 +110,10 @@ signals:
     // A run started while adding has all its items (EndAdding).
     void allItemsTaken();
     void stopped();
+    // The run was paused or continued (why: the disk-space message, or empty).
+    void pausedChanged(bool paused, const QString &why);
+    // The whole queue's progress with its time left, twice a second.
+    void estimateChanged(const QString &text);
 
 public:
     // Finished jobs plus the running jobs' own percentages, in whole percent and in
@@ -117,6 +131,8 @@ private:
     void CopySourceDates();
     void WriteScript();
     void RequestSystemExit(int postEncode);
+    void EndGuard(TRunOutcome::TStatus status);
+    void SampleSlots();
     void StealWork(TMyProcess *thief);
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
@@ -155,4 +171,6 @@ private:
     QString FScriptPath;
     QStringList FFailed;
     TSummaryTree FSummary;
+    TRunGuard FGuard;
+    QString FNoticeText; // the output report's notice, sent once at the end
 };

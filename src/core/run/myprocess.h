@@ -41,6 +41,9 @@ public:
     void Start();
     void Stop();
     void ResetValues();
+    // Holds and continues the running tool's whole process group.
+    void Pause() { FProcess.pause(); }
+    void Resume() { FProcess.resume(); }
 
     // The jobs with their results so far.
     TEncodeJobList EncodeJobs() const { return FEncodeJobs; }
