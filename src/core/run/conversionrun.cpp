@@ -355,6 +355,7 @@ void TConversionRun::UpdateProgress() {
     if (finished == FPosition)
         return;
     FPosition = finished;
+    SampleSlots(); // the ended job counts in the estimate at once
     emit progressChanged(FPosition, FConverterTotalCMDCount);
     emit overallChanged(OverallPerMille());
 }
