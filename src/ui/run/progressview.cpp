@@ -16,12 +16,14 @@
 #include "run/progresslist.h"
 #include "settings/settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -102,6 +104,18 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
                               QStringLiteral("Log Off"), QStringLiteral("Restart")});
     StopBtn = new QPushButton(QStringLiteral("Stop"), this);
     StopBtn->setObjectName(QStringLiteral("StopBtn"));
+    PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    PauseAction = new QAction(QStringLiteral("Pause"), this);
+    PauseAction->setObjectName(QStringLiteral("PauseAction"));
+    PauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
+    PauseAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    StopAction = new QAction(QStringLiteral("Stop"), this);
+    StopAction->setObjectName(QStringLiteral("StopAction"));
+    addAction(PauseAction);
+    ProgressList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ProgressList->addAction(PauseAction);
+    ProgressList->addAction(StopAction);
     TrayBtn = new QPushButton(QStringLiteral("Send to tray"), this);
     TrayBtn->setObjectName(QStringLiteral("TrayBtn"));
     OpenOutDirBtn2 = new QPushButton(QStringLiteral("Output folder"), this);
@@ -125,6 +139,7 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(OpenOutDirBtn2);
     buttons->addWidget(TrayBtn);
+    buttons->addWidget(PauseBtn);
     buttons->addWidget(StopBtn);
 
     auto *layout = new QVBoxLayout(this);
@@ -133,6 +148,17 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(StopBtn, &QPushButton::clicked, this, &TProgressView::StopBtnClick);
+    connect(StopAction, &QAction::triggered, this, &TProgressView::StopBtnClick);
+    connect(PauseBtn, &QPushButton::clicked, this, &TProgressView::PauseBtnClick);
+    connect(PauseAction, &QAction::triggered, this, &TProgressView::PauseBtnClick);
+    connect(&FRun, &TConversionRun::pausedChanged, this,
+            [this](bool paused, const QString &) { ShowPaused(paused); });
+    // The whole queue's time left: in the total bar and in the caption.
+    connect(&FRun, &TConversionRun::estimateChanged, this, [this](const QString &text) {
+        FEstimate = text;
+        TotalProgress->setTextVisible(true);
+        TotalProgress->setFormat(FRun.IsPaused() ? QStringLiteral("Paused: ") + text : text);
+    });
     connect(TrayBtn, &QPushButton::clicked, &FForm, &TMainForm::SendToTray);
     connect(OpenOutDirBtn2, &QPushButton::clicked, this, &TProgressView::OpenOutputFolder);
     connect(PostEncodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -154,8 +180,10 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
         if (FForm.TrayIcon)
             FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title() : hint);
-        FForm.setWindowTitle(hint.isEmpty() ? FFrame.Title()
-                                            : hint + QStringLiteral(" - ") + FFrame.Title());
+        const QString estimate = FEstimate.isEmpty() ? QString() : FEstimate + QStringLiteral(", ");
+        FForm.setWindowTitle(hint.isEmpty()
+                                 ? FFrame.Title()
+                                 : estimate + hint + QStringLiteral(" - ") + FFrame.Title());
     });
     connect(&FRun, &TConversionRun::trayIconVisibleChanged, this, [this](bool visible) {
         if (FForm.TrayIcon)
@@ -206,7 +234,25 @@ void TProgressView::StopBtnClick() {
     FRun.StopBtnClick();
 }
 
+void TProgressView::PauseBtnClick() {
+    if (FRun.IsPaused())
+        FRun.Resume();
+    else
+        FRun.Pause();
+}
+
+void TProgressView::ShowPaused(bool paused) {
+    const QString text = paused ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    PauseBtn->setText(text);
+    PauseAction->setText(text);
+    if (!FEstimate.isEmpty())
+        TotalProgress->setFormat(paused ? QStringLiteral("Paused: ") + FEstimate : FEstimate);
+}
+
 void TProgressView::ShowConvertingView() {
+    FEstimate.clear();
+    TotalProgress->setTextVisible(false);
+    ShowPaused(false);
     PostEncodeList->setCurrentIndex(FRun.PostEncodeIndex());
     if (FForm.ViewStack)
         FForm.ViewStack->setCurrentWidget(this);
