@@ -153,7 +153,7 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     connect(PauseAction, &QAction::triggered, this, &TProgressView::PauseBtnClick);
     connect(&FRun, &TConversionRun::pausedChanged, this,
             [this](bool paused, const QString &) { ShowPaused(paused); });
-    // The whole queue's time left: in the total bar and in the caption.
+    // The whole queue's time left: in the total bar and the tray text.
     connect(&FRun, &TConversionRun::estimateChanged, this, [this](const QString &text) {
         FEstimate = text;
         TotalProgress->setTextVisible(true);
@@ -178,12 +178,14 @@ TProgressView::TProgressView(TMainForm &form, QWidget *parent)
     connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
+        // The tray text carries the time left; the caption keeps "42% - " + title.
         if (FForm.TrayIcon)
-            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title() : hint);
-        const QString estimate = FEstimate.isEmpty() ? QString() : FEstimate + QStringLiteral(", ");
-        FForm.setWindowTitle(hint.isEmpty()
-                                 ? FFrame.Title()
-                                 : estimate + hint + QStringLiteral(" - ") + FFrame.Title());
+            FForm.TrayIcon->setToolTip(hint.isEmpty() ? FFrame.Title()
+                                       : FEstimate.isEmpty()
+                                           ? hint
+                                           : hint + QStringLiteral(", ") + FEstimate);
+        FForm.setWindowTitle(hint.isEmpty() ? FFrame.Title()
+                                            : hint + QStringLiteral(" - ") + FFrame.Title());
     });
     connect(&FRun, &TConversionRun::trayIconVisibleChanged, this, [this](bool visible) {
         if (FForm.TrayIcon)
