@@ -26,11 +26,23 @@ macro(vantri_core_libraries)
     vantri_core_library(logs)
     target_link_libraries(vantri_logs PRIVATE PkgConfig::LIBZIP)
     vantri_core_library(app vantri_settings vantri_external vantri_logs)
+    # Desktop notifications and the sleep inhibitor speak D-Bus when QtDBus is there
+    # (it needs Qt Core only); without it they fall back to the command-line tools.
+    find_package(Qt6 QUIET COMPONENTS DBus)
+    # Private to the files that speak it, so the other libraries' flags stay as they are.
+    if(TARGET Qt6::DBus)
+        target_link_libraries(vantri_app PRIVATE Qt6::DBus)
+        target_compile_definitions(vantri_app PRIVATE VANTRI_HAVE_QTDBUS)
+    endif()
     # One window per user: later starts hand their files over a local socket.
     target_link_libraries(vantri_app PUBLIC Qt6::Network)
     vantri_core_library(media vantri_app)
     vantri_core_library(encode vantri_media)
     vantri_core_library(run vantri_encode)
+    if(TARGET Qt6::DBus)
+        target_link_libraries(vantri_run PRIVATE Qt6::DBus)
+        target_compile_definitions(vantri_run PRIVATE VANTRI_HAVE_QTDBUS)
+    endif()
     # Everything up to the conversion run, for the upper subsystems, windows and tests.
     add_library(vantri_core INTERFACE)
     target_link_libraries(vantri_core INTERFACE vantri_run)

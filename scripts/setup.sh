@@ -18,6 +18,8 @@ VANTRI_PACKAGES=(
     xdg-utils
     # Remote hosts: a private sshd on 127.0.0.1, the client, and GNU parallel for the export.
     openssh-server openssh-client parallel rsync
+    # A private session bus for the notification and sleep-inhibitor tests.
+    dbus
     desktop-file-utils appstream librsvg2-bin help2man dpkg-dev file lintian
 )
 # Only for scripts/fuzz.sh: libFuzzer comes with clang's runtime.

@@ -350,6 +350,11 @@ bool RecordingDesktop::requestSystemExit(TSystemExit action) {
     return true;
 }
 
+bool RecordingDesktop::notify(const QString &title, const QString &text, bool) {
+    notifications.append(title + QLatin1Char('|') + text);
+    return notifyResult;
+}
+
 ScopedServices::ScopedServices() {
     Services::setUi(&ui);
     Services::setDesktop(&desktop);

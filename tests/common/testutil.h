@@ -133,6 +133,11 @@ public:
     bool startDetached(const QString &program, const QStringList &args) override;
     void playSound(const QString &wavPath) override;
     bool requestSystemExit(TSystemExit action) override;
+    // Desktop notifications as "title|text"; notifyResult false acts as a desktop
+    // without a notification service.
+    QStringList notifications;
+    bool notifyResult = false;
+    bool notify(const QString &title, const QString &text, bool urgent) override;
 };
 
 // Installs a ScriptedUi and RecordingDesktop for the life of the object.

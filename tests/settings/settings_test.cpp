@@ -97,6 +97,10 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     a.downloadcount = 8;
     a.doubledownload = false;
     a.noimg = true;
+    a.holdsleep = false;
+    a.diskcheck = false;
+    a.stallseconds = 300;
+    a.finishcommand = "/usr/bin/notify \"run ended\"";
     // Never stored:
     a.SetPostEncodeAction(3);
     a.OverwriteAction = 1;
@@ -126,12 +130,17 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     EXPECT_EQ(b.downloadcount, 8);
     EXPECT_FALSE(b.doubledownload);
     EXPECT_TRUE(b.noimg);
+    EXPECT_FALSE(b.holdsleep);
+    EXPECT_FALSE(b.diskcheck);
+    EXPECT_EQ(b.stallseconds, 300);
+    EXPECT_EQ(b.finishcommand, "/usr/bin/notify \"run ended\"");
     EXPECT_EQ(b.PostEncodeAction, 0);
     EXPECT_EQ(b.OverwriteAction, 0);
     EXPECT_TRUE(b.DashVideo);
 
     const TIniFile ini(path);
-    EXPECT_EQ(ini.ReadSections(), QStringList({"OPTIONS", "gif"})); // no second Options
+    // No second Options; the settings of runs left alone have their own section.
+    EXPECT_EQ(ini.ReadSections(), QStringList({"OPTIONS", "gif", "run"}));
     EXPECT_EQ(ini.ReadInteger("Options", "VEncoder", 0), 4);
     EXPECT_EQ(ini.ReadString("gif", "delay", ""), "20");
     EXPECT_FALSE(ini.ValueExists("Options", "PostEncodeAction"));

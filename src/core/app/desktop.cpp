@@ -4,9 +4,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#ifdef VANTRI_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
+
 namespace {
-bool runDetached(const QString &program, const QStringList &args)
-{
+bool runDetached(const QString &program, const QStringList &args) {
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return false;
@@ -14,13 +18,11 @@ bool runDetached(const QString &program, const QStringList &args)
 }
 } // namespace
 
-bool TDesktop::openUrl(const QString &target)
-{
+bool TDesktop::openUrl(const QString &target) {
     return runDetached(QStringLiteral("xdg-open"), {target});
 }
 
-bool TDesktop::showInFileManager(const QString &path)
-{
+bool TDesktop::showInFileManager(const QString &path) {
     // The freedesktop file manager interface selects the file; fall back to opening
     // the folder.
     const QFileInfo info(path);
@@ -38,13 +40,11 @@ bool TDesktop::showInFileManager(const QString &path)
     return openUrl(path);
 }
 
-bool TDesktop::startDetached(const QString &program, const QStringList &args)
-{
+bool TDesktop::startDetached(const QString &program, const QStringList &args) {
     return QProcess::startDetached(program, args);
 }
 
-void TDesktop::playSound(const QString &wavPath)
-{
+void TDesktop::playSound(const QString &wavPath) {
     if (!QFileInfo::exists(wavPath))
         return;
     for (const char *player : {"paplay", "aplay", "pw-play"}) {
@@ -53,8 +53,7 @@ void TDesktop::playSound(const QString &wavPath)
     }
 }
 
-bool TDesktop::requestSystemExit(TSystemExit action)
-{
+bool TDesktop::requestSystemExit(TSystemExit action) {
     // systemd-logind does the work on Debian desktops; loginctl ends the session.
     switch (action) {
     case TSystemExit::Shutdown:
@@ -66,8 +65,31 @@ bool TDesktop::requestSystemExit(TSystemExit action)
         if (session.isEmpty())
             return runDetached(QStringLiteral("loginctl"),
                                {QStringLiteral("terminate-user"), qEnvironmentVariable("USER")});
-        return runDetached(QStringLiteral("loginctl"), {QStringLiteral("terminate-session"), session});
+        return runDetached(QStringLiteral("loginctl"),
+                           {QStringLiteral("terminate-session"), session});
     }
     }
     return false;
+}
+
+bool TDesktop::notify(const QString &title, const QString &text, bool urgent) {
+#ifdef VANTRI_HAVE_QTDBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        const uchar urgency = urgent ? 2 : 1;
+        call << QStringLiteral("Vantri") << uint(0) << QString() << title << text << QStringList()
+             << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(urgency)}} << -1;
+        // Sent without waiting for the answer: nothing here blocks.
+        if (bus.send(call))
+            return true;
+    }
+#endif
+    return runDetached(QStringLiteral("notify-send"),
+                       {QStringLiteral("--urgency=") +
+                            (urgent ? QStringLiteral("critical") : QStringLiteral("normal")),
+                        QStringLiteral("--app-name=Vantri"), QStringLiteral("--"), title, text});
 }

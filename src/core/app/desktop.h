@@ -20,4 +20,7 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &args = {});
     virtual void playSound(const QString &wavPath);
     virtual bool requestSystemExit(TSystemExit action);
+    // A desktop notification (org.freedesktop.Notifications on the session bus, or
+    // notify-send); false when neither is there.
+    virtual bool notify(const QString &title, const QString &text, bool urgent);
 };

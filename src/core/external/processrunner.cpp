@@ -160,6 +160,7 @@ void TProcessRunner::release() {
         m_process = nullptr;
     }
     m_pid = 0;
+    m_paused = false;
 }
 
 void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status) {
@@ -200,6 +201,22 @@ void TProcessRunner::signalGroup(int sig) {
     ::kill(static_cast<pid_t>(m_pid), sig);
 }
 
+bool TProcessRunner::pause() {
+    if (!m_process || m_pid <= 0 || m_paused)
+        return false;
+    signalGroup(SIGSTOP);
+    m_paused = true;
+    return true;
+}
+
+bool TProcessRunner::resume() {
+    if (!m_process || !m_paused)
+        return false;
+    signalGroup(SIGCONT);
+    m_paused = false;
+    return true;
+}
+
 void TProcessRunner::kill() {
     if (m_process)
         signalGroup(SIGKILL);
@@ -209,6 +226,9 @@ void TProcessRunner::terminate(int graceMs) {
     if (!m_process)
         return;
     signalGroup(SIGTERM);
+    // A stopped process would keep the signal pending until it is continued.
+    if (m_paused)
+        resume();
     m_killTimer.start(graceMs);
 }
 

@@ -62,6 +62,12 @@ public:
     // The signal that ended the last process; 0 when it exited or never started.
     int exitSignal() const { return m_crashed && !m_failedToStart ? m_exitCode : 0; }
 
+    // Stops and continues the whole process group (SIGSTOP, SIGCONT), so the tool's
+    // own children pause with it. Ending a paused process continues it first.
+    bool pause();
+    bool resume();
+    bool isPaused() const { return m_paused; }
+
     // Kills the process group at once.
     void kill();
     // Asks the process group to end, then kills it after graceMs.
@@ -103,6 +109,7 @@ private:
     int m_exitCode = 0;
     bool m_crashed = false;
     bool m_failedToStart = false;
+    bool m_paused = false;
     qint64 m_pid = 0;
     QProcess *m_process = nullptr;
     QStringDecoder m_decoder;

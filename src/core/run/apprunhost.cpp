@@ -143,6 +143,28 @@ QString TAppRunHost::RemoteHosts() const {
                                            : RemoteHostsOverride();
 }
 
+bool TAppRunHost::HoldOffSleep() const {
+    return TSettings::Instance().holdsleep;
+}
+
+bool TAppRunHost::CheckDiskSpace() const {
+    return TSettings::Instance().diskcheck;
+}
+
+QString TAppRunHost::FinishCommand() const {
+    return TSettings::Instance().finishcommand;
+}
+
+double TAppRunHost::ExpectedKbps() const {
+    // The chosen bitrates; a quality-based or copied stream leaves the size unknown.
+    const ConversionOptions &options = FConverter.Options();
+    bool videoOk = false;
+    bool audioOk = false;
+    const double video = options.VideoBitrate.toDouble(&videoOk);
+    const double audio = options.AudioBitrate.toDouble(&audioOk);
+    return (videoOk ? video : 0) + (audioOk ? audio : 0);
+}
+
 bool TAppRunHost::ExportScript() const {
     return FConverter.Options().ExportScript;
 }

@@ -46,6 +46,10 @@ public:
     QString RemoteHosts() const override;
     // A hosts list that replaces the settings' for this session (--hosts FILE).
     static void SetRemoteHostsOverride(const QString &text);
+    bool HoldOffSleep() const override;
+    bool CheckDiskSpace() const override;
+    QString FinishCommand() const override;
+    double ExpectedKbps() const override;
     int PostEncodeChoice() const override;
     void SetPostEncodeChoice(int index) override;
     void SetOutputReservation(TOutputReservation *reservation) override {

@@ -69,6 +69,13 @@ public:
     virtual bool ExportScript() const { return false; }
     // The remote hosts list (empty: this computer only).
     virtual QString RemoteHosts() const { return {}; }
+    // Runs left alone: sleep held off, a pause while the output folder lacks space,
+    // the command run at the end, and the bitrate (kbit/s, all streams) that
+    // estimates an output's size (0: unknown).
+    virtual bool HoldOffSleep() const { return false; }
+    virtual bool CheckDiskSpace() const { return false; }
+    virtual QString FinishCommand() const { return {}; }
+    virtual double ExpectedKbps() const { return 0; }
     // The Settings window's post-encode choice (0 "Nothing" ... 5).
     virtual int PostEncodeChoice() const { return 0; }
     virtual void SetPostEncodeChoice(int) {}

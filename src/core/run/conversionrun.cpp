@@ -1,5 +1,6 @@
 #include "conversionrun.h"
 
+#include "diskguard.h"
 #include "overallprogress.h"
 
 #include "afterrun.h"
@@ -75,6 +76,28 @@ TConversionRun::TConversionRun(TConversionHost &host,
     FTimer.setInterval(1000);
     connect(&FPositionTimer, &QTimer::timeout, this, &TConversionRun::PositionTimerTimer);
     connect(&FTimer, &QTimer::timeout, this, &TConversionRun::TimerTimer);
+    FGuard.SetPauser([this](bool pause) {
+        for (int i = 0; i < FSlotsUsed; ++i)
+            pause ? FEncoders[i]->Pause() : FEncoders[i]->Resume();
+    });
+    FGuard.SetDiskNeed([this] {
+        TRunGuard::TDiskNeed need;
+        if (FHost.UseSourceFolder())
+            return need;
+        need.Folder = FHost.OutputFolder();
+        // What the running steps will still write: their size from the bitrate.
+        for (int i = 0; i < FSlotsUsed; ++i) {
+            const TJobSlot *slot = FEncoders[i];
+            if (!slot->IsRunning() || slot->CurrentJob() < 0 || slot->CurrentStep() < 0)
+                continue;
+            const TToolStep &step = slot->Jobs().at(slot->CurrentJob()).Steps.at(slot->CurrentStep());
+            need.ExpectedBytes += TDiskGuard::ExpectedBytes(0, FHost.ExpectedKbps(), step.Duration);
+            if (!step.Output.isEmpty())
+                need.WrittenBytes += QFileInfo(step.Output).size();
+        }
+        return need;
+    });
+    connect(&FGuard, &TRunGuard::pausedChanged, this, &TConversionRun::pausedChanged);
     for (int i = 0; i < SlotCount; ++i) {
         TJobSlot *slot = FEncoders[i];
         FRows[i] = new TEncoderRows(*slot, FProgressList, this);
@@ -352,6 +375,13 @@ bool TConversionRun::StartChecked() {
     FRunning = true;
     FCompleting = false;
     FFailedItems = 0;
+    FNoticeText.clear();
+    TRunGuard::TOptions guardOptions;
+    guardOptions.HoldOffSleep = FHost.HoldOffSleep();
+    guardOptions.CheckDiskSpace = FHost.CheckDiskSpace();
+    guardOptions.FinishCommand = FHost.FinishCommand();
+    FGuard.SetOptions(guardOptions);
+    FGuard.Begin(QStringLiteral("Converting %1 files").arg(items));
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
             AddToLog(0, QString());
@@ -400,6 +430,7 @@ void TConversionRun::UpdateProgress() {
     if (finished == FPosition)
         return;
     FPosition = finished;
+    SampleSlots(); // the ended job counts in the estimate at once
     emit progressChanged(FPosition, FConverterTotalCMDCount);
     emit overallChanged(OverallPerMille());
 }
@@ -619,7 +650,48 @@ int TConversionRun::CountFailures() {
     return count;
 }
 
+void TConversionRun::Pause() {
+    if (!FRunning || FGuard.IsPausedByUser())
+        return;
+    FGuard.Pause();
+    AddToLog(0, QStringLiteral("Encoding paused by user."));
+    emit pausedChanged(true, QString());
+}
+
+void TConversionRun::Resume() {
+    if (!FRunning || !FGuard.IsPausedByUser())
+        return;
+    FGuard.Resume();
+    AddToLog(0, QStringLiteral("Encoding resumed by user."));
+    emit pausedChanged(FGuard.IsPaused(), QString());
+}
+
+QString TConversionRun::EstimateText() const {
+    return FGuard.EstimateText(FPosition, FConverterTotalCMDCount);
+}
+
+void TConversionRun::SampleSlots() {
+    for (int i = 0; i < FSlotsUsed; ++i) {
+        const TJobSlot *slot = FEncoders[i];
+        FGuard.SampleSlot(i, slot->IsRunning() ? slot->StepsEnded() : -1, slot->Percent());
+    }
+}
+
+void TConversionRun::EndGuard(TRunOutcome::TStatus status) {
+    TRunOutcome outcome;
+    outcome.Kind = QStringLiteral("conversion");
+    outcome.Total = std::max(FItemsTaken, FFailedItems);
+    outcome.Failed = FFailedItems;
+    outcome.Done = outcome.Total - outcome.Failed;
+    outcome.OutputFolder = FHost.UseSourceFolder() ? QString() : FHost.OutputFolder();
+    outcome.Status = status;
+    FGuard.End(outcome, FHost.Title(), FNoticeText);
+}
+
 void TConversionRun::TimerTimer() {
+    // The run's time leaves pauses out.
+    if (FGuard.IsPaused())
+        return;
     ++FTimePassed;
     if (FPositionTimer.isActive())
         emit timeChanged(IntegerToTime(FTimePassed));
@@ -635,6 +707,12 @@ void TConversionRun::PositionTimerTimer() {
         Complete();
         return;
     }
+    // A job that started during a pause is held too.
+    if (FGuard.IsPaused())
+        for (int i = 0; i < FSlotsUsed; ++i)
+            FEncoders[i]->Pause();
+    SampleSlots();
+    emit estimateChanged(EstimateText());
     // The total moves within a job too: each running job counts by its percentage.
     emit overallChanged(OverallPerMille());
     if (FConverterTotalCMDCount > 0)
@@ -679,12 +757,15 @@ void TConversionRun::Complete() {
         // The program or the session goes away: the outputs are checked quietly.
         FHost.SaveChoices();
         CheckOutputFiles(FHost.FilesToCheck(), FFailed, false);
-        emit completed(CountFailures() == 0);
+        const bool allFound = CountFailures() == 0;
+        EndGuard(allFound ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
+        emit completed(allFound);
         RunAfterRunAction(action, target, [this] { FHost.CloseApplication(); });
         return;
     }
     OutputReport();
     FHost.SaveChoices();
+    EndGuard(FFailedItems == 0 ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
     RunAfterRunAction(action, target, {});
     emit completed(FFailedItems == 0);
 }
@@ -698,13 +779,12 @@ void TConversionRun::OutputReport() {
                              QString::number(FFailedItems) + QStringLiteral(" files.");
         AddToLog(0, text);
         emit trayIconVisibleChanged(true);
-        Services::ui().trayNotice(title, text + QStringLiteral(" Please check logs."),
-                                  TMsgKind::Error);
+        // Sent once, with the run's counts, when the run ends.
+        FNoticeText = text + QStringLiteral(" Please check logs.");
     } else {
         AddToLog(0, title + QStringLiteral(" could locate all output files."));
         emit trayIconVisibleChanged(true);
-        Services::ui().trayNotice(title, title + QStringLiteral(" finished converting your files."),
-                                  TMsgKind::Information);
+        FNoticeText = title + QStringLiteral(" finished converting your files.");
     }
     emit restoreFromTrayRequested();
     emit trayHintChanged(QString());
@@ -764,6 +844,9 @@ void TConversionRun::StopRun() {
             slot->Stop();
     FHost.DeleteTempFiles();
     FRunning = false;
+    FNoticeText.clear();
+    CountFailures();
+    EndGuard(TRunOutcome::Stopped);
     emit runEnded();
     AddToLog(0, QStringLiteral("Encoding stopped by user."));
     AddToLog(0, QString());

@@ -5,6 +5,7 @@
 #include "encode/encodejob.h"
 #include "encoderprogress.h"
 #include "external/toolstep.h"
+#include "runguard.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -65,6 +66,15 @@ public:
     // Stops without asking (closing, a signal on the terminal).
     void StopRun();
 
+    // Pause and resume of the whole run (button, menu, SIGTSTP/SIGCONT headless):
+    // every tool is held; the run's time and estimate leave the pause out.
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FGuard.IsPaused(); }
+    // "12/40 jobs, 0:14:30 left".
+    QString EstimateText() const;
+    TRunGuard &Guard() { return FGuard; }
+
     bool IsRunning() const { return FRunning; }
     // A start waits for the remote hosts to answer their check.
     bool IsCheckingHosts() const;
@@ -115,6 +125,10 @@ signals:
     // A run started while adding has all its items (EndAdding).
     void allItemsTaken();
     void stopped();
+    // The run was paused or continued (why: the disk-space message, or empty).
+    void pausedChanged(bool paused, const QString &why);
+    // The whole queue's progress with its time left, twice a second.
+    void estimateChanged(const QString &text);
 
 public:
     // Finished jobs plus the running jobs' own percentages, in whole percent and in
@@ -140,6 +154,8 @@ private:
     void GiveBackLostJobs(TJobSlot *slot, int job);
     bool AttemptFailed(const TJobSlot *slot, int job) const;
     void WriteParallelExport();
+    void EndGuard(TRunOutcome::TStatus status);
+    void SampleSlots();
     // Builds the jobs of item `index` into its slot and keeps them for the script.
     void AssignItem(int index);
     void StartSlot(int slot);
@@ -184,4 +200,6 @@ private:
     QString FScriptPath;
     QStringList FFailed;
     TSummaryTree FSummary;
+    TRunGuard FGuard;
+    QString FNoticeText; // the output report's notice, sent once at the end
 };

@@ -5,6 +5,8 @@
 #include "app/services.h"
 #include "logs/logs.h"
 
+#include "queueestimate.h"
+
 #include <QDateTime>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,8 +19,8 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-    const char c = 1;
+void OnSignal(int sig) {
+    const char c = char(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
@@ -52,8 +54,34 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
         if (maximum > 0 && text != FLastProgress && moved) {
             FLastProgress = text;
             FLastPosition = position;
-            Print(QStringLiteral("Progress: ") + text + QStringLiteral(" jobs done"));
+            const double left = FRun.Guard().SecondsLeft(position, maximum);
+            Print(QStringLiteral("Progress: ") + text + QStringLiteral(" jobs done") +
+                  (left >= 0 && position < maximum
+                       ? QStringLiteral(", ") + QueueEstimate::Duration(int(left)) +
+                             QStringLiteral(" left")
+                       : QString()));
+            FEstimateClock.start();
         }
+    });
+    // Between finished jobs the estimate shows now and then.
+    FEstimateTimer.setInterval(EstimateIntervalMs);
+    connect(&FEstimateTimer, &QTimer::timeout, this, [this] {
+        if (FRun.IsRunning() && !FRun.IsPaused() && FEstimateClock.isValid() &&
+            FEstimateClock.elapsed() >= EstimateIntervalMs) {
+            Print(QStringLiteral("Progress: ") + FRun.EstimateText());
+            FEstimateClock.start();
+        }
+    });
+    FEstimateTimer.start();
+    connect(&FRun, &TConversionRun::pausedChanged, this, [this](bool paused, const QString &why) {
+        if (!why.isEmpty())
+            Print(why);
+        else if (paused)
+            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
+                                 "SIGCONT (kill -CONT %1) to continue.")
+                      .arg(::getpid()));
+        else
+            Print(QStringLiteral("Continuing."));
     });
     // Every main-log line about a file that was not added or not converted.
     connect(&Services::logs(), &TLogs::fileProblemLogged, this,
@@ -97,6 +125,10 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGINT, &sa, nullptr);
         ::sigaction(SIGTERM, &sa, nullptr);
+        // Ctrl+Z would stop this program and leave its tools running: it pauses
+        // the tools instead, and SIGCONT (or a second Ctrl+Z) continues them.
+        ::sigaction(SIGTSTP, &sa, nullptr);
+        ::sigaction(SIGCONT, &sa, nullptr);
     }
 }
 
@@ -104,6 +136,8 @@ THeadlessRun::~THeadlessRun() {
     if (FNotifier) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGTSTP, SIG_DFL);
+        ::signal(SIGCONT, SIG_DFL);
         delete FNotifier;
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);
@@ -132,8 +166,24 @@ void THeadlessRun::CheckStarted() {
 
 void THeadlessRun::HandleSignal() {
     char buf[16];
-    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    bool stop = false;
+    ssize_t n = 0;
+    while ((n = ::read(g_signalPipe[0], buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == SIGTSTP) {
+                if (FRun.IsRunning() && FRun.IsPaused())
+                    FRun.Resume();
+                else
+                    FRun.Pause();
+            } else if (buf[i] == SIGCONT) {
+                FRun.Resume();
+            } else {
+                stop = true;
+            }
+        }
     }
+    if (!stop)
+        return;
     Print(QStringLiteral("Stopping..."));
     emit stopRequested();
     if (FRun.IsRunning())

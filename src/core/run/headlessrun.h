@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,7 +17,9 @@ class QSocketNotifier;
 // every file was added and converted, 1 when a file was not added or failed to
 // convert (a tool that failed or could not start, an output missing or empty), 2
 // when no run started and 3 when the run was stopped (also by SIGINT or SIGTERM,
-// which stop the run the way the Stop button does, without asking).
+// which stop the run the way the Stop button does, without asking). SIGTSTP (Ctrl+Z)
+// pauses every tool instead of stopping the program; SIGCONT or a second SIGTSTP
+// continues. Progress lines carry the whole queue's time left.
 class THeadlessRun : public QObject {
     Q_OBJECT
 public:
@@ -49,4 +53,7 @@ private:
     QString FLastProgress;
     int FLastPosition = -1;
     QSocketNotifier *FNotifier = nullptr;
+    static constexpr int EstimateIntervalMs = 30000;
+    QTimer FEstimateTimer;
+    QElapsedTimer FEstimateClock;
 };

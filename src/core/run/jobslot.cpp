@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TJobSlot::TJobSlot(QObject *parent) : QObject(parent) {
     connect(&FRunner, &TProcessRunner::lineRead, this, &TJobSlot::HandleLine);
     connect(&FRunner, &TProcessRunner::finished, this, [this](int) { HandleEnd(); });
+    connect(&FWatchdog, &TStallWatchdog::stalled, this, &TJobSlot::HandleStall);
 }
 
 TJobSlot::~TJobSlot() {
@@ -51,6 +53,9 @@ bool TJobSlot::Clear() {
     FStartFailure.clear();
     FStartFailed = false;
     FStepLineStart = 0;
+    FStallRetries.clear();
+    FStalledSeconds = 0;
+    FHeld = false;
     FRunner.clearLines();
     return true;
 }
@@ -70,10 +75,46 @@ void TJobSlot::Stop() {
         return;
     FStopped = true;
     FRemoveOnStop = FRemoveStopped && FRemoveStopped();
+    FWatchdog.Stop();
+    if (FHeld) {
+        // Paused between steps: the next step ends as stopped without running.
+        FHeld = false;
+        FPaused = false;
+        StartStep();
+        return;
+    }
+    FPaused = false;
     // A step that could not be started ends on its own in a moment; a step that is
     // ending already (its end is being reported) has nothing left to stop.
     if (FRunner.isRunning())
         FRunner.terminate(StopGraceMs);
+}
+
+void TJobSlot::Pause() {
+    if (FPaused)
+        return;
+    FPaused = true;
+    FWatchdog.Pause();
+    FRunner.pause();
+}
+
+void TJobSlot::Resume() {
+    if (!FPaused)
+        return;
+    FPaused = false;
+    FWatchdog.Resume();
+    FRunner.resume();
+    if (FHeld) {
+        FHeld = false;
+        StartStep();
+    }
+}
+
+void TJobSlot::HandleStall(int seconds) {
+    if (!FRunning || FStopped || !FRunner.isRunning())
+        return;
+    FStalledSeconds = seconds;
+    FRunner.terminate(StopGraceMs);
 }
 
 int TJobSlot::StepsEnded() const {
@@ -187,6 +228,8 @@ void TJobSlot::StartStep() {
         FRunner.writeInput(current.Stdin.toUtf8());
         FRunner.closeStdin();
     }
+    FStalledSeconds = 0;
+    FWatchdog.Watch(current.Kind, current.Output);
 }
 
 void TJobSlot::FailStartLater(const QString &why) {
@@ -202,6 +245,7 @@ void TJobSlot::FailStartLater(const QString &why) {
 
 void TJobSlot::HandleLine(const QString &line) {
     FLastLine = line;
+    FWatchdog.Feed();
     emit lineRead(line);
     if (!FRunning || FStopped || !FParser || FJob >= FJobs.size() ||
         FStep >= FJobs[FJob].StepCount())
@@ -299,6 +343,8 @@ void TJobSlot::HandleEnd() {
         return;
     const int jobIndex = FJob;
     const int stepIndex = FStep;
+    FWatchdog.Stop();
+    const int stalled = std::exchange(FStalledSeconds, 0);
     if (FStopped) {
         TToolStep &step = FJobs[jobIndex].Steps[stepIndex];
         step.End = TJobEnd::Stopped;
@@ -319,6 +365,24 @@ void TJobSlot::HandleEnd() {
     }
     RecordEnd(FJobs[jobIndex].Steps[stepIndex]);
     FStartFailed = false;
+    if (stalled > 0) {
+        TToolStep &step = FJobs[jobIndex].Steps[stepIndex];
+        while (FStallRetries.size() <= jobIndex)
+            FStallRetries.append(0);
+        if (FStallRetries[jobIndex] == 0) {
+            // Once more from the same step: what it wrote so far goes first.
+            ++FStallRetries[jobIndex];
+            RemoveOutput(jobIndex, stepIndex);
+            step.End = TJobEnd::NotRun;
+            step.ExitStatus = 0;
+            step.Failure.clear();
+            emit stepRetried(jobIndex, stepIndex, stalled);
+            Advance();
+            return;
+        }
+        step.Done = false;
+        step.Failure = StepToolName(step) + QStringLiteral(" stalled after %1 s").arg(stalled);
+    }
     if (FJobs[jobIndex].Steps[stepIndex].Done && FHook) {
         QString error;
         const QStringList lines = FRunner.lines().mid(FStepLineStart);
@@ -359,6 +423,10 @@ void TJobSlot::HandleEnd() {
 
 void TJobSlot::Advance() {
     if (!FStopped && FJob < FJobs.size()) {
+        if (FPaused) {
+            FHeld = true; // started by Resume, or ended by Stop
+            return;
+        }
         StartStep();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "external/processrunner.h"
 #include "external/toolstep.h"
+#include "stallwatchdog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -78,6 +79,19 @@ public:
     // Stops the running step (see above); nothing happens when none runs.
     void Stop();
 
+    // Pauses the running tool's whole process group; a slot paused between steps
+    // starts its next step only after Resume. A stop while paused still ends
+    // everything within StopGraceMs.
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FPaused; }
+
+    // The stall watchdog: a step whose tool prints nothing and whose Output does not
+    // grow for its kind's limit (TStallWatchdog::DefaultLimitSeconds unless set; 0
+    // switches it off) is ended with the stop policy and run once more; a second
+    // stall fails the job with "stalled after N s".
+    TStallWatchdog &Watchdog() { return FWatchdog; }
+
     // A tool runs (or a step is ending), including a stopped one until it has ended.
     bool IsRunning() const { return FRunning; }
     // The last run of the slot ended by Stop (cleared by Start and Clear).
@@ -111,6 +125,8 @@ signals:
     void stepEnded(int job, int step);
     // A job ended done or failed (not stopped); the slot has not moved on yet.
     void jobEnded(int job);
+    // A step stalled and is run once more.
+    void stepRetried(int job, int step, int stalledSeconds);
     // Failed or stopped output was removed (error empty) or could not be (why).
     void outputRemoved(int job, int step, const QString &path, const QString &error);
     // The slot runs nothing any more: its jobs ran out, or a stop took effect.
@@ -129,7 +145,14 @@ private:
     void Advance();
     int FirstWaitingJob() const;
 
+    void HandleStall(int seconds);
+
     TProcessRunner FRunner;
+    TStallWatchdog FWatchdog;
+    bool FPaused = false;
+    bool FHeld = false;       // paused before the next step started
+    int FStalledSeconds = 0;  // the running step is being ended for a stall
+    QList<int> FStallRetries; // per job: stalled steps run again
     QList<TToolJob> FJobs;
     int FJob = 0;  // the running job, or the next one to run
     int FStep = 0; // the running step of FJob

@@ -13,6 +13,8 @@ int GProcessorCountOverride = 0;
 
 const QString KOptions = QStringLiteral("Options");
 const QString Koptions = QStringLiteral("options");
+// Settings of runs left alone (new keys live in their own section).
+const QString KRun = QStringLiteral("run");
 
 // A stored list position outside the list falls back to the default (and says so
 // in notes).
@@ -236,6 +238,12 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     watchhost = ini.ReadString(Koptions, QStringLiteral("watchhost"),
                                QStringLiteral("https://www.youtube.com"));
 
+    holdsleep = ini.ReadBool(KRun, QStringLiteral("holdsleep"), true);
+    diskcheck = ini.ReadBool(KRun, QStringLiteral("diskcheck"), true);
+    stallseconds =
+        ReadClamped(ini, KRun, QStringLiteral("stallseconds"), 120, 0, 86400, &FLoadNotes);
+    finishcommand = ini.ReadString(KRun, QStringLiteral("finishcommand"), QString());
+
     emit Changed();
     if (oldTrim != trim)
         emit TrimChanged(trim);
@@ -270,6 +278,10 @@ void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
     ini.WriteString(Koptions, QStringLiteral("watchhost"), watchhost);
     ini.WriteString(Koptions, QStringLiteral("defaud"), defaud);
     ini.WriteString(Koptions, QStringLiteral("defsub"), defsub);
+    ini.WriteBool(KRun, QStringLiteral("holdsleep"), holdsleep);
+    ini.WriteBool(KRun, QStringLiteral("diskcheck"), diskcheck);
+    ini.WriteInteger(KRun, QStringLiteral("stallseconds"), stallseconds);
+    ini.WriteString(KRun, QStringLiteral("finishcommand"), finishcommand);
     ini.EndUpdate();
 }
 

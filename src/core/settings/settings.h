@@ -68,6 +68,12 @@ public:
     // Where playlist ids are watched: ids become host + "/watch?v=" + id.
     QString watchhost = QStringLiteral("https://www.youtube.com");
 
+    // ------------------------------------------- runs left alone (section "run")
+    bool holdsleep = true;  // "Keep the computer awake while a run is active"
+    bool diskcheck = true;  // "Pause when the output folder runs out of space"
+    int stallseconds = 120; // "End a tool that shows no progress for (s):", 0 = never
+    QString finishcommand;  // "Command to run when a run ends:" (program and arguments)
+
     // --------------------------------------------------------------- fonts
     QList<TFontInfoPair> Fonts;
     void LoadFontList(const QStringList &folders = SystemFontFolders());

@@ -2,6 +2,9 @@
 
 #include "mainform.h"
 
+#include "app/desktop.h"
+#include "app/services.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -110,7 +113,9 @@ void TQtUserInterface::ask(QObject *context, const QString &caption, const QStri
 void TQtUserInterface::trayNotice(const QString &title, const QString &text, TMsgKind kind) {
     if (FMainForm && FMainForm->ShowTrayNotice(title, text, kind))
         return;
-    // No tray: a message that does not stop the program.
+    // No tray: a desktop notification, else a message that does not stop the program.
+    if (Services::desktop().notify(title, text, kind == TMsgKind::Error))
+        return;
     auto *box = new QMessageBox(boxIcon(kind), title, text, QMessageBox::Ok, dialogParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -11,11 +11,13 @@
 #include "run/progresslist.h"
 #include "settings/settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +96,18 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
                               QStringLiteral("Log Off"), QStringLiteral("Restart")});
     StopBtn = new QPushButton(QStringLiteral("Stop"), this);
     StopBtn->setObjectName(QStringLiteral("StopBtn"));
+    PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    PauseAction = new QAction(QStringLiteral("Pause"), this);
+    PauseAction->setObjectName(QStringLiteral("PauseAction"));
+    PauseAction->setShortcut(QKeySequence(Qt::Key_Pause));
+    PauseAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    StopAction = new QAction(QStringLiteral("Stop"), this);
+    StopAction->setObjectName(QStringLiteral("StopAction"));
+    addAction(PauseAction);
+    ProgressList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ProgressList->addAction(PauseAction);
+    ProgressList->addAction(StopAction);
     TrayBtn = new QPushButton(QStringLiteral("Send to tray"), this);
     TrayBtn->setObjectName(QStringLiteral("TrayBtn"));
     OpenOutDirBtn2 = new QPushButton(QStringLiteral("Output folder"), this);
@@ -117,6 +131,7 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(OpenOutDirBtn2);
     buttons->addWidget(TrayBtn);
+    buttons->addWidget(PauseBtn);
     buttons->addWidget(StopBtn);
 
     auto *layout = new QVBoxLayout(this);
@@ -125,6 +140,17 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(StopBtn, &QPushButton::clicked, this, &TProgressView::StopBtnClick);
+    connect(StopAction, &QAction::triggered, this, &TProgressView::StopBtnClick);
+    connect(PauseBtn, &QPushButton::clicked, this, &TProgressView::PauseBtnClick);
+    connect(PauseAction, &QAction::triggered, this, &TProgressView::PauseBtnClick);
+    connect(&FRun, &TConversionRun::pausedChanged, this,
+            [this](bool paused, const QString &) { ShowPaused(paused); });
+    // The whole queue's time left: in the total bar and the tray text.
+    connect(&FRun, &TConversionRun::estimateChanged, this, [this](const QString &text) {
+        FEstimate = text;
+        TotalProgress->setTextVisible(true);
+        TotalProgress->setFormat(FRun.IsPaused() ? QStringLiteral("Paused: ") + text : text);
+    });
     connect(TrayBtn, &QPushButton::clicked, this, [this] { FShell.SendToTray(); });
     connect(OpenOutDirBtn2, &QPushButton::clicked, this, &TProgressView::OpenOutputFolder);
     connect(PostEncodeList, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -144,7 +170,10 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
     connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
-        FShell.SetTrayToolTip(hint.isEmpty() ? FFrame.Title() : hint);
+        // The tray text carries the time left; the caption keeps "42% - " + title.
+        FShell.SetTrayToolTip(hint.isEmpty()       ? FFrame.Title()
+                              : FEstimate.isEmpty() ? hint
+                                                    : hint + QStringLiteral(", ") + FEstimate);
         FShell.SetCaption(hint.isEmpty() ? FFrame.Title()
                                          : hint + QStringLiteral(" - ") + FFrame.Title());
     });
@@ -193,7 +222,25 @@ void TProgressView::StopBtnClick() {
     FRun.StopBtnClick();
 }
 
+void TProgressView::PauseBtnClick() {
+    if (FRun.IsPaused())
+        FRun.Resume();
+    else
+        FRun.Pause();
+}
+
+void TProgressView::ShowPaused(bool paused) {
+    const QString text = paused ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    PauseBtn->setText(text);
+    PauseAction->setText(text);
+    if (!FEstimate.isEmpty())
+        TotalProgress->setFormat(paused ? QStringLiteral("Paused: ") + FEstimate : FEstimate);
+}
+
 void TProgressView::ShowConvertingView() {
+    FEstimate.clear();
+    TotalProgress->setTextVisible(false);
+    ShowPaused(false);
     PostEncodeList->setCurrentIndex(FRun.PostEncodeIndex());
     FShell.ShowRunView(this);
     FShell.SetMainMenuEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -40,15 +41,22 @@ public:
     QTreeWidget *SummaryView = nullptr;
     QComboBox *PostEncodeList = nullptr;
     QPushButton *StopBtn = nullptr;
+    // Pause and resume of the whole run; also in the job list's context menu.
+    QPushButton *PauseBtn = nullptr;
+    QAction *PauseAction = nullptr;
+    QAction *StopAction = nullptr;
     QPushButton *TrayBtn = nullptr;
     QPushButton *OpenOutDirBtn2 = nullptr;
 
 private:
     void UpdateSummaryView();
+    void PauseBtnClick();
+    void ShowPaused(bool paused);
     void OpenOutputFolder();
 
     TAppFrame &FFrame;
     TConverter &FConverter;
     TUiShell &FShell;
     TConversionRun &FRun;
+    QString FEstimate; // "12/40 jobs, 0:14:30 left"
 };

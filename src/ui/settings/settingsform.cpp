@@ -284,8 +284,12 @@ QWidget *TSettingsForm::CreateEncodingPage() {
         CheckBox(QStringLiteral("DontTrimBtn"), QStringLiteral("Do not use trimming"), page);
     PlaySoundBtn = CheckBox(QStringLiteral("PlaySoundBtn"),
                             QStringLiteral("Play a sound after encoding"), page);
-    for (QCheckBox *box :
-         {DeleteUnfinBtn, x264Btn, FolderStructBtn, CopyDateBtn, DontTrimBtn, PlaySoundBtn})
+    HoldSleepBtn = CheckBox(QStringLiteral("HoldSleepBtn"),
+                            QStringLiteral("Keep the computer awake while a run is active"), page);
+    DiskCheckBtn = CheckBox(QStringLiteral("DiskCheckBtn"),
+                            QStringLiteral("Pause when the output folder runs out of space"), page);
+    for (QCheckBox *box : {DeleteUnfinBtn, x264Btn, FolderStructBtn, CopyDateBtn, DontTrimBtn,
+                           PlaySoundBtn, HoldSleepBtn, DiskCheckBtn})
         layout->addWidget(box);
 
     layout->addWidget(new QLabel(QStringLiteral("Remote hosts (one a line: [N/]host or "
@@ -297,6 +301,18 @@ QWidget *TSettingsForm::CreateEncodingPage() {
     RemoteHostsEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RemoteHostsEdit->setMaximumHeight(RemoteHostsEdit->fontMetrics().lineSpacing() * 6);
     layout->addWidget(RemoteHostsEdit);
+    auto *runForm = new QFormLayout;
+    StallSecondsEdit = LineEdit(QStringLiteral("StallSecondsEdit"), page);
+    StallSecondsEdit->setValidator(new QIntValidator(0, 86400, StallSecondsEdit));
+    runForm->addRow(QStringLiteral("End a tool that shows no progress for (s, 0 = never):"),
+                    StallSecondsEdit);
+    FinishCommandEdit = LineEdit(QStringLiteral("FinishCommandEdit"), page);
+    FinishCommandEdit->setToolTip(
+        QStringLiteral("A program and its arguments, run once when a run ends. The outcome is in "
+                       "its environment: VANTRI_RUN, VANTRI_DONE, VANTRI_FAILED, VANTRI_TOTAL, "
+                       "VANTRI_OUTPUT_FOLDER, VANTRI_EXIT_STATUS."));
+    runForm->addRow(QStringLiteral("Command to run when a run ends:"), FinishCommandEdit);
+    layout->addLayout(runForm);
     layout->addStretch(1);
     return page;
 }
@@ -366,6 +382,10 @@ void TSettingsForm::UpdateControls() {
     CopyDateBtn->setChecked(s.copydate);
     DontTrimBtn->setChecked(s.trim);
     PlaySoundBtn->setChecked(s.playsound);
+    HoldSleepBtn->setChecked(s.holdsleep);
+    DiskCheckBtn->setChecked(s.diskcheck);
+    StallSecondsEdit->setText(QString::number(s.stallseconds));
+    FinishCommandEdit->setText(s.finishcommand);
     SetIndex(OverwriteList, s.OverwriteAction);
     PreferredFormatEdit->setText(s.downloadformat);
     DashVideoBtn->setChecked(s.DashVideo);
@@ -445,6 +465,17 @@ void TSettingsForm::Connect() {
             FSettings.SetTrim(on);
     });
     bindBox(PlaySoundBtn, s.playsound);
+    bindBox(HoldSleepBtn, s.holdsleep);
+    bindBox(DiskCheckBtn, s.diskcheck);
+    connect(StallSecondsEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        bool ok = false;
+        const int seconds = text.toInt(&ok);
+        if (!FUpdating && ok) {
+            FSettings.stallseconds = seconds;
+            Edited();
+        }
+    });
+    bindEdit(FinishCommandEdit, s.finishcommand);
     bindList(OverwriteList, s.OverwriteAction);
     bindEdit(PreferredFormatEdit, s.downloadformat);
     bindBox(DashVideoBtn, s.DashVideo);

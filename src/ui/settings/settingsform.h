@@ -77,6 +77,10 @@ public:
     QCheckBox *CopyDateBtn = nullptr;
     QCheckBox *DontTrimBtn = nullptr;
     QCheckBox *PlaySoundBtn = nullptr;
+    QCheckBox *HoldSleepBtn = nullptr;      // run holdsleep
+    QCheckBox *DiskCheckBtn = nullptr;      // run diskcheck
+    QLineEdit *StallSecondsEdit = nullptr;  // run stallseconds
+    QLineEdit *FinishCommandEdit = nullptr; // run finishcommand
     QComboBox *OverwriteList = nullptr;
     // Video Downloader
     QLineEdit *PreferredFormatEdit = nullptr;
