@@ -16,10 +16,10 @@
 #include "player/playerwindows.h"
 #include "progressview.h"
 #include "qtuserinterface.h"
+#include "run/apprunhost.h"
 #include "run/converter.h"
 #include "screenshots.h"
 #include "settingsform.h"
-#include "run/apprunhost.h"
 #include "singlewindow.h"
 #include "skin.h"
 #include "tools/toolwindows.h"
@@ -233,9 +233,10 @@ int main(int argc, char **argv) {
     // A list file on the command line is probed while the windows are built.
     if (!options.ListFile.isEmpty() && converter.Adder().AddFileListFile(options.ListFile)) {
         frame.SetListFileAddingStarted();
-        converter.Adder().startProbesNow();
+        converter.Adder().StartProbesNow();
     }
-    TMainForm form(frame, converter, branding);
+    TMainForm form(frame, converter, branding, nullptr, &bench.DownloadList(),
+                   &bench.DownloadRun());
     windowsUi.setMainForm(&form);
     mainForm = &form;
     std::vector<std::unique_ptr<QWidget>> windows;
@@ -280,7 +281,7 @@ int main(int argc, char **argv) {
         auto *waited = new QElapsedTimer;
         waited->start();
         QObject::connect(waitTimer, &QTimer::timeout, &form, [&, downloads, waitTimer, waited] {
-            const bool busy = converter.Adder().isAdding() ||
+            const bool busy = converter.Adder().IsAdding() ||
                               (downloads && downloads->List().IsBusy()) ||
                               (dvdTab && dvdTab->Reader().IsReading());
             if (busy && waited->elapsed() < 180000)

@@ -148,7 +148,7 @@ TEST_F(MainFormTest, EffectsButtonOpensTheFiltersWindowForTheWholeList) {
     for (const QString &clip : clips)
         ASSERT_TRUE(QFile::copy(testutil::clipAudioOnly(), clip));
     ASSERT_EQ(testutil::addAndWait(app.converter.Adder(),
-                                   [&] { return app.converter.Adder().addFiles(clips); }),
+                                   [&] { return app.converter.Adder().AddFiles(clips); }),
               2);
     TMainForm form(app.frame, app.converter, brandingWithTabs());
     form.show();
@@ -515,7 +515,7 @@ TEST_F(MainFormTest, ClosingDuringARunEndsTheToolsAndDeletesUnfinishedOutputs) {
     s.ProcessNumber = 1; // two processes
     s.Unfinished = true;
     ASSERT_EQ(testutil::addAndWait(app->converter.Adder(),
-                                   [&] { return app->converter.Adder().addFiles(files); }),
+                                   [&] { return app->converter.Adder().AddFiles(files); }),
               2);
 
     ASSERT_TRUE(app->converter.Run().Start());

@@ -33,10 +33,10 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
     TMediaAdder adder(parallel, ffmpeg, mplayer);
     const int wanted = qEnvironmentVariableIntValue("VANTRI_BENCH_PROBES");
     if (wanted > 0)
-        adder.setParallelProbes(wanted);
+        adder.SetParallelProbes(wanted);
     const int perRun = qEnvironmentVariableIntValue("VANTRI_BENCH_FILES_PER_PROBE");
     if (perRun > 0)
-        adder.setFilesPerProbe(perRun);
+        adder.SetFilesPerProbe(perRun);
     TMediaList plain;
     TFileInfoExtractor probe(ffmpeg, mplayer);
 
@@ -72,7 +72,7 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
         for (int turn = 0; turn < 2; ++turn) {
             t.start();
             if ((turn + round) % 2 == 0) {
-                added += testutil::addAndWait(adder, [&] { return adder.addFiles(some); });
+                added += testutil::addAndWait(adder, [&] { return adder.AddFiles(some); });
                 parallelMs += t.elapsed();
             } else {
                 oneAtATime(some);
@@ -91,7 +91,7 @@ TEST(AddBench, DISABLED_ParallelAgainstOneAtATime) {
     }
     std::printf("files: %d\nprobes at once: %d, files per probe: %d\nparallel adding: %.2f s\n"
                 "one at a time:   %.2f s\nratio: %.2f\n",
-                int(files.size()), adder.parallelProbes(), adder.filesPerProbe(),
+                int(files.size()), adder.ParallelProbes(), adder.FilesPerProbe(),
                 parallelMs / 1000.0, plainMs / 1000.0,
                 plainMs > 0 ? double(parallelMs) / double(plainMs) : 0.0);
 }

@@ -104,7 +104,7 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     const int added = testutil::addAndWait(adder, [&] {
-        return adder.addFiles(
+        return adder.AddFiles(
             {good, empty, junk, truncated, d + "/missing.mp4", unicode, dash, quote, silent});
     });
     const QStringList names = [&] {
@@ -174,11 +174,11 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
 
     TMediaList one;
     TMediaAdder single(one, testutil::installedFFmpeg(), testutil::installedMPlayer());
-    single.setParallelProbes(1);
-    single.setFilesPerProbe(1);
-    single.setLanguages("fre", "eng");
+    single.SetParallelProbes(1);
+    single.SetFilesPerProbe(1);
+    single.SetLanguages("fre", "eng");
     Services::logs().MainLog.clear();
-    testutil::addAndWait(single, [&] { return single.addFiles(files); });
+    testutil::addAndWait(single, [&] { return single.AddFiles(files); });
     const QList<ItemFacts> expected = facts(one);
     ASSERT_GE(expected.size(), 14);
     const QStringList expectedLog = Services::logs().MainLog;
@@ -195,10 +195,10 @@ TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {
         Services::logs().MainLog.clear();
         TMediaList many;
         TMediaAdder adder(many, testutil::installedFFmpeg(), testutil::installedMPlayer());
-        adder.setParallelProbes(setup.runs);
-        adder.setFilesPerProbe(setup.filesPerRun);
-        adder.setLanguages("fre", "eng");
-        EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.addFiles(files); }),
+        adder.SetParallelProbes(setup.runs);
+        adder.SetFilesPerProbe(setup.filesPerRun);
+        adder.SetLanguages("fre", "eng");
+        EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.AddFiles(files); }),
                   expected.size());
         EXPECT_TRUE(facts(many) == expected);
         // The same files are refused, with the same log lines.
@@ -225,7 +225,7 @@ TEST_F(MediaAdderTest, FolderTreeFolderAndDroppedFiles) {
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
     EXPECT_EQ(testutil::addAndWait(
-                  adder, [&] { return adder.addFromSource(adder.folderTreeSource(root)); }),
+                  adder, [&] { return adder.AddFromSource(adder.FolderTreeSource(root)); }),
               4);
     QStringList found;
     for (int i = 0; i < list.count(); ++i)
@@ -286,8 +286,8 @@ TEST_F(MediaAdderTest, FolderNamesThatAreNotUtf8AreReportedNotDropped) {
                          [&](const QString &path, const QString &) { rejected << path; });
         EXPECT_EQ(testutil::addAndWait(adder,
                                        [&] {
-                                           return c.tree ? adder.addFromSource(
-                                                               adder.folderTreeSource(root))
+                                           return c.tree ? adder.AddFromSource(
+                                                               adder.FolderTreeSource(root))
                                                          : adder.AddFolder(root);
                                        }),
                   c.added);
@@ -313,17 +313,17 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
 
     TMediaList list;
     TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
-    adder.setParallelProbes(3);
-    adder.setFilesPerProbe(2); // group runs are under way when Abort comes
+    adder.SetParallelProbes(3);
+    adder.SetFilesPerProbe(2); // group runs are under way when Abort comes
     int started = 0;
     QObject::connect(&adder, &TMediaAdder::fileStarted, [&] {
         if (++started == 6)
-            QTimer::singleShot(0, &adder, [&] { adder.abort(); });
+            QTimer::singleShot(0, &adder, [&] { adder.Abort(); });
     });
     const int added = testutil::addAndWait(
-        adder, [&] { return adder.addFromSource(adder.folderTreeSource(root)); });
-    EXPECT_TRUE(adder.aborted());
-    EXPECT_FALSE(adder.isAdding());
+        adder, [&] { return adder.AddFromSource(adder.FolderTreeSource(root)); });
+    EXPECT_TRUE(adder.Aborted());
+    EXPECT_FALSE(adder.IsAdding());
     EXPECT_LT(added, 16);
     EXPECT_LE(started, 7); // the search stopped too
     EXPECT_EQ(list.count(), added);
@@ -333,7 +333,7 @@ TEST_F(MediaAdderTest, AbortInTheMiddleOfAFolderTree) {
     }
     // The adder works again afterwards.
     EXPECT_EQ(
-        testutil::addAndWait(adder, [&] { return adder.addFiles({testutil::clipAudioOnly()}); }),
+        testutil::addAndWait(adder, [&] { return adder.AddFiles({testutil::clipAudioOnly()}); }),
         1);
     EXPECT_EQ(list.count(), added + 1);
 }
@@ -424,9 +424,9 @@ TEST_F(MediaAdderTest, ShortMediaAndTagsThatLookLikeProbeOutput) {
         Services::logs().MainLog.clear();
         TMediaList list;
         TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
-        adder.setParallelProbes(setup.runs);
-        adder.setFilesPerProbe(setup.filesPerRun);
-        testutil::addAndWait(adder, [&] { return adder.addFiles(files); });
+        adder.SetParallelProbes(setup.runs);
+        adder.SetFilesPerProbe(setup.filesPerRun);
+        testutil::addAndWait(adder, [&] { return adder.AddFiles(files); });
         ASSERT_EQ(list.count(), int(std::size(expected)));
         for (int i = 0; i < list.count(); ++i) {
             const TFileInfoItem &it = list.item(i);

@@ -55,7 +55,7 @@ protected:
         sources << folders.root() + QStringLiteral("/src2/existing.mp4");
 
         TTestApp::SetTestRunSettings(1);
-        TSettings::Instance().FolderStruct = true; // outputs directly in the output folder
+        TSettings::Instance().NoFolderStructure = true; // outputs directly in the output folder
     }
     void TearDown() override {
         if (core)
@@ -65,7 +65,7 @@ protected:
 
     int Add(const QStringList &files) {
         TMediaAdder &adder = core->converter.Adder();
-        return addAndWait(adder, [&] { return adder.addFiles(files); });
+        return addAndWait(adder, [&] { return adder.AddFiles(files); });
     }
 
     // Converts every source into out with the current options; returns the outputs

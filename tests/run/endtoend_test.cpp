@@ -166,8 +166,8 @@ TEST_F(EndToEnd, RunStartedWhileAddingTakesEveryItemAsItComes) {
     }
     core->converter.Options().ExportScript = true;
     TMediaAdder &adder = core->converter.Adder();
-    adder.setParallelProbes(1);
-    adder.setFilesPerProbe(2);
+    adder.SetParallelProbes(1);
+    adder.SetFilesPerProbe(2);
     TConversionRun &run = core->converter.Run();
     QStringList events;
     QObject::connect(&run, &TConversionRun::runStarted, &run, [&] {

@@ -61,7 +61,7 @@ protected:
             sources << src + '/' + name;
         }
         TTestApp::SetTestRunSettings(0); // one process: the names are chosen in list order
-        TSettings::Instance().FolderStruct = true; // outputs directly in the output folder
+        TSettings::Instance().NoFolderStructure = true; // outputs directly in the output folder
     }
     void TearDown() override {
         if (core)
@@ -78,7 +78,7 @@ protected:
 TEST_P(LongNames, EveryNameTheRunWritesFits) {
     const RunSetup &k = GetParam();
     TMediaAdder &adder = core->converter.Adder();
-    ASSERT_EQ(addAndWait(adder, [&] { return adder.addFiles(sources); }), sources.size());
+    ASSERT_EQ(addAndWait(adder, [&] { return adder.AddFiles(sources); }), sources.size());
 
     const QString out = folders.root() + QStringLiteral("/out");
     QDir().mkpath(out);

@@ -75,7 +75,7 @@ protected:
 TEST_P(RealMedia, EveryFileIsAddedAndConvertedAtItsOwnLength) {
     const bool mencoder = GetParam();
     TMediaAdder &adder = core->converter.Adder();
-    ASSERT_EQ(addAndWait(adder, [&] { return adder.addFiles(sources); }), sources.size())
+    ASSERT_EQ(addAndWait(adder, [&] { return adder.AddFiles(sources); }), sources.size())
         << Services::logs().MainLog.join('\n').toStdString();
 
     const QString out = folders.root() + QStringLiteral("/out");

@@ -99,7 +99,7 @@ protected:
         o.OutputFolder = out;
         o.UseSourceFolder = false;
         TTestApp::SetTestRunSettings(0); // one process: the items run in list order
-        TSettings::Instance().FolderStruct = false;
+        TSettings::Instance().NoFolderStructure = false;
     }
     void TearDown() override {
         if (core)
@@ -161,7 +161,7 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
          TJobEnd::Exited},
         {"an output path under a regular file",
          [&] {
-             TSettings::Instance().FolderStruct = false;
+             TSettings::Instance().NoFolderStructure = false;
              core->converter.Options().OutputFolder = out;
              failingSource = CopyTo(clipVideoAudio(), root + QStringLiteral("/blocked/b.mp4"));
              return QStringList{clipAudioOnly(), failingSource, clipTwoTracksMkv()};
@@ -300,7 +300,7 @@ TEST_F(RunResults, EveryKindOfFailureFailsOnlyItsItem) {
 // and every output is whole and made from its own source.
 TEST_F(RunResults, NoTwoJobsOfARunWriteTheSameFile) {
     TSettings::Instance().ProcessNumber = 1; // two processes
-    TSettings::Instance().FolderStruct = true;
+    TSettings::Instance().NoFolderStructure = true;
     core->converter.Options().TwoPass = true;
     const QString a = CopyTo(clipVideoAudio(), folders.root() + QStringLiteral("/a/clip.mp4"));
     const QString b = CopyTo(FiveSecondClip(), folders.root() + QStringLiteral("/b/clip.mp4"));

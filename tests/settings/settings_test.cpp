@@ -53,9 +53,9 @@ TEST(Settings, FirstStartGivesTheDefaults) {
     EXPECT_FALSE(s.UseThreads);
     EXPECT_TRUE(s.Unfinished);
     EXPECT_TRUE(s.x264);
-    EXPECT_FALSE(s.FolderStruct);
+    EXPECT_FALSE(s.NoFolderStructure);
     EXPECT_FALSE(s.copydate);
-    EXPECT_FALSE(s.trim);
+    EXPECT_FALSE(s.NoTrim);
     EXPECT_TRUE(s.playsound);
     EXPECT_EQ(s.downloadformat, "mp4, 1920x1080, DASH, video");
     EXPECT_EQ(s.downloadcount, 1);
@@ -89,7 +89,7 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     a.UseThreads = true;
     a.Unfinished = false;
     a.x264 = false;
-    a.FolderStruct = true;
+    a.NoFolderStructure = true;
     a.copydate = true;
     a.trim = false;
     a.playsound = false;
@@ -122,7 +122,7 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     EXPECT_TRUE(b.UseThreads);
     EXPECT_FALSE(b.Unfinished);
     EXPECT_FALSE(b.x264);
-    EXPECT_TRUE(b.FolderStruct);
+    EXPECT_TRUE(b.NoFolderStructure);
     EXPECT_TRUE(b.copydate);
     EXPECT_FALSE(b.trim);
     EXPECT_FALSE(b.playsound);
@@ -181,7 +181,7 @@ TEST(Settings, ResetRestoresItsValuesOnly) {
     s.SetPostEncodeAction(5);
     s.Autoscale = 1;
     s.x264 = false;
-    s.trim = true;
+    s.NoTrim = true;
     s.defaud = "fr";
     s.downloadcount = 4;
     QSignalSpy post(&s, &TSettings::PostEncodeActionChanged);
@@ -199,7 +199,7 @@ TEST(Settings, ResetRestoresItsValuesOnly) {
     // Not part of a reset:
     EXPECT_EQ(s.Autoscale, 1);
     EXPECT_FALSE(s.x264);
-    EXPECT_TRUE(s.trim);
+    EXPECT_TRUE(s.NoTrim);
     EXPECT_EQ(s.defaud, "fr");
     EXPECT_EQ(s.downloadcount, 4);
 }

@@ -257,8 +257,8 @@ TEST_F(ConverterTabTest, TheCommandLinesListBegunBeforeTheWindowsIsShownNotAdded
     TMediaAdder &adder = core->converter.Adder();
     ASSERT_TRUE(adder.AddFileListFile(TAppFrame::ListFileArgument(args)));
     core->frame.SetListFileAddingStarted();
-    adder.startProbesNow();
-    EXPECT_TRUE(adder.isAdding());
+    adder.StartProbesNow();
+    EXPECT_TRUE(adder.IsAdding());
 
     addAndWait([&] {
         core->frame.HandleCommandLine(args);
@@ -370,11 +370,11 @@ TEST_F(ConverterTabTest, OpenedFilesWaitForTheAddingInProgressAndComeInOrder) {
     listFile.close();
     QSignalSpy ended(tab.get(), &TConverterTab::addingFinished);
     core->frame.HandleCommandLine({"vantri", listFile.fileName()});
-    ASSERT_TRUE(core->converter.Adder().isAdding());
+    ASSERT_TRUE(core->converter.Adder().IsAdding());
     core->frame.HandleCommandLine({"vantri", second});
     core->frame.HandleCommandLine({"vantri", third, "runasap2"});
     ASSERT_TRUE(testutil::waitFor([&] { return list().count() == 3; }, 120000));
     EXPECT_EQ(rowNames(), (QStringList{"listed.mp3", "opened one.mp4", "opened two.mp3"}));
     EXPECT_TRUE(testutil::waitFor([&] { return ended.count() == 2; }, 30000));
-    EXPECT_FALSE(core->converter.Adder().isAdding());
+    EXPECT_FALSE(core->converter.Adder().IsAdding());
 }

@@ -57,7 +57,7 @@ bool TAppFrame::Startup() {
     // A damaged settings file is set aside before any window reads it.
     const QString damage = SetAsideDamagedIni(FFolders.InfoDat(), QStringLiteral("Settings file"));
     if (!damage.isEmpty())
-        AddToLog(0, damage);
+        AddToLog(TLogs::MainLogId, damage);
     CheckTools();
     CreateFolders();
     if (!QDir(FFolders.Script()).exists() && !QDir().mkdir(FFolders.Script()))
@@ -173,10 +173,10 @@ void TAppFrame::HandleCommandLine(const QStringList &arguments) {
 }
 
 void TAppFrame::WriteStartupLog() {
-    AddToLog(0, QStringLiteral("Version: ") + FVersion);
-    AddToLog(0, QStringLiteral("OS: ") + QSysInfo::prettyProductName().trimmed());
-    AddToLog(0, QStringLiteral("CPU: ") + processorName());
-    AddToLog(0, QString());
+    AddToLog(TLogs::MainLogId, QStringLiteral("Version: ") + FVersion);
+    AddToLog(TLogs::MainLogId, QStringLiteral("OS: ") + QSysInfo::prettyProductName().trimmed());
+    AddToLog(TLogs::MainLogId, QStringLiteral("CPU: ") + processorName());
+    AddToLog(TLogs::MainLogId, QString());
 }
 
 // ------------------------------------------------------------------------ closing

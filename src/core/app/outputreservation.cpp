@@ -17,7 +17,7 @@ QString TOutputReservation::Numbered(const QString &Path, int N) {
 }
 
 bool TOutputReservation::IsReserved(const QString &Path) const {
-    return m_taken.contains(Key(Path));
+    return FTaken.contains(Key(Path));
 }
 
 bool TOutputReservation::IsFree(const QString &Path) const {
@@ -27,7 +27,7 @@ bool TOutputReservation::IsFree(const QString &Path) const {
 bool TOutputReservation::ReserveExact(const QString &Path) {
     if (!IsFree(Path))
         return false;
-    m_taken.insert(Key(Path));
+    FTaken.insert(Key(Path));
     return true;
 }
 
@@ -35,10 +35,10 @@ QString TOutputReservation::Reserve(const QString &Path) {
     QString candidate = Path;
     for (int i = 1; !IsFree(candidate); ++i)
         candidate = Numbered(Path, i);
-    m_taken.insert(Key(candidate));
+    FTaken.insert(Key(candidate));
     return candidate;
 }
 
 void TOutputReservation::Release(const QString &Path) {
-    m_taken.remove(Key(Path));
+    FTaken.remove(Key(Path));
 }

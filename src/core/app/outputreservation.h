@@ -23,13 +23,13 @@ public:
     // Whether Path is free: neither reserved nor present on disk.
     bool IsFree(const QString &Path) const;
     void Release(const QString &Path);
-    void Clear() { m_taken.clear(); }
-    int Count() const { return int(m_taken.size()); }
+    void Clear() { FTaken.clear(); }
+    int Count() const { return int(FTaken.size()); }
 
     // Path with "_N" put before its extension.
     static QString Numbered(const QString &Path, int N);
 
 private:
     static QString Key(const QString &Path);
-    QSet<QString> m_taken;
+    QSet<QString> FTaken;
 };

@@ -15,7 +15,7 @@ constexpr char Ack = 'A';
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString &serverName, QObject *parent)
-    : QObject(parent), m_name(serverName) {}
+    : QObject(parent), FName(serverName) {}
 
 TSingleInstance::~TSingleInstance() {
     StopListening();
@@ -60,51 +60,51 @@ QByteArray TSingleInstance::Encode(const QStringList &arguments) {
 // ------------------------------------------------------------------ handing over
 
 void TSingleInstance::HandOver(const QStringList &arguments) {
-    m_sent = false;
-    m_ended = false;
-    m_client = new QLocalSocket(this);
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this,
-            [this] { finishHandOver(m_sent ? Outcome::NoAnswer : Outcome::NoWindow); });
+    FSent = false;
+    FEnded = false;
+    FClient = new QLocalSocket(this);
+    FTimer = new QTimer(this);
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this,
+            [this] { finishHandOver(FSent ? Outcome::NoAnswer : Outcome::NoWindow); });
     const QByteArray message = Encode(arguments);
-    connect(m_client, &QLocalSocket::connected, this, [this, message] {
-        m_sent = true;
-        m_client->write(message);
+    connect(FClient, &QLocalSocket::connected, this, [this, message] {
+        FSent = true;
+        FClient->write(message);
     });
-    connect(m_client, &QLocalSocket::readyRead, this, [this] {
-        if (m_client->read(1) == QByteArray(1, Ack))
+    connect(FClient, &QLocalSocket::readyRead, this, [this] {
+        if (FClient->read(1) == QByteArray(1, Ack))
             finishHandOver(Outcome::HandedOver);
     });
     // A refused or missing socket: nobody listens (a stale socket of an ended
     // window is taken over by Listen). A window that goes away before answering has
     // not taken the arguments either.
     connect(
-        m_client, &QLocalSocket::errorOccurred, this,
-        [this] { finishHandOver(m_sent ? Outcome::NoAnswer : Outcome::NoWindow); },
+        FClient, &QLocalSocket::errorOccurred, this,
+        [this] { finishHandOver(FSent ? Outcome::NoAnswer : Outcome::NoWindow); },
         Qt::QueuedConnection);
-    m_timer->start(m_timeoutMs);
+    FTimer->start(FTimeoutMs);
     // The connection starts from the event loop, so that every answer comes from it.
     QTimer::singleShot(0, this, [this] {
-        if (!m_ended)
-            m_client->connectToServer(m_name);
+        if (!FEnded)
+            FClient->connectToServer(FName);
     });
 }
 
 void TSingleInstance::finishHandOver(Outcome outcome) {
-    if (m_ended)
+    if (FEnded)
         return;
-    m_ended = true;
-    m_timer->stop();
-    m_client->disconnect(this);
-    m_client->abort();
+    FEnded = true;
+    FTimer->stop();
+    FClient->disconnect(this);
+    FClient->abort();
     emit handOverEnded(outcome);
 }
 
 // --------------------------------------------------------------------- listening
 
 bool TSingleInstance::Listen() {
-    if (m_server)
+    if (FServer)
         return true;
     // A live window answers a connection at once (a local socket connects or is
     // refused without waiting): it keeps the name. The socket file of an ended one
@@ -112,46 +112,46 @@ bool TSingleInstance::Listen() {
     // live one's file, so the check comes first).
     {
         QLocalSocket probe;
-        probe.connectToServer(m_name);
+        probe.connectToServer(FName);
         const bool live = probe.state() != QLocalSocket::UnconnectedState;
         probe.abort();
         if (live)
             return false;
     }
-    QLocalServer::removeServer(m_name);
+    QLocalServer::removeServer(FName);
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_name)) {
+    if (!server->listen(FName)) {
         delete server;
         return false;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
+    FServer = server;
+    connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
     return true;
 }
 
 bool TSingleInstance::isListening() const {
-    return m_server && m_server->isListening();
+    return FServer && FServer->isListening();
 }
 
 void TSingleInstance::StopListening() {
-    if (!m_server)
+    if (!FServer)
         return;
-    m_server->close();
-    for (QLocalSocket *socket : m_buffers.keys())
+    FServer->close();
+    for (QLocalSocket *socket : FBuffers.keys())
         socket->abort();
-    m_buffers.clear();
-    delete m_server;
-    m_server = nullptr;
+    FBuffers.clear();
+    delete FServer;
+    FServer = nullptr;
 }
 
 void TSingleInstance::acceptConnections() {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        m_buffers.insert(socket, QByteArray());
+    while (FServer && FServer->hasPendingConnections()) {
+        QLocalSocket *socket = FServer->nextPendingConnection();
+        FBuffers.insert(socket, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
+            FBuffers.remove(socket);
             socket->deleteLater();
         });
         readFrom(socket);
@@ -159,22 +159,22 @@ void TSingleInstance::acceptConnections() {
 }
 
 void TSingleInstance::readFrom(QLocalSocket *socket) {
-    auto it = m_buffers.find(socket);
-    if (it == m_buffers.end())
+    auto it = FBuffers.find(socket);
+    if (it == FBuffers.end())
         return;
     it->append(socket->readAll());
     if (it->size() < 4)
         return;
     const quint32 length = qFromBigEndian<quint32>(it->constData());
     if (length > MaxMessage) {
-        m_buffers.erase(it);
+        FBuffers.erase(it);
         socket->abort();
         return;
     }
     if (quint32(it->size()) - 4 < length)
         return;
     const QStringList arguments = QString::fromUtf8(it->mid(4, length)).split(QLatin1Char('\n'));
-    m_buffers.erase(it);
+    FBuffers.erase(it);
     // Acknowledged once taken: the sender ends, the window adds the files.
     socket->write(QByteArray(1, Ack));
     socket->disconnectFromServer();

@@ -33,7 +33,7 @@ public:
     // The socket of the user whose data folder is appDataFolder: in XDG_RUNTIME_DIR
     // (else the temporary folder), named by a digest of the folder.
     static QString ServerName(const QString &appDataFolder);
-    QString serverName() const { return m_name; }
+    QString serverName() const { return FName; }
 
     // The program name and the positional arguments, with every argument that names
     // an existing file made absolute (the window runs in another working folder).
@@ -43,7 +43,7 @@ public:
     // handOverEnded(), always from the event loop.
     void HandOver(const QStringList &arguments);
     // How long the window may take to acknowledge.
-    void setAnswerTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setAnswerTimeoutMs(int ms) { FTimeoutMs = ms; }
 
     // Becomes the window that later starts hand their arguments to. Returns false
     // when another live instance holds the name or the socket cannot be made.
@@ -64,12 +64,12 @@ private:
     void acceptConnections();
     void readFrom(QLocalSocket *socket);
 
-    QString m_name;
-    int m_timeoutMs = 15000;
-    QLocalServer *m_server = nullptr;
-    QLocalSocket *m_client = nullptr;
-    QTimer *m_timer = nullptr;
-    bool m_sent = false;
-    bool m_ended = false;
-    QHash<QLocalSocket *, QByteArray> m_buffers;
+    QString FName;
+    int FTimeoutMs = 15000;
+    QLocalServer *FServer = nullptr;
+    QLocalSocket *FClient = nullptr;
+    QTimer *FTimer = nullptr;
+    bool FSent = false;
+    bool FEnded = false;
+    QHash<QLocalSocket *, QByteArray> FBuffers;
 };

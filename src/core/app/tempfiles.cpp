@@ -62,14 +62,15 @@ void TTempFiles::DeleteTempFiles() {
         if (info.suffix().isEmpty()) {
             // A folder: removed only when empty.
             if (!info.isDir())
-                AddToLog(0, QStringLiteral("Unable to find temp directory ") + entry);
+                AddToLog(TLogs::MainLogId,
+                         QStringLiteral("Unable to find temp directory ") + entry);
             else if (QDir().rmdir(entry))
-                AddToLog(0, QStringLiteral("Deleted temp directory ") + entry);
+                AddToLog(TLogs::MainLogId, QStringLiteral("Deleted temp directory ") + entry);
         } else {
             if (!info.isFile())
-                AddToLog(0, QStringLiteral("Unable to find temp file ") + entry);
+                AddToLog(TLogs::MainLogId, QStringLiteral("Unable to find temp file ") + entry);
             else if (QFile::remove(entry))
-                AddToLog(0, QStringLiteral("Deleted temp file ") + entry);
+                AddToLog(TLogs::MainLogId, QStringLiteral("Deleted temp file ") + entry);
         }
     }
 }

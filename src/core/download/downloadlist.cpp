@@ -22,8 +22,8 @@ const QString kNotAWebLink =
 const QString kNoFormats = QStringLiteral("Couldn't find any formats");
 
 void LogRefusedLink(const QString &link) {
-    AddToLog(0, QStringLiteral("Unable to add ") + link + QStringLiteral(". (") + kNotAWebLink +
-                    QLatin1Char(')'));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Unable to add ") + link + QStringLiteral(". (") +
+                                   kNotAWebLink + QLatin1Char(')'));
 }
 } // namespace
 
@@ -187,8 +187,8 @@ void TDownloadList::LinkInspected() {
     if (FStopAddingLink)
         return;
     if (inspector->FormatList().isEmpty()) {
-        AddToLog(0, QStringLiteral("Unable to add ") + inspector->URL() + QStringLiteral(". (") +
-                        kNoFormats + QLatin1Char(')'));
+        AddToLog(TLogs::MainLogId, QStringLiteral("Unable to add ") + inspector->URL() +
+                                       QStringLiteral(". (") + kNoFormats + QLatin1Char(')'));
         emit linkRefused(inspector->URL(), kNoFormats);
     } else {
         FItems.append(MakeItem(*inspector, FSettings.PreferredFormat));
@@ -208,8 +208,9 @@ void TDownloadList::PlaylistRead() {
     if (FStopAddingLink)
         return;
     for (const QString &line : inspector->RejectedPlaylistLines())
-        AddToLog(0, QStringLiteral("Skipping \"") + line.trimmed() + QStringLiteral("\" of ") +
-                        inspector->URL() + QStringLiteral(": neither a link nor a video id."));
+        AddToLog(TLogs::MainLogId, QStringLiteral("Skipping \"") + line.trimmed() +
+                                       QStringLiteral("\" of ") + inspector->URL() +
+                                       QStringLiteral(": neither a link nor a video id."));
     const QStringList ids = inspector->PlayListVideoLinks();
     if (ids.isEmpty()) {
         Services::ui().showMessage(QStringLiteral("Error"),
@@ -218,10 +219,10 @@ void TDownloadList::PlaylistRead() {
     } else {
         if (!FCurrent.Batch) {
             if (!FCurrent.LinkBox || (FDownloadLogHasLines && FDownloadLogHasLines()))
-                AddToLog(0, QString());
-            AddToLog(0, QStringLiteral("Found ") + QString::number(ids.size()) +
-                            QStringLiteral(" videos."));
-            AddToLog(0, QString());
+                AddToLog(TLogs::MainLogId, QString());
+            AddToLog(TLogs::MainLogId, QStringLiteral("Found ") + QString::number(ids.size()) +
+                                           QStringLiteral(" videos."));
+            AddToLog(TLogs::MainLogId, QString());
         }
         QList<Task> links;
         for (int i = 0; i < ids.size(); ++i)

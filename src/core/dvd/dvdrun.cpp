@@ -273,8 +273,9 @@ void TDVDRun::Complete() {
     const QString sound = FSettings.InstallDir + QStringLiteral("/done.wav");
     if (FSettings.PlaySound && QFileInfo::exists(sound))
         Services::desktop().playSound(sound);
-    AddToLog(0, QStringLiteral("Ripping took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
-    AddToLog(0, QString());
+    AddToLog(TLogs::MainLogId,
+             QStringLiteral("Ripping took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
+    AddToLog(TLogs::MainLogId, QString());
 
     const TAfterRunAction action = AfterRunActionFromIndex(FPostEncode);
     const TAfterRunTarget target{FSettings.OutputFolder, FSettings.UseSourceFolder};
@@ -308,7 +309,7 @@ void TDVDRun::OutputReport() {
                                   title + QStringLiteral(" failed to rip DVD. Please check logs."),
                                   TMsgKind::Error);
     } else {
-        AddToLog(0, title + QStringLiteral(" could locate all output files."));
+        AddToLog(TLogs::MainLogId, title + QStringLiteral(" could locate all output files."));
         Services::ui().trayNotice(title, title + QStringLiteral(" finished ripping DVD."),
                                   TMsgKind::Information);
     }

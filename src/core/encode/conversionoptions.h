@@ -82,7 +82,7 @@ struct ConversionOptions {
     int SubPosition = 100;          // SubPos 0..100
     bool KeepSSAStyles = true;      // SubSSA
     bool X264SingleProcess = true;  // x264
-    bool NoFolderStructure = false; // FolderStruct
+    bool NoFolderStructure = false; // NoFolderStructure
     bool NoTrim = false;            // trim
 
     // --- Filters window ---

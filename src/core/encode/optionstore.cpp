@@ -23,7 +23,8 @@ bool IsPlainNumber(const QString &text) {
 
 void LogValueReplaced(const QString &source, const QString &key, const QString &value,
                       const QString &why, const QString &def) {
-    AddToLog(0, QStringLiteral("%1: %2 = %3 %4; %5 is used.").arg(source, key, value, why, def));
+    AddToLog(TLogs::MainLogId,
+             QStringLiteral("%1: %2 = %3 %4; %5 is used.").arg(source, key, value, why, def));
 }
 
 int ReadCheckedIndex(const TIniFile &ini, const QString &source, const QString &section,

@@ -71,7 +71,7 @@ bool TProfiles::ReadProfile(const QString &path, TProfileValues &v) {
         return false;
     const QString damage = SetAsideDamagedIni(path, QStringLiteral("Profile file"));
     if (!damage.isEmpty())
-        AddToLog(0, damage);
+        AddToLog(TLogs::MainLogId, damage);
     const TIniFile ini(path);
     // A list position outside its list starts with the key's default, and says so.
     const QString source =

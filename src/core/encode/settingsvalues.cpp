@@ -11,8 +11,8 @@ void CopySettingsValues(const TSettings &s, ConversionOptions &o) {
     o.SubPosition = s.SubPos;
     o.KeepSSAStyles = s.SubSSA;
     o.X264SingleProcess = s.x264;
-    o.NoFolderStructure = s.FolderStruct;
-    o.NoTrim = s.trim;
+    o.NoFolderStructure = s.NoFolderStructure;
+    o.NoTrim = s.NoTrim;
 }
 
 TSummarySubtitleTexts SubtitleTextsOf(const TSettings &s) {

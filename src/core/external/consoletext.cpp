@@ -1,48 +1,45 @@
 #include "consoletext.h"
 
-void TConsoleText::put(QChar c)
-{
-    if (m_pos < m_current.size())
-        m_current[m_pos] = c;
+void TConsoleText::put(QChar c) {
+    if (FPos < FCurrent.size())
+        FCurrent[FPos] = c;
     else
-        m_current.append(c);
-    ++m_pos;
-    m_dirty = true;
+        FCurrent.append(c);
+    ++FPos;
+    FDirty = true;
 }
 
-void TConsoleText::keepCurrent()
-{
-    if (m_currentKept)
-        m_lines.last() = m_current;
+void TConsoleText::keepCurrent() {
+    if (FCurrentKept)
+        FLines.last() = FCurrent;
     else
-        m_lines.append(m_current);
-    m_currentKept = true;
+        FLines.append(FCurrent);
+    FCurrentKept = true;
 }
 
-QStringList TConsoleText::feed(QStringView chunk)
-{
+QStringList TConsoleText::feed(QStringView chunk) {
     QStringList out;
     for (QChar c : chunk) {
         switch (c.unicode()) {
         case u'\n':
             keepCurrent();
-            out.append(m_current);
-            m_current.clear();
-            m_pos = 0;
-            m_dirty = false;
-            m_currentKept = false;
+            out.append(FCurrent);
+            FCurrent.clear();
+            FPos = 0;
+            FDirty = false;
+            FCurrentKept = false;
             break;
         case u'\r':
-            m_pos = 0;
+            FPos = 0;
             break;
         case u'\b':
-            if (m_pos > 0)
-                --m_pos;
+            if (FPos > 0)
+                --FPos;
             break;
         case u'\t':
             do {
                 put(QLatin1Char(' '));
-            } while (m_pos % 8 != 0);
+            } while (FPos % 8 != 0);
             break;
         case 0:
         case 7:
@@ -52,30 +49,28 @@ QStringList TConsoleText::feed(QStringView chunk)
             put(c);
         }
     }
-    if (m_dirty && !m_current.isEmpty()) {
+    if (FDirty && !FCurrent.isEmpty()) {
         keepCurrent();
-        out.append(m_current);
-        m_dirty = false;
+        out.append(FCurrent);
+        FDirty = false;
     }
     return out;
 }
 
-QStringList TConsoleText::finish()
-{
+QStringList TConsoleText::finish() {
     QStringList out;
-    if (m_dirty && !m_current.isEmpty()) {
+    if (FDirty && !FCurrent.isEmpty()) {
         keepCurrent();
-        out.append(m_current);
+        out.append(FCurrent);
     }
-    m_current.clear();
-    m_pos = 0;
-    m_dirty = false;
-    m_currentKept = false;
+    FCurrent.clear();
+    FPos = 0;
+    FDirty = false;
+    FCurrentKept = false;
     return out;
 }
 
-void TConsoleText::clear()
-{
-    m_lines.clear();
-    m_currentKept = false;
+void TConsoleText::clear() {
+    FLines.clear();
+    FCurrentKept = false;
 }

@@ -18,16 +18,16 @@ public:
     // The output has ended: delivers the unfinished line, if any.
     QStringList finish();
 
-    const QStringList &lines() const { return m_lines; }
+    const QStringList &lines() const { return FLines; }
     void clear();
 
 private:
     void put(QChar c);
     void keepCurrent();
 
-    QString m_current;
-    qsizetype m_pos = 0;
-    bool m_dirty = false;       // current line changed since last delivered
-    bool m_currentKept = false; // current line already holds an entry in m_lines
-    QStringList m_lines;
+    QString FCurrent;
+    qsizetype FPos = 0;
+    bool FDirty = false;       // current line changed since last delivered
+    bool FCurrentKept = false; // current line already holds an entry in FLines
+    QStringList FLines;
 };

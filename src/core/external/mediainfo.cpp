@@ -89,53 +89,53 @@ bool TMediaInfoLib::isLoaded() {
 
 TMediaInfoLib::File::File() {
     if (isLoaded())
-        m_handle = lib().New();
+        FHandle = lib().New();
 }
 
 TMediaInfoLib::File::~File() {
-    if (m_handle) {
+    if (FHandle) {
         close();
-        lib().Delete(m_handle);
+        lib().Delete(FHandle);
     }
 }
 
 bool TMediaInfoLib::File::open(const QString &path) {
-    if (!m_handle)
+    if (!FHandle)
         return false;
     close();
-    m_open = lib().Open(m_handle, path.toUtf8().constData()) != 0;
-    return m_open;
+    FOpen = lib().Open(FHandle, path.toUtf8().constData()) != 0;
+    return FOpen;
 }
 
 QString TMediaInfoLib::File::option(const QString &name, const QString &value) {
-    if (!m_handle)
+    if (!FHandle)
         return {};
-    return copyText(lib().Option(m_handle, name.toUtf8().constData(), value.toUtf8().constData()));
+    return copyText(lib().Option(FHandle, name.toUtf8().constData(), value.toUtf8().constData()));
 }
 
 QString TMediaInfoLib::File::get(StreamKind kind, int streamNumber, const QString &parameter) {
-    if (!m_handle || !m_open || streamNumber < 0)
+    if (!FHandle || !FOpen || streamNumber < 0)
         return {};
-    return copyText(lib().Get(m_handle, int(kind), size_t(streamNumber),
+    return copyText(lib().Get(FHandle, int(kind), size_t(streamNumber),
                               parameter.toUtf8().constData(), InfoText, InfoName));
 }
 
 int TMediaInfoLib::File::count(StreamKind kind) {
-    if (!m_handle || !m_open)
+    if (!FHandle || !FOpen)
         return 0;
-    return int(lib().CountGet(m_handle, int(kind), size_t(-1)));
+    return int(lib().CountGet(FHandle, int(kind), size_t(-1)));
 }
 
 QString TMediaInfoLib::File::inform() {
-    if (!m_handle || !m_open)
+    if (!FHandle || !FOpen)
         return {};
-    return copyText(lib().Inform(m_handle, 0));
+    return copyText(lib().Inform(FHandle, 0));
 }
 
 void TMediaInfoLib::File::close() {
-    if (m_handle && m_open)
-        lib().Close(m_handle);
-    m_open = false;
+    if (FHandle && FOpen)
+        lib().Close(FHandle);
+    FOpen = false;
 }
 
 QString TMediaInfoLib::parameter(const QString &path, StreamKind kind, int streamNumber,

@@ -22,7 +22,7 @@ public:
         File &operator=(const File &) = delete;
 
         // False when the library is missing or no handle could be made.
-        bool valid() const { return m_handle != nullptr; }
+        bool valid() const { return FHandle != nullptr; }
         bool open(const QString &path);
         QString option(const QString &name, const QString &value);
         // A parameter as text (information kind text, searched by name).
@@ -33,8 +33,8 @@ public:
         void close();
 
     private:
-        void *m_handle = nullptr;
-        bool m_open = false;
+        void *FHandle = nullptr;
+        bool FOpen = false;
     };
 
     // One parameter of a file with option "Complete" set to "1"; empty when the file

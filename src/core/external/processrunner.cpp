@@ -13,74 +13,74 @@
 #include <unistd.h>
 
 TProcessRunner::TProcessRunner(QObject *parent)
-    : QObject(parent), m_decoder(QStringConverter::Utf8) {
-    m_killTimer.setSingleShot(true);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
-    m_readTimer.setSingleShot(true);
-    connect(&m_readTimer, &QTimer::timeout, this, [this] {
-        if (m_outputNotifier)
-            m_outputNotifier->setEnabled(true);
+    : QObject(parent), FDecoder(QStringConverter::Utf8) {
+    FKillTimer.setSingleShot(true);
+    connect(&FKillTimer, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+    FReadTimer.setSingleShot(true);
+    connect(&FReadTimer, &QTimer::timeout, this, [this] {
+        if (FOutputNotifier)
+            FOutputNotifier->setEnabled(true);
     });
 }
 
 TProcessRunner::~TProcessRunner() {
-    if (m_process) {
-        m_process->disconnect(this);
+    if (FProcess) {
+        FProcess->disconnect(this);
         signalGroup(SIGKILL);
         // Deleting the process reaps the killed child.
-        delete m_process;
-        m_process = nullptr;
+        delete FProcess;
+        FProcess = nullptr;
     }
     closeOutput();
 }
 
 qint64 TProcessRunner::processId() const {
-    return m_process ? m_pid : 0;
+    return FProcess ? FPid : 0;
 }
 
 bool TProcessRunner::start() {
-    m_error.clear();
-    if (m_process) {
-        m_error = QStringLiteral("A process is already running");
+    FError.clear();
+    if (FProcess) {
+        FError = QStringLiteral("A process is already running");
         return false;
     }
     QStringList args;
-    if (m_useArgumentList)
-        args = m_argumentList;
-    else if (!SplitCommandLine(m_arguments, &args, &m_error))
+    if (FUseArgumentList)
+        args = FArgumentList;
+    else if (!SplitCommandLine(FArguments, &args, &FError))
         return false;
-    QString program = m_program;
+    QString program = FProgram;
     if (program.isEmpty()) {
         if (args.isEmpty()) {
-            m_error = QStringLiteral("No program to run");
+            FError = QStringLiteral("No program to run");
             return false;
         }
         program = args.takeFirst();
     }
 
-    m_exitCode = 0;
-    m_crashed = false;
-    m_failedToStart = false;
-    m_decoder.resetState();
+    FExitCode = 0;
+    FCrashed = false;
+    FFailedToStart = false;
+    FDecoder.resetState();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        m_error =
+        FError =
             QStringLiteral("Cannot create a pipe: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     const int writeFd = fds[1];
-    m_outputFd = fds[0];
-    ::fcntl(m_outputFd, F_SETFL, ::fcntl(m_outputFd, F_GETFL) | O_NONBLOCK);
+    FOutputFd = fds[0];
+    ::fcntl(FOutputFd, F_SETFL, ::fcntl(FOutputFd, F_GETFL) | O_NONBLOCK);
 
-    m_process = new QProcess(this);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    if (!m_keepStdin)
-        m_process->setStandardInputFile(QProcess::nullDevice());
-    if (!m_workingDir.isEmpty())
-        m_process->setWorkingDirectory(m_workingDir);
-    const bool idle = m_idle;
-    m_process->setChildProcessModifier([idle, writeFd] {
+    FProcess = new QProcess(this);
+    FProcess->setStandardOutputFile(QProcess::nullDevice());
+    FProcess->setStandardErrorFile(QProcess::nullDevice());
+    if (!FKeepStdin)
+        FProcess->setStandardInputFile(QProcess::nullDevice());
+    if (!FWorkingDir.isEmpty())
+        FProcess->setWorkingDirectory(FWorkingDir);
+    const bool idle = FIdle;
+    FProcess->setChildProcessModifier([idle, writeFd] {
         // Standard output and error both go into our pipe, merged.
         ::dup2(writeFd, STDOUT_FILENO);
         ::dup2(writeFd, STDERR_FILENO);
@@ -93,32 +93,32 @@ bool TProcessRunner::start() {
         if (idle)
             ::setpriority(PRIO_PROCESS, 0, 19);
     });
-    m_outputNotifier = new QSocketNotifier(m_outputFd, QSocketNotifier::Read, this);
-    connect(m_outputNotifier, &QSocketNotifier::activated, this, &TProcessRunner::outputReady);
-    connect(m_process, &QProcess::finished, this, &TProcessRunner::handleFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &TProcessRunner::handleError);
-    m_process->start(program, args, QIODevice::ReadWrite);
+    FOutputNotifier = new QSocketNotifier(FOutputFd, QSocketNotifier::Read, this);
+    connect(FOutputNotifier, &QSocketNotifier::activated, this, &TProcessRunner::outputReady);
+    connect(FProcess, &QProcess::finished, this, &TProcessRunner::handleFinished);
+    connect(FProcess, &QProcess::errorOccurred, this, &TProcessRunner::handleError);
+    FProcess->start(program, args, QIODevice::ReadWrite);
     ::close(writeFd);
-    m_pid = m_process ? m_process->processId() : 0;
+    FPid = FProcess ? FProcess->processId() : 0;
     return true;
 }
 
 void TProcessRunner::outputReady() {
     // Drain now, then leave the pipe alone for a moment so output that comes in
     // many small writes is read in one go.
-    m_outputNotifier->setEnabled(false);
+    FOutputNotifier->setEnabled(false);
     readOutput();
-    if (m_outputNotifier)
-        m_readTimer.start(ReadIntervalMs);
+    if (FOutputNotifier)
+        FReadTimer.start(ReadIntervalMs);
 }
 
 void TProcessRunner::readOutput() {
-    if (m_outputFd < 0)
+    if (FOutputFd < 0)
         return;
     QByteArray bytes;
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+        const ssize_t n = ::read(FOutputFd, buffer, sizeof buffer);
         if (n > 0) {
             bytes.append(buffer, n);
             continue;
@@ -133,17 +133,17 @@ void TProcessRunner::readOutput() {
     }
     if (bytes.isEmpty())
         return;
-    const QString text = m_decoder.decode(bytes);
-    deliver(m_console.feed(text));
+    const QString text = FDecoder.decode(bytes);
+    deliver(FConsole.feed(text));
 }
 
 void TProcessRunner::closeOutput() {
-    m_readTimer.stop();
-    delete m_outputNotifier;
-    m_outputNotifier = nullptr;
-    if (m_outputFd >= 0) {
-        ::close(m_outputFd);
-        m_outputFd = -1;
+    FReadTimer.stop();
+    delete FOutputNotifier;
+    FOutputNotifier = nullptr;
+    if (FOutputFd >= 0) {
+        ::close(FOutputFd);
+        FOutputFd = -1;
     }
 }
 
@@ -153,14 +153,14 @@ void TProcessRunner::deliver(const QStringList &lines) {
 }
 
 void TProcessRunner::release() {
-    m_killTimer.stop();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->deleteLater();
-        m_process = nullptr;
+    FKillTimer.stop();
+    if (FProcess) {
+        FProcess->disconnect(this);
+        FProcess->deleteLater();
+        FProcess = nullptr;
     }
-    m_pid = 0;
-    m_paused = false;
+    FPid = 0;
+    FPaused = false;
 }
 
 void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status) {
@@ -168,26 +168,26 @@ void TProcessRunner::handleFinished(int exitCode, QProcess::ExitStatus status) {
     // in its group is killed below, so there is nothing more to wait for.
     readOutput();
     closeOutput();
-    deliver(m_console.finish());
-    m_exitCode = exitCode;
-    m_crashed = status == QProcess::CrashExit;
+    deliver(FConsole.finish());
+    FExitCode = exitCode;
+    FCrashed = status == QProcess::CrashExit;
     // Whatever the tool left behind in its group goes with it.
-    if (m_pid > 0)
-        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+    if (FPid > 0)
+        ::kill(-static_cast<pid_t>(FPid), SIGKILL);
     release();
-    emit finished(m_crashed ? -1 : exitCode);
+    emit finished(FCrashed ? -1 : exitCode);
 }
 
 void TProcessRunner::handleError(QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart || !m_process)
+    if (error != QProcess::FailedToStart || !FProcess)
         return;
     closeOutput();
     const QString why =
-        QStringLiteral("Cannot start %1: %2").arg(m_process->program(), m_process->errorString());
-    deliver(m_console.feed(why + QLatin1Char('\n')));
-    m_exitCode = -1;
-    m_crashed = true;
-    m_failedToStart = true;
+        QStringLiteral("Cannot start %1: %2").arg(FProcess->program(), FProcess->errorString());
+    deliver(FConsole.feed(why + QLatin1Char('\n')));
+    FExitCode = -1;
+    FCrashed = true;
+    FFailedToStart = true;
     release();
     // Deliver the end the same way as for a process that ran.
     QMetaObject::invokeMethod(
@@ -195,57 +195,57 @@ void TProcessRunner::handleError(QProcess::ProcessError error) {
 }
 
 void TProcessRunner::signalGroup(int sig) {
-    if (m_pid <= 0)
+    if (FPid <= 0)
         return;
-    ::kill(-static_cast<pid_t>(m_pid), sig);
-    ::kill(static_cast<pid_t>(m_pid), sig);
+    ::kill(-static_cast<pid_t>(FPid), sig);
+    ::kill(static_cast<pid_t>(FPid), sig);
 }
 
 bool TProcessRunner::pause() {
-    if (!m_process || m_pid <= 0 || m_paused)
+    if (!FProcess || FPid <= 0 || FPaused)
         return false;
     signalGroup(SIGSTOP);
-    m_paused = true;
+    FPaused = true;
     return true;
 }
 
 bool TProcessRunner::resume() {
-    if (!m_process || !m_paused)
+    if (!FProcess || !FPaused)
         return false;
     signalGroup(SIGCONT);
-    m_paused = false;
+    FPaused = false;
     return true;
 }
 
 void TProcessRunner::kill() {
-    if (m_process)
+    if (FProcess)
         signalGroup(SIGKILL);
 }
 
 void TProcessRunner::terminate(int graceMs) {
-    if (!m_process)
+    if (!FProcess)
         return;
     signalGroup(SIGTERM);
     // A stopped process would keep the signal pending until it is continued.
-    if (m_paused)
+    if (FPaused)
         resume();
-    m_killTimer.start(graceMs);
+    FKillTimer.start(graceMs);
 }
 
 bool TProcessRunner::writeLine(const QString &line) {
-    if (!m_process || !m_keepStdin)
+    if (!FProcess || !FKeepStdin)
         return false;
     const QByteArray data = (line + QLatin1Char('\n')).toUtf8();
-    return m_process->write(data) == data.size();
+    return FProcess->write(data) == data.size();
 }
 
 bool TProcessRunner::writeInput(const QByteArray &data) {
-    if (!m_process || !m_keepStdin)
+    if (!FProcess || !FKeepStdin)
         return false;
-    return m_process->write(data) == data.size();
+    return FProcess->write(data) == data.size();
 }
 
 void TProcessRunner::closeStdin() {
-    if (m_process && m_keepStdin)
-        m_process->closeWriteChannel();
+    if (FProcess && FKeepStdin)
+        FProcess->closeWriteChannel();
 }

@@ -28,45 +28,45 @@ public:
     explicit TProcessRunner(QObject *parent = nullptr);
     ~TProcessRunner() override;
 
-    void setProgram(const QString &program) { m_program = program; }
-    QString program() const { return m_program; }
+    void setProgram(const QString &program) { FProgram = program; }
+    QString program() const { return FProgram; }
     void setArguments(const QString &argumentText) {
-        m_arguments = argumentText;
-        m_useArgumentList = false;
+        FArguments = argumentText;
+        FUseArgumentList = false;
     }
-    QString arguments() const { return m_arguments; }
+    QString arguments() const { return FArguments; }
     // The arguments as a list, given to the program as they are (nothing is split);
     // replaces the argument text until setArguments is called again.
     void setArgumentList(const QStringList &arguments) {
-        m_argumentList = arguments;
-        m_useArgumentList = true;
+        FArgumentList = arguments;
+        FUseArgumentList = true;
     }
-    void setIdlePriority(bool idle) { m_idle = idle; }
-    bool idlePriority() const { return m_idle; }
-    void setKeepStdinOpen(bool open) { m_keepStdin = open; }
-    void setWorkingDirectory(const QString &dir) { m_workingDir = dir; }
+    void setIdlePriority(bool idle) { FIdle = idle; }
+    bool idlePriority() const { return FIdle; }
+    void setKeepStdinOpen(bool open) { FKeepStdin = open; }
+    void setWorkingDirectory(const QString &dir) { FWorkingDir = dir; }
 
     // Starts the process. Returns false without starting anything (and without a
     // finished signal) when a process is running or the argument text is refused;
     // errorString() tells why.
     bool start();
-    QString errorString() const { return m_error; }
+    QString errorString() const { return FError; }
 
-    bool isRunning() const { return m_process != nullptr; }
+    bool isRunning() const { return FProcess != nullptr; }
     qint64 processId() const;
-    int exitCode() const { return m_exitCode; }
+    int exitCode() const { return FExitCode; }
     // The last process ended by a signal, or could not be started at all.
-    bool crashed() const { return m_crashed; }
+    bool crashed() const { return FCrashed; }
     // The last process could not be started (missing program, not executable).
-    bool failedToStart() const { return m_failedToStart; }
+    bool failedToStart() const { return FFailedToStart; }
     // The signal that ended the last process; 0 when it exited or never started.
-    int exitSignal() const { return m_crashed && !m_failedToStart ? m_exitCode : 0; }
+    int exitSignal() const { return FCrashed && !FFailedToStart ? FExitCode : 0; }
 
     // Stops and continues the whole process group (SIGSTOP, SIGCONT), so the tool's
     // own children pause with it. Ending a paused process continues it first.
     bool pause();
     bool resume();
-    bool isPaused() const { return m_paused; }
+    bool isPaused() const { return FPaused; }
 
     // Kills the process group at once.
     void kill();
@@ -81,8 +81,8 @@ public:
     // reading it to its end goes on.
     void closeStdin();
 
-    QStringList lines() const { return m_console.lines(); }
-    void clearLines() { m_console.clear(); }
+    QStringList lines() const { return FConsole.lines(); }
+    void clearLines() { FConsole.clear(); }
 
 signals:
     void lineRead(const QString &line);
@@ -98,28 +98,28 @@ private:
     void release();
     void signalGroup(int sig);
 
-    QString m_program;
-    QString m_arguments;
-    QStringList m_argumentList;
-    bool m_useArgumentList = false;
-    QString m_workingDir;
-    bool m_idle = false;
-    bool m_keepStdin = false;
-    QString m_error;
-    int m_exitCode = 0;
-    bool m_crashed = false;
-    bool m_failedToStart = false;
-    bool m_paused = false;
-    qint64 m_pid = 0;
-    QProcess *m_process = nullptr;
-    QStringDecoder m_decoder;
-    TConsoleText m_console;
-    QTimer m_killTimer;
+    QString FProgram;
+    QString FArguments;
+    QStringList FArgumentList;
+    bool FUseArgumentList = false;
+    QString FWorkingDir;
+    bool FIdle = false;
+    bool FKeepStdin = false;
+    QString FError;
+    int FExitCode = 0;
+    bool FCrashed = false;
+    bool FFailedToStart = false;
+    bool FPaused = false;
+    qint64 FPid = 0;
+    QProcess *FProcess = nullptr;
+    QStringDecoder FDecoder;
+    TConsoleText FConsole;
+    QTimer FKillTimer;
     // The child's merged output arrives through a pipe of our own, drained at most
     // every ReadIntervalMs: a tool that prints a status line per frame then costs
     // a few wake-ups a second instead of one per line.
     static constexpr int ReadIntervalMs = 50;
-    int m_outputFd = -1;
-    QSocketNotifier *m_outputNotifier = nullptr;
-    QTimer m_readTimer;
+    int FOutputFd = -1;
+    QSocketNotifier *FOutputNotifier = nullptr;
+    QTimer FReadTimer;
 };

@@ -19,7 +19,7 @@ public:
 
     // What a main-log line about one file says happened to it.
     enum class FileProblem { NotAdded, NotConverted };
-    // Adds msg to the main log like AddToLog(0, msg) and tells fileProblemLogged: a
+    // Adds msg to the main log like AddToLog(TLogs::MainLogId, msg) and tells fileProblemLogged: a
     // line about a file that was not added to the list or not converted.
     void AddFileProblem(FileProblem kind, const QString &file, const QString &msg);
 

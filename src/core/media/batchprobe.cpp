@@ -7,25 +7,25 @@
 #include <functional>
 
 TBatchProbe::TBatchProbe(const QString &ffmpegPath, const QString &mplayerPath, QObject *parent)
-    : QObject(parent), m_ffmpeg(new TProcessRunner(this)), m_mplayer(new TProcessRunner(this)) {
-    m_ffmpeg->setProgram(ffmpegPath);
-    m_mplayer->setProgram(mplayerPath);
+    : QObject(parent), FFfmpeg(new TProcessRunner(this)), FMplayer(new TProcessRunner(this)) {
+    FFfmpeg->setProgram(ffmpegPath);
+    FMplayer->setProgram(mplayerPath);
     connectRunners();
-    m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, &TBatchProbe::timedOut);
+    FTimeout.setSingleShot(true);
+    connect(&FTimeout, &QTimer::timeout, this, &TBatchProbe::timedOut);
 }
 
 TBatchProbe::~TBatchProbe() {
-    m_ffmpeg->kill();
-    m_mplayer->kill();
+    FFfmpeg->kill();
+    FMplayer->kill();
 }
 
 void TBatchProbe::Start(const QStringList &files) {
     // Runs still going from an earlier start are killed and left to end on their
     // own (their runners go once they have ended); fresh runners take their place,
     // so nothing waits here and no old output mixes in.
-    if (m_ffmpeg->isRunning() || m_mplayer->isRunning()) {
-        for (TProcessRunner *&runner : {std::ref(m_ffmpeg), std::ref(m_mplayer)}) {
+    if (FFfmpeg->isRunning() || FMplayer->isRunning()) {
+        for (TProcessRunner *&runner : {std::ref(FFfmpeg), std::ref(FMplayer)}) {
             const QString program = runner->program();
             runner->disconnect(this);
             connect(runner, &TProcessRunner::finished, runner, &QObject::deleteLater);
@@ -37,13 +37,13 @@ void TBatchProbe::Start(const QStringList &files) {
         }
         connectRunners();
     }
-    m_timeout.stop();
-    m_timedOut = false;
-    m_mplayerExit = 0;
-    m_files = files;
-    m_results = QList<std::optional<TProbeResult>>(files.size());
-    m_ffmpeg->clearLines();
-    m_mplayer->clearLines();
+    FTimeout.stop();
+    FTimedOut = false;
+    FMplayerExit = 0;
+    FFiles = files;
+    FResults = QList<std::optional<TProbeResult>>(files.size());
+    FFfmpeg->clearLines();
+    FMplayer->clearLines();
 
     // The same arguments as the one-file probe, with every file in turn.
     QString ffmpegArgs = QStringLiteral(" -y");
@@ -54,62 +54,62 @@ void TBatchProbe::Start(const QStringList &files) {
         ffmpegArgs += QStringLiteral(" -i ") + Quoted(file);
         mplayerArgs += QLatin1Char(' ') + Quoted(file);
     }
-    m_ffmpeg->setArguments(ffmpegArgs);
-    m_mplayer->setArguments(mplayerArgs);
+    FFfmpeg->setArguments(ffmpegArgs);
+    FMplayer->setArguments(mplayerArgs);
     // Nothing that cannot be quoted is ever handed to a tool; such files simply get
     // no result here.
-    m_ffmpegBusy = quotable && !files.isEmpty() && m_ffmpeg->start();
-    m_mplayerBusy = quotable && !files.isEmpty() && m_mplayer->start();
+    FFfmpegBusy = quotable && !files.isEmpty() && FFfmpeg->start();
+    FMplayerBusy = quotable && !files.isEmpty() && FMplayer->start();
     if (IsBusy())
-        m_timeout.start(m_timeoutMs);
+        FTimeout.start(FTimeoutMs);
     else
         QTimer::singleShot(0, this, &TBatchProbe::toolEnded);
 }
 
 void TBatchProbe::connectRunners() {
-    connect(m_ffmpeg, &TProcessRunner::finished, this, [this] {
-        m_ffmpegBusy = false;
+    connect(FFfmpeg, &TProcessRunner::finished, this, [this] {
+        FFfmpegBusy = false;
         toolEnded();
     });
-    connect(m_mplayer, &TProcessRunner::finished, this, [this](int code) {
-        m_mplayerExit = code;
-        m_mplayerBusy = false;
+    connect(FMplayer, &TProcessRunner::finished, this, [this](int code) {
+        FMplayerExit = code;
+        FMplayerBusy = false;
         toolEnded();
     });
 }
 
 void TBatchProbe::Stop() {
-    m_ffmpeg->kill();
-    m_mplayer->kill();
+    FFfmpeg->kill();
+    FMplayer->kill();
 }
 
 void TBatchProbe::timedOut() {
-    m_timedOut = true;
+    FTimedOut = true;
     Stop();
 }
 
 void TBatchProbe::toolEnded() {
     if (IsBusy())
         return;
-    m_timeout.stop();
-    const bool ran = !m_files.isEmpty() && !m_ffmpeg->lines().isEmpty();
+    FTimeout.stop();
+    const bool ran = !FFiles.isEmpty() && !FFfmpeg->lines().isEmpty();
     if (ran) {
         const QList<std::optional<QStringList>> ffmpeg =
-            SplitFFmpegInputs(m_ffmpeg->lines(), m_files);
+            SplitFFmpegInputs(FFfmpeg->lines(), FFiles);
         const QList<std::optional<QStringList>> mplayer =
-            SplitMPlayerFiles(m_mplayer->lines(), m_files, !m_timedOut && m_mplayerExit >= 0);
-        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            SplitMPlayerFiles(FMplayer->lines(), FFiles, !FTimedOut && FMplayerExit >= 0);
+        for (qsizetype i = 0; i < FFiles.size(); ++i) {
             if (!ffmpeg[i] || !mplayer[i])
                 continue;
             TProbeResult result;
-            result.FileName = m_files[i];
-            result.SubtitleFiles = FindSubtitleFiles(m_files[i]);
+            result.FileName = FFiles[i];
+            result.SubtitleFiles = FindSubtitleFiles(FFiles[i]);
             ParseFFmpegProbe(*ffmpeg[i], result);
             ParseMPlayerProbe(*mplayer[i], result);
-            m_results[i] = result;
+            FResults[i] = result;
         }
     }
-    m_ffmpeg->clearLines();
-    m_mplayer->clearLines();
+    FFfmpeg->clearLines();
+    FMplayer->clearLines();
     emit probeDone();
 }

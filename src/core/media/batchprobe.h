@@ -26,13 +26,13 @@ public:
 
     // The files must be absolute paths that the argument text can hold.
     void Start(const QStringList &files);
-    bool IsBusy() const { return m_ffmpegBusy || m_mplayerBusy; }
+    bool IsBusy() const { return FFfmpegBusy || FMplayerBusy; }
     void Stop();
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setTimeoutMs(int ms) { FTimeoutMs = ms; }
 
-    const QStringList &files() const { return m_files; }
+    const QStringList &files() const { return FFiles; }
     // One entry per file, in order; empty when the file needs a probe of its own.
-    const QList<std::optional<TProbeResult>> &results() const { return m_results; }
+    const QList<std::optional<TProbeResult>> &results() const { return FResults; }
 
 signals:
     void probeDone();
@@ -42,14 +42,14 @@ private:
     void toolEnded();
     void timedOut();
 
-    TProcessRunner *m_ffmpeg;
-    TProcessRunner *m_mplayer;
-    bool m_ffmpegBusy = false;
-    bool m_mplayerBusy = false;
-    bool m_timedOut = false;
-    int m_mplayerExit = 0;
-    QStringList m_files;
-    QList<std::optional<TProbeResult>> m_results;
-    QTimer m_timeout;
-    int m_timeoutMs = 60000;
+    TProcessRunner *FFfmpeg;
+    TProcessRunner *FMplayer;
+    bool FFfmpegBusy = false;
+    bool FMplayerBusy = false;
+    bool FTimedOut = false;
+    int FMplayerExit = 0;
+    QStringList FFiles;
+    QList<std::optional<TProbeResult>> FResults;
+    QTimer FTimeout;
+    int FTimeoutMs = 60000;
 };

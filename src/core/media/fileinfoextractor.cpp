@@ -14,8 +14,8 @@ TFileInfoExtractor::TFileInfoExtractor(const QString &ffmpegPath, const QString 
     FMencoderProcess->setProgram(mencoderPath);
     connect(FFFMpegProcess, &TProcessRunner::finished, this, &TFileInfoExtractor::ffmpegEnded);
     connect(FMencoderProcess, &TProcessRunner::finished, this, &TFileInfoExtractor::mencoderEnded);
-    m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, &TFileInfoExtractor::timedOut);
+    FTimeout.setSingleShot(true);
+    connect(&FTimeout, &QTimer::timeout, this, &TFileInfoExtractor::timedOut);
 }
 
 TFileInfoExtractor::~TFileInfoExtractor() {
@@ -40,12 +40,12 @@ void TFileInfoExtractor::Start(const QString &fileName) {
     };
     renew(FFFMpegProcess, &TFileInfoExtractor::ffmpegEnded);
     renew(FMencoderProcess, &TFileInfoExtractor::mencoderEnded);
-    m_timeout.stop();
-    m_result.clear();
-    m_result.FileName = fileName;
+    FTimeout.stop();
+    FResult.clear();
+    FResult.FileName = fileName;
     FFFMpegProcess->clearLines();
     FMencoderProcess->clearLines();
-    m_result.SubtitleFiles = FindSubtitleFiles(fileName);
+    FResult.SubtitleFiles = FindSubtitleFiles(fileName);
 
     FFFMpegStatus = Reading;
     FMEncoderStatus = Reading;
@@ -59,7 +59,7 @@ void TFileInfoExtractor::Start(const QString &fileName) {
     if (!IsQuotablePath(fileName) || !FMencoderProcess->start())
         FMEncoderStatus = Done;
     if (IsBusy())
-        m_timeout.start(m_timeoutMs);
+        FTimeout.start(FTimeoutMs);
     else
         QTimer::singleShot(0, this, &TFileInfoExtractor::probeDone);
 }
@@ -71,7 +71,7 @@ void TFileInfoExtractor::Stop() {
 
 void TFileInfoExtractor::ffmpegEnded() {
     FFFMpegStatus = Reading;
-    ParseFFmpegProbe(FFFMpegProcess->lines(), m_result);
+    ParseFFmpegProbe(FFFMpegProcess->lines(), FResult);
     FFFMpegProcess->clearLines();
     FFFMpegStatus = Done;
     checkDone();
@@ -79,23 +79,23 @@ void TFileInfoExtractor::ffmpegEnded() {
 
 void TFileInfoExtractor::mencoderEnded() {
     FMEncoderStatus = Reading;
-    ParseMPlayerProbe(FMencoderProcess->lines(), m_result);
+    ParseMPlayerProbe(FMencoderProcess->lines(), FResult);
     FMencoderProcess->clearLines();
     FMEncoderStatus = Done;
     checkDone();
 }
 
 void TFileInfoExtractor::timedOut() {
-    m_result.TimedOut = true;
+    FResult.TimedOut = true;
     Stop();
 }
 
 void TFileInfoExtractor::checkDone() {
     if (IsBusy())
         return;
-    m_timeout.stop();
-    if (m_result.TimedOut)
-        m_result.DurationStr = QStringLiteral("00:00:00.00");
+    FTimeout.stop();
+    if (FResult.TimedOut)
+        FResult.DurationStr = QStringLiteral("00:00:00.00");
     emit probeDone();
 }
 

@@ -29,25 +29,25 @@ public:
     // Stops whichever probe is still running; its status becomes Done once it ended.
     void Stop();
 
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { FTimeoutMs = ms; }
+    int timeoutMs() const { return FTimeoutMs; }
 
     TStatus FFMpegStatus() const { return FFFMpegStatus; }
     TStatus MEncoderStatus() const { return FMEncoderStatus; }
-    QString FileName() const { return m_result.FileName; }
-    QStringList SubtitleFiles() const { return m_result.SubtitleFiles; }
-    QStringList SubtitleTracks() const { return m_result.SubtitleTracks; }
-    QList<int> SubtitleTrackIndexes() const { return m_result.SubtitleTrackIndexes; }
-    QStringList AudioStreams() const { return m_result.AudioStreams; }
-    QList<int> AudioIndexes() const { return m_result.AudioIndexes; }
-    QList<int> AudioMencoderIndexes() const { return m_result.AudioMencoderIndexes; }
-    QStringList AudioExtensions() const { return m_result.AudioExtensions; }
-    QString DurationStr() const { return m_result.DurationStr; }
-    int FFmpegVideoID() const { return m_result.FFmpegVideoIndex; }
-    int MEncoderVideoID() const { return m_result.MencoderVideoIndex; }
-    bool TimedOut() const { return m_result.TimedOut; }
+    QString FileName() const { return FResult.FileName; }
+    QStringList SubtitleFiles() const { return FResult.SubtitleFiles; }
+    QStringList SubtitleTracks() const { return FResult.SubtitleTracks; }
+    QList<int> SubtitleTrackIndexes() const { return FResult.SubtitleTrackIndexes; }
+    QStringList AudioStreams() const { return FResult.AudioStreams; }
+    QList<int> AudioIndexes() const { return FResult.AudioIndexes; }
+    QList<int> AudioMencoderIndexes() const { return FResult.AudioMencoderIndexes; }
+    QStringList AudioExtensions() const { return FResult.AudioExtensions; }
+    QString DurationStr() const { return FResult.DurationStr; }
+    int FFmpegVideoID() const { return FResult.FFmpegVideoIndex; }
+    int MEncoderVideoID() const { return FResult.MencoderVideoIndex; }
+    bool TimedOut() const { return FResult.TimedOut; }
     // Everything the last probe found, as one record.
-    const TProbeResult &result() const { return m_result; }
+    const TProbeResult &result() const { return FResult; }
 
     // Duration through MediaInfo, in whole seconds (MediaInfo reports milliseconds);
     // 0 when the file is missing or unreadable.
@@ -70,7 +70,7 @@ private:
     TProcessRunner *FMencoderProcess;
     TStatus FFFMpegStatus = Reading;
     TStatus FMEncoderStatus = Reading;
-    TProbeResult m_result;
-    QTimer m_timeout;
-    int m_timeoutMs = 60000;
+    TProbeResult FResult;
+    QTimer FTimeout;
+    int FTimeoutMs = 60000;
 };

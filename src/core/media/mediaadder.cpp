@@ -25,48 +25,48 @@
 
 TMediaAdder::TMediaAdder(TMediaList &list, const QString &ffmpegPath, const QString &mplayerPath,
                          QObject *parent)
-    : QObject(parent), m_list(list), m_ffmpeg(ffmpegPath), m_mplayer(mplayerPath) {
+    : QObject(parent), FList(list), FFfmpeg(ffmpegPath), FMplayer(mplayerPath) {
     // Starting a probe tool costs far more than reading a short file, so files are
     // probed in groups. A group run is two tools at once (FFmpeg and MPlayer), so one
     // group per two processors keeps them all busy; more groups only share the same
     // processors and end later.
-    m_parallel = qMax(1, QThread::idealThreadCount() / 2);
-    m_batch = 8;
+    FParallel = qMax(1, QThread::idealThreadCount() / 2);
+    FBatch = 8;
 }
 
 TMediaAdder::~TMediaAdder() {
-    for (TFileInfoExtractor *probe : m_probes)
+    for (TFileInfoExtractor *probe : FProbes)
         probe->Stop();
-    for (TBatchProbe *batch : m_batches)
+    for (TBatchProbe *batch : FBatches)
         batch->Stop();
 }
 
-void TMediaAdder::setLanguages(const QString &audioLanguages, const QString &subtitleLanguages) {
-    m_audioLanguages = audioLanguages;
-    m_subtitleLanguages = subtitleLanguages;
+void TMediaAdder::SetLanguages(const QString &audioLanguages, const QString &subtitleLanguages) {
+    FAudioLanguages = audioLanguages;
+    FSubtitleLanguages = subtitleLanguages;
 }
 
-void TMediaAdder::setParallelProbes(int count) {
-    m_parallel = qMax(1, count);
+void TMediaAdder::SetParallelProbes(int count) {
+    FParallel = qMax(1, count);
 }
 
-void TMediaAdder::setFilesPerProbe(int count) {
-    m_batch = qMax(1, count);
+void TMediaAdder::SetFilesPerProbe(int count) {
+    FBatch = qMax(1, count);
 }
 
 bool TMediaAdder::AddMediaFile(const QString &path) {
-    return addFiles({path});
+    return AddFiles({path});
 }
 
 bool TMediaAdder::AddFileListFile(const QString &listFile) {
-    if (m_adding)
+    if (FAdding)
         return false;
     QFile file(listFile);
     if (!file.open(QIODevice::ReadOnly)) {
         Services::ui().showMessage(QStringLiteral("Error"),
                                    QStringLiteral("Cannot read the list file ") + listFile,
                                    TMsgKind::Error);
-        return addFiles({});
+        return AddFiles({});
     }
     // Every listed name is either added or reported: none drops out unseen.
     QStringList paths;
@@ -87,17 +87,17 @@ bool TMediaAdder::AddFileListFile(const QString &listFile) {
         AddFileProblemToLog(TLogs::FileProblem::NotAdded, line.Path, reason);
         Rejected(line.Path, reason);
     }
-    return addFiles(paths);
+    return AddFiles(paths);
 }
 
-bool TMediaAdder::addFiles(const QStringList &paths) {
+bool TMediaAdder::AddFiles(const QStringList &paths) {
     struct List {
         QStringList paths;
         qsizetype next = 0;
     };
     auto list = std::make_shared<List>();
     list->paths = paths;
-    return addFromSource(
+    return AddFromSource(
         [list](QString *path) {
             if (list->next >= list->paths.size())
                 return false;
@@ -108,12 +108,12 @@ bool TMediaAdder::addFiles(const QStringList &paths) {
 }
 
 bool TMediaAdder::AddFolder(const QString &folder) {
-    if (m_adding)
+    if (FAdding)
         return false;
     QStringList undecodable;
     const QStringList files = FolderFiles(folder, &undecodable);
     reportUndecodable(undecodable, false);
-    return addFiles(files);
+    return AddFiles(files);
 }
 
 void TMediaAdder::reportUndecodable(const QStringList &paths, bool folders) {
@@ -133,9 +133,9 @@ void TMediaAdder::reportUndecodable(const QStringList &paths, bool folders) {
 }
 
 void TMediaAdder::Rejected(const QString &path, const QString &reason) {
-    m_rejected.append(reason.contains(QFileInfo(path).fileName())
-                          ? reason
-                          : QFileInfo(path).fileName() + QStringLiteral(": ") + reason);
+    FRejected.append(reason.contains(QFileInfo(path).fileName())
+                         ? reason
+                         : QFileInfo(path).fileName() + QStringLiteral(": ") + reason);
     emit fileRejected(path, reason);
 }
 
@@ -153,51 +153,51 @@ QString TMediaAdder::RejectionSummary(const QStringList &reasons) {
 }
 
 TFileInfoExtractor *TMediaAdder::freeProbe() {
-    for (TFileInfoExtractor *probe : m_probes) {
-        if (!m_busy.contains(probe) && !probe->IsBusy())
+    for (TFileInfoExtractor *probe : FProbes) {
+        if (!FBusy.contains(probe) && !probe->IsBusy())
             return probe;
     }
-    auto *probe = new TFileInfoExtractor(m_ffmpeg, m_mplayer, this);
+    auto *probe = new TFileInfoExtractor(FFfmpeg, FMplayer, this);
     connect(probe, &TFileInfoExtractor::probeDone, this, &TMediaAdder::schedulePump);
-    m_probes.append(probe);
+    FProbes.append(probe);
     return probe;
 }
 
 TBatchProbe *TMediaAdder::freeBatch() {
-    for (TBatchProbe *batch : m_batches) {
-        if (!m_busyBatches.contains(batch) && !batch->IsBusy())
+    for (TBatchProbe *batch : FBatches) {
+        if (!FBusyBatches.contains(batch) && !batch->IsBusy())
             return batch;
     }
-    auto *batch = new TBatchProbe(m_ffmpeg, m_mplayer, this);
+    auto *batch = new TBatchProbe(FFfmpeg, FMplayer, this);
     connect(batch, &TBatchProbe::probeDone, this, &TMediaAdder::schedulePump);
-    m_batches.append(batch);
+    FBatches.append(batch);
     return batch;
 }
 
 void TMediaAdder::schedulePump() {
-    if (!m_adding || m_pumpQueued)
+    if (!FAdding || FPumpQueued)
         return;
-    m_pumpQueued = true;
+    FPumpQueued = true;
     QMetaObject::invokeMethod(this, &TMediaAdder::pump, Qt::QueuedConnection);
 }
 
-int TMediaAdder::expectedCount() const {
-    if (!m_adding)
-        return m_list.count();
-    if (!m_remaining)
+int TMediaAdder::ExpectedCount() const {
+    if (!FAdding)
+        return FList.count();
+    if (!FRemaining)
         return -1;
-    return int(m_list.count() + qsizetype(m_jobs.size()) + m_remaining());
+    return int(FList.count() + qsizetype(FJobs.size()) + FRemaining());
 }
 
-void TMediaAdder::startProbesNow() {
-    if (m_adding && m_pumpQueued)
+void TMediaAdder::StartProbesNow() {
+    if (FAdding && FPumpQueued)
         pump(); // the queued call finds nothing more to do
 }
 
-void TMediaAdder::abort() {
-    if (!m_adding)
+void TMediaAdder::Abort() {
+    if (!FAdding)
         return;
-    m_abort = true;
+    FAbort = true;
     finish();
 }
 
@@ -206,10 +206,10 @@ bool TMediaAdder::commit(Job &job) {
     if (job.error.isEmpty()) {
         QString durationText;
         std::unique_ptr<TFileInfoItem> item = MakeMediaItem(
-            job.path, job.result, m_audioLanguages, m_subtitleLanguages, &durationText, &reason);
+            job.path, job.result, FAudioLanguages, FSubtitleLanguages, &durationText, &reason);
         if (item) {
-            m_list.append(std::move(item), durationText);
-            emit itemAdded(m_list.count() - 1);
+            FList.append(std::move(item), durationText);
+            emit itemAdded(FList.count() - 1);
             return true;
         }
         AddFileProblemToLog(TLogs::FileProblem::NotAdded, job.path, reason);
@@ -233,14 +233,14 @@ void TMediaAdder::startGroup(const QList<Job *> &group) {
     if (group.size() == 1) {
         Job *job = group.front();
         job->probe = freeProbe();
-        job->probe->setTimeoutMs(m_timeoutMs);
-        m_busy.append(job->probe);
+        job->probe->setTimeoutMs(FTimeoutMs);
+        FBusy.append(job->probe);
         job->probe->Start(job->path);
         return;
     }
     TBatchProbe *batch = freeBatch();
-    batch->setTimeoutMs(m_timeoutMs);
-    m_busyBatches.append(batch);
+    batch->setTimeoutMs(FTimeoutMs);
+    FBusyBatches.append(batch);
     QStringList files;
     for (Job *job : group) {
         job->batch = batch;
@@ -254,8 +254,8 @@ void TMediaAdder::collect(std::deque<Job> &jobs) {
     // Finished group runs hand out their results. The files a run could not settle
     // start with the one it stopped at: that one gets a probe of its own, the rest
     // go into a new group.
-    for (qsizetype b = m_busyBatches.size() - 1; b >= 0; --b) {
-        TBatchProbe *batch = m_busyBatches[b];
+    for (qsizetype b = FBusyBatches.size() - 1; b >= 0; --b) {
+        TBatchProbe *batch = FBusyBatches[b];
         if (batch->IsBusy())
             continue;
         QList<Job *> unsettled;
@@ -271,65 +271,65 @@ void TMediaAdder::collect(std::deque<Job> &jobs) {
             }
             job.batch = nullptr;
         }
-        m_busyBatches.removeAt(b);
-        if (!unsettled.isEmpty() && !m_abort) {
-            m_waiting.append({unsettled.front()});
+        FBusyBatches.removeAt(b);
+        if (!unsettled.isEmpty() && !FAbort) {
+            FWaiting.append({unsettled.front()});
             if (unsettled.size() > 1)
-                m_waiting.append(unsettled.mid(1));
+                FWaiting.append(unsettled.mid(1));
         }
     }
     for (Job &job : jobs) {
         if (job.probe && !job.probe->IsBusy()) {
             job.result = job.probe->result();
             job.ready = true;
-            m_busy.removeOne(job.probe);
+            FBusy.removeOne(job.probe);
             job.probe = nullptr;
         }
     }
     // The list waits for these, so they go before new files.
-    std::sort(m_waiting.begin(), m_waiting.end(),
+    std::sort(FWaiting.begin(), FWaiting.end(),
               [&jobs](const QList<Job *> &a, const QList<Job *> &b) {
                   return position(jobs, a.front()) < position(jobs, b.front());
               });
-    while (!m_waiting.isEmpty() && runsInFlight() < m_parallel && !m_abort)
-        startGroup(m_waiting.takeFirst());
+    while (!FWaiting.isEmpty() && runsInFlight() < FParallel && !FAbort)
+        startGroup(FWaiting.takeFirst());
 }
 
-bool TMediaAdder::addFromSource(const Source &source, const std::function<qsizetype()> &remaining) {
-    if (m_adding)
+bool TMediaAdder::AddFromSource(const Source &source, const std::function<qsizetype()> &remaining) {
+    if (FAdding)
         return false; // one adding at a time; the windows are disabled meanwhile
-    m_adding = true;
-    m_abort = false;
-    m_added = 0;
-    m_sourceDone = false;
-    m_source = source;
-    m_remaining = remaining;
-    m_jobs.clear();
-    m_waiting.clear();
+    FAdding = true;
+    FAbort = false;
+    FAdded = 0;
+    FSourceDone = false;
+    FSource = source;
+    FRemaining = remaining;
+    FJobs.clear();
+    FWaiting.clear();
     schedulePump();
     return true;
 }
 
 void TMediaAdder::pump() {
-    m_pumpQueued = false;
-    if (!m_adding || m_abort)
+    FPumpQueued = false;
+    if (!FAdding || FAbort)
         return;
-    collect(m_jobs);
+    collect(FJobs);
     // Start probe runs until enough go at once.
-    while (!m_sourceDone && !m_abort && runsInFlight() < m_parallel) {
+    while (!FSourceDone && !FAbort && runsInFlight() < FParallel) {
         // Known few files are shared out evenly over the runs that are free, so
         // that they all go in as few runs as the processors allow.
-        qsizetype groupSize = m_batch;
-        if (m_remaining) {
-            const qsizetype left = m_remaining();
-            const qsizetype free = qMax(1, m_parallel - runsInFlight());
+        qsizetype groupSize = FBatch;
+        if (FRemaining) {
+            const qsizetype left = FRemaining();
+            const qsizetype free = qMax(1, FParallel - runsInFlight());
             groupSize = qBound(qsizetype(1), (left + free - 1) / free, groupSize);
         }
         QList<Job *> group;
         while (group.size() < groupSize) {
             QString path;
-            if (!m_source(&path)) {
-                m_sourceDone = true;
+            if (!FSource(&path)) {
+                FSourceDone = true;
                 break;
             }
             const QFileInfo info(path);
@@ -344,7 +344,7 @@ void TMediaAdder::pump() {
                                                "UTF-8 text. Rename the file and add it again.")
                                     .arg(job.path);
                     job.ready = true;
-                    m_jobs.push_back(job);
+                    FJobs.push_back(job);
                 }
                 continue;
             }
@@ -357,9 +357,9 @@ void TMediaAdder::pump() {
                                            "supported. Rename the file and add it again.");
                 job.ready = true;
             }
-            m_jobs.push_back(job);
+            FJobs.push_back(job);
             if (quotable) {
-                group.append(&m_jobs.back());
+                group.append(&FJobs.back());
                 emit fileStarted(job.path);
             }
         }
@@ -367,15 +367,15 @@ void TMediaAdder::pump() {
             startGroup(group);
     }
     // Append finished files in order.
-    while (!m_jobs.empty() && !m_abort && m_jobs.front().ready) {
-        Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+    while (!FJobs.empty() && !FAbort && FJobs.front().ready) {
+        Job job = std::move(FJobs.front());
+        FJobs.pop_front();
         if (commit(job))
-            ++m_added;
+            ++FAdded;
     }
-    if (m_abort)
+    if (FAbort)
         return;
-    if (m_jobs.empty() && m_sourceDone)
+    if (FJobs.empty() && FSourceDone)
         finish();
     // Otherwise the next probe end comes back here.
 }
@@ -383,23 +383,23 @@ void TMediaAdder::pump() {
 void TMediaAdder::finish() {
     // Whatever still runs belongs to this adding: killed at once, its results
     // dropped. The runners reap their processes when the kill has taken effect.
-    for (TFileInfoExtractor *probe : m_busy)
+    for (TFileInfoExtractor *probe : FBusy)
         probe->Stop();
-    for (TBatchProbe *batch : m_busyBatches)
+    for (TBatchProbe *batch : FBusyBatches)
         batch->Stop();
-    m_busy.clear();
-    m_busyBatches.clear();
-    m_waiting.clear();
-    m_jobs.clear();
-    m_source = {};
-    m_remaining = {};
-    m_adding = false;
+    FBusy.clear();
+    FBusyBatches.clear();
+    FWaiting.clear();
+    FJobs.clear();
+    FSource = {};
+    FRemaining = {};
+    FAdding = false;
     // Every file this adding could not take, in one message where the user looks.
-    const QStringList rejected = std::exchange(m_rejected, {});
+    const QStringList rejected = std::exchange(FRejected, {});
     if (!rejected.isEmpty())
         Services::ui().showMessage(QStringLiteral("Error"), RejectionSummary(rejected),
                                    TMsgKind::Error);
-    emit finished(m_added);
+    emit finished(FAdded);
 }
 
 const QStringList &TMediaAdder::MediaExtensions() {
@@ -443,7 +443,7 @@ QStringList TMediaAdder::FolderFiles(const QString &folder, QStringList *undecod
     return files;
 }
 
-TMediaAdder::Source TMediaAdder::folderTreeSource(const QString &folder) {
+TMediaAdder::Source TMediaAdder::FolderTreeSource(const QString &folder) {
     // Depth first: a folder's own files (by name), then its sub-folders (by name).
     struct Walk {
         QStringList folders;
@@ -452,7 +452,7 @@ TMediaAdder::Source TMediaAdder::folderTreeSource(const QString &folder) {
     auto walk = std::make_shared<Walk>();
     walk->folders.append(QFileInfo(folder).absoluteFilePath());
     return [this, walk](QString *path) {
-        while (!m_abort) {
+        while (!FAbort) {
             if (!walk->files.isEmpty()) {
                 *path = walk->files.takeFirst();
                 return true;

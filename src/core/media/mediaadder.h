@@ -34,14 +34,14 @@ public:
                 QObject *parent = nullptr);
     ~TMediaAdder() override;
 
-    void setLanguages(const QString &audioLanguages, const QString &subtitleLanguages);
+    void SetLanguages(const QString &audioLanguages, const QString &subtitleLanguages);
     // How many probe runs go at once, and how many files one run probes. Both 1 is
     // the plain way: one file at a time, each with its own probe.
-    void setParallelProbes(int count);
-    int parallelProbes() const { return m_parallel; }
-    void setFilesPerProbe(int count);
-    int filesPerProbe() const { return m_batch; }
-    void setProbeTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void SetParallelProbes(int count);
+    int ParallelProbes() const { return FParallel; }
+    void SetFilesPerProbe(int count);
+    int FilesPerProbe() const { return FBatch; }
+    void SetProbeTimeoutMs(int ms) { FTimeoutMs = ms; }
 
     // Each adding call returns false (and starts nothing) while another adding is in
     // progress; otherwise the adding starts and finished() comes when it ends.
@@ -52,29 +52,29 @@ public:
     // that cannot be read is shown as an error and adds nothing.
     bool AddFileListFile(const QString &listFile);
     // Adds the files in order.
-    bool addFiles(const QStringList &paths);
+    bool AddFiles(const QStringList &paths);
     // Adds the media files directly in a folder (FolderFiles). A media file whose name
     // is not valid UTF-8 text is reported up front (main log, fileRejected, one
     // message for the folder) and not added.
     bool AddFolder(const QString &folder);
     // remaining, when given, tells how many paths the source still holds.
-    bool addFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
+    bool AddFromSource(const Source &source, const std::function<qsizetype()> &remaining = {});
 
     // Starts the first probes of the adding in progress at once rather than from the
     // event loop: for an adding begun before the event loop runs, so that the files
     // are probed while the program builds its windows.
-    void startProbesNow();
+    void StartProbesNow();
 
     // Stops the adding in progress (and a running folder search): the running probes
     // are killed and finished() comes at once.
-    void abort();
-    bool aborted() const { return m_abort; }
-    bool isAdding() const { return m_adding; }
+    void Abort();
+    bool Aborted() const { return FAbort; }
+    bool IsAdding() const { return FAdding; }
     // How many items the media list will hold once the adding in progress has ended,
     // when that is known (a list of paths): the items already listed, the files being
     // probed and those still to come. A file that is not added after all makes it
     // one less. -1 when unknown (a folder tree is still being walked).
-    int expectedCount() const;
+    int ExpectedCount() const;
 
     // The media extensions the adding commands accept, with their dot, lower case.
     static const QStringList &MediaExtensions();
@@ -89,7 +89,7 @@ public:
     // Walks a folder and all its sub-folders lazily; stops when the adder is aborted.
     // Media files and sub-folders whose names are not valid UTF-8 text are reported
     // as the walk meets them (as AddFolder does).
-    Source folderTreeSource(const QString &folder);
+    Source FolderTreeSource(const QString &folder);
 
     // The message that names the files an adding could not take, one line each
     // (the first 20, then how many more); empty for none.
@@ -117,7 +117,7 @@ private:
     };
     TFileInfoExtractor *freeProbe();
     TBatchProbe *freeBatch();
-    int runsInFlight() const { return int(m_busy.size() + m_busyBatches.size()); }
+    int runsInFlight() const { return int(FBusy.size() + FBusyBatches.size()); }
     void collect(std::deque<Job> &jobs);
     void startGroup(const QList<Job *> &group);
     static qsizetype position(const std::deque<Job> &jobs, const Job *job);
@@ -126,31 +126,31 @@ private:
     void reportUndecodable(const QStringList &paths, bool folders);
     // A file not added: signalled now, named in the message at the end of the adding.
     void Rejected(const QString &path, const QString &reason);
-    QStringList m_rejected;
+    QStringList FRejected;
     void schedulePump();
     void pump();
     void finish();
 
-    TMediaList &m_list;
-    QString m_ffmpeg;
-    QString m_mplayer;
-    QString m_audioLanguages = QStringLiteral("english;eng;en");
-    QString m_subtitleLanguages = QStringLiteral("english;eng;en");
-    int m_parallel = 1;
-    int m_batch = 1;
-    int m_timeoutMs = 60000;
-    bool m_abort = false;
-    bool m_adding = false;
-    QList<TFileInfoExtractor *> m_probes;
-    QList<TFileInfoExtractor *> m_busy;
-    QList<TBatchProbe *> m_batches;
-    QList<TBatchProbe *> m_busyBatches;
-    QList<QList<Job *>> m_waiting; // files to probe again, in groups
+    TMediaList &FList;
+    QString FFfmpeg;
+    QString FMplayer;
+    QString FAudioLanguages = QStringLiteral("english;eng;en");
+    QString FSubtitleLanguages = QStringLiteral("english;eng;en");
+    int FParallel = 1;
+    int FBatch = 1;
+    int FTimeoutMs = 60000;
+    bool FAbort = false;
+    bool FAdding = false;
+    QList<TFileInfoExtractor *> FProbes;
+    QList<TFileInfoExtractor *> FBusy;
+    QList<TBatchProbe *> FBatches;
+    QList<TBatchProbe *> FBusyBatches;
+    QList<QList<Job *>> FWaiting; // files to probe again, in groups
     // The adding in progress.
-    Source m_source;
-    std::function<qsizetype()> m_remaining;
-    bool m_sourceDone = false;
-    bool m_pumpQueued = false;
-    int m_added = 0;
-    std::deque<Job> m_jobs; // in the order the files were given
+    Source FSource;
+    std::function<qsizetype()> FRemaining;
+    bool FSourceDone = false;
+    bool FPumpQueued = false;
+    int FAdded = 0;
+    std::deque<Job> FJobs; // in the order the files were given
 };

@@ -19,7 +19,7 @@ void TMediaList::append(std::unique_ptr<TFileInfoItem> item, const QString &dura
     row.item = std::move(item);
     const int at = count();
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.push_back(std::move(row));
+    FRows.push_back(std::move(row));
     endInsertRows();
 }
 
@@ -27,15 +27,15 @@ void TMediaList::remove(int index) {
     if (index < 0 || index >= count())
         return;
     beginRemoveRows(QModelIndex(), index, index);
-    m_rows.erase(m_rows.begin() + index);
+    FRows.erase(FRows.begin() + index);
     endRemoveRows();
 }
 
 void TMediaList::clear() {
-    if (m_rows.empty())
+    if (FRows.empty())
         return;
     beginResetModel();
-    m_rows.clear();
+    FRows.clear();
     endResetModel();
 }
 
@@ -50,7 +50,7 @@ void TMediaList::removeRows(const QList<int> &rows) {
 void TMediaList::swap(int a, int b) {
     if (a == b || a < 0 || b < 0 || a >= count() || b >= count())
         return;
-    std::swap(m_rows[size_t(a)], m_rows[size_t(b)]);
+    std::swap(FRows[size_t(a)], FRows[size_t(b)]);
     const int lo = std::min(a, b);
     const int hi = std::max(a, b);
     emit dataChanged(index(lo, 0), index(hi, columnCount() - 1));
@@ -100,7 +100,7 @@ QList<int> TMediaList::moveDown(const QList<int> &rows) {
 QString TMediaList::rowText(int index, Column column) const {
     if (index < 0 || index >= count())
         return {};
-    const Row &row = m_rows[size_t(index)];
+    const Row &row = FRows[size_t(index)];
     switch (column) {
     case FileNameColumn:
         return row.fileName;
@@ -117,15 +117,15 @@ QString TMediaList::rowText(int index, Column column) const {
 void TMediaList::setDelayTexts(int index, const QString &audioDelay, const QString &subtitleDelay) {
     if (index < 0 || index >= count())
         return;
-    m_rows[size_t(index)].audioDelay = audioDelay;
-    m_rows[size_t(index)].subtitleDelay = subtitleDelay;
+    FRows[size_t(index)].audioDelay = audioDelay;
+    FRows[size_t(index)].subtitleDelay = subtitleDelay;
     emit dataChanged(this->index(index, AudioDelayColumn), this->index(index, SubtitleDelayColumn));
 }
 
 void TMediaList::setDurationText(int index, const QString &duration) {
     if (index < 0 || index >= count())
         return;
-    m_rows[size_t(index)].duration = duration;
+    FRows[size_t(index)].duration = duration;
     emit dataChanged(this->index(index, DurationColumn), this->index(index, DurationColumn));
 }
 

@@ -21,9 +21,9 @@ public:
     explicit TMediaList(QObject *parent = nullptr);
     ~TMediaList() override;
 
-    int count() const { return int(m_rows.size()); }
-    TFileInfoItem &item(int index) { return *m_rows.at(size_t(index)).item; }
-    const TFileInfoItem &item(int index) const { return *m_rows.at(size_t(index)).item; }
+    int count() const { return int(FRows.size()); }
+    TFileInfoItem &item(int index) { return *FRows.at(size_t(index)).item; }
+    const TFileInfoItem &item(int index) const { return *FRows.at(size_t(index)).item; }
     TFileInfoItem &operator[](int index) { return item(index); }
 
     // Appends the item with its row; durationText is the row's "Duration" column.
@@ -63,5 +63,5 @@ private:
         QString audioDelay;
         QString subtitleDelay;
     };
-    std::vector<Row> m_rows;
+    std::vector<Row> FRows;
 };

@@ -143,6 +143,10 @@ QString TAppRunHost::RemoteHosts() const {
                                            : RemoteHostsOverride();
 }
 
+int TAppRunHost::StallSeconds() const {
+    return TSettings::Instance().stallseconds;
+}
+
 bool TAppRunHost::HoldOffSleep() const {
     return TSettings::Instance().holdsleep;
 }
@@ -202,13 +206,13 @@ TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
         FAssemblyErrors.append(made.Error);
     }
     if (!made.Notice.isEmpty())
-        AddToLog(0, made.Notice);
+        AddToLog(TLogs::MainLogId, made.Notice);
     TEncodeJobList jobs;
     for (const TToolJob &job : made.Jobs) {
         for (const QString &line : made.DVDLogLines)
             AddToLog(TLogs::DVDCMDLogId, line);
         for (const QString &line : job.LogLines)
-            AddToLog(0, line);
+            AddToLog(TLogs::MainLogId, line);
         jobs += EncodeJobsOfToolJob(job);
         FConverter.FilesToCheck() += job.FilesToCheck;
         FConverter.TempFiles().Entries() += job.TempFiles;

@@ -47,6 +47,7 @@ public:
     // A hosts list that replaces the settings' for this session (--hosts FILE).
     static void SetRemoteHostsOverride(const QString &text);
     bool HoldOffSleep() const override;
+    int StallSeconds() const override;
     bool CheckDiskSpace() const override;
     QString FinishCommand() const override;
     double ExpectedKbps() const override;

@@ -2,6 +2,7 @@
 
 #include "encode/encodejob.h"
 #include "encode/summary.h"
+#include "stallwatchdog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,6 +74,8 @@ public:
     // the command run at the end, and the bitrate (kbit/s, all streams) that
     // estimates an output's size (0: unknown).
     virtual bool HoldOffSleep() const { return false; }
+    // Seconds without progress after which a tool is ended (0: never).
+    virtual int StallSeconds() const { return TStallWatchdog::DefaultLimitSeconds; }
     virtual bool CheckDiskSpace() const { return false; }
     virtual QString FinishCommand() const { return {}; }
     virtual double ExpectedKbps() const { return 0; }

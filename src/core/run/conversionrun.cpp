@@ -90,7 +90,8 @@ TConversionRun::TConversionRun(TConversionHost &host,
             const TJobSlot *slot = FEncoders[i];
             if (!slot->IsRunning() || slot->CurrentJob() < 0 || slot->CurrentStep() < 0)
                 continue;
-            const TToolStep &step = slot->Jobs().at(slot->CurrentJob()).Steps.at(slot->CurrentStep());
+            const TToolStep &step =
+                slot->Jobs().at(slot->CurrentJob()).Steps.at(slot->CurrentStep());
             need.ExpectedBytes += TDiskGuard::ExpectedBytes(0, FHost.ExpectedKbps(), step.Duration);
             if (!step.Output.isEmpty())
                 need.WrittenBytes += QFileInfo(step.Output).size();
@@ -322,14 +323,18 @@ bool TConversionRun::StartChecked() {
         s = 1;
     s = std::min(s, planned);
     if (QThread::idealThreadCount() < s)
-        AddToLog(0, QStringLiteral(
-                        "[Warning] Number of parallel processes is greater than CPU core count."));
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral(
+                     "[Warning] Number of parallel processes is greater than CPU core count."));
     if (FHost.VideoCodecIsH264() && FHost.SingleProcessForX264())
         s = 1;
     // The remote hosts' slots come after this computer's.
     const int remote = FRemote ? std::min(FRemote->SlotCount(), std::max(0, planned - s)) : 0;
     FSlotsUsed = std::min(SlotCount, s + remote);
     AttachRemoteSlots(s, FSlotsUsed - s);
+    // A tool that shows no progress for this long is ended and its step run once more.
+    for (int i = 0; i < SlotCount; ++i)
+        FEncoders[i]->Watchdog().SetDefaultLimit(FHost.StallSeconds());
     FHost.FreezeChoices();
     if (FTakingItems)
         FHost.SetPlannedItemCount(planned);
@@ -384,7 +389,7 @@ bool TConversionRun::StartChecked() {
     FGuard.Begin(QStringLiteral("Converting %1 files").arg(items));
     if (FConverterTotalCMDCount > 0) {
         if (!Services::logs().MainLog.isEmpty())
-            AddToLog(0, QString());
+            AddToLog(TLogs::MainLogId, QString());
         for (int i = 0; i < SlotCount; ++i)
             StartSlot(i);
         emit trayIconVisibleChanged(true);
@@ -415,8 +420,8 @@ void TConversionRun::WriteScript() {
     FScriptPath = ScriptFileName(FHost.ScriptFolder(), FHost.EncoderIsMencoder(), FStarted);
     QString error;
     if (!WriteScriptFile(FScriptPath, ScriptLines(jobs), &error)) {
-        AddToLog(0, QStringLiteral("Unable to write script file ") + FScriptPath +
-                        QStringLiteral(": ") + error);
+        AddToLog(TLogs::MainLogId, QStringLiteral("Unable to write script file ") + FScriptPath +
+                                       QStringLiteral(": ") + error);
         FScriptPath.clear();
     }
 }
@@ -654,7 +659,7 @@ void TConversionRun::Pause() {
     if (!FRunning || FGuard.IsPausedByUser())
         return;
     FGuard.Pause();
-    AddToLog(0, QStringLiteral("Encoding paused by user."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Encoding paused by user."));
     emit pausedChanged(true, QString());
 }
 
@@ -662,7 +667,7 @@ void TConversionRun::Resume() {
     if (!FRunning || !FGuard.IsPausedByUser())
         return;
     FGuard.Resume();
-    AddToLog(0, QStringLiteral("Encoding resumed by user."));
+    AddToLog(TLogs::MainLogId, QStringLiteral("Encoding resumed by user."));
     emit pausedChanged(FGuard.IsPaused(), QString());
 }
 
@@ -748,8 +753,9 @@ void TConversionRun::Complete() {
     const QString sound = FHost.InstallDir() + QStringLiteral("/done.wav");
     if (FHost.PlaySound() && QFileInfo::exists(sound))
         Services::desktop().playSound(sound);
-    AddToLog(0, QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
-    AddToLog(0, QString());
+    AddToLog(TLogs::MainLogId,
+             QStringLiteral("Encoding took ") + IntegerToTime(FTimePassed) + QLatin1Char('.'));
+    AddToLog(TLogs::MainLogId, QString());
 
     const TAfterRunAction action = AfterRunActionFromIndex(FPostEncode);
     const TAfterRunTarget target{FHost.OutputFolder(), FHost.UseSourceFolder()};
@@ -777,12 +783,12 @@ void TConversionRun::OutputReport() {
     if (CountFailures() > 0) {
         const QString text = title + QStringLiteral(" failed to convert ") +
                              QString::number(FFailedItems) + QStringLiteral(" files.");
-        AddToLog(0, text);
+        AddToLog(TLogs::MainLogId, text);
         emit trayIconVisibleChanged(true);
         // Sent once, with the run's counts, when the run ends.
         FNoticeText = text + QStringLiteral(" Please check logs.");
     } else {
-        AddToLog(0, title + QStringLiteral(" could locate all output files."));
+        AddToLog(TLogs::MainLogId, title + QStringLiteral(" could locate all output files."));
         emit trayIconVisibleChanged(true);
         FNoticeText = title + QStringLiteral(" finished converting your files.");
     }
@@ -810,8 +816,9 @@ void TConversionRun::CopySourceDates() {
                         file.setFileTime(dates.second.toUTC(), QFileDevice::FileModificationTime) &&
                         ok;
                 if (!ok)
-                    AddToLog(0, QStringLiteral("Unable to copy date info to ") + path +
-                                    QStringLiteral(": ") + file.errorString());
+                    AddToLog(TLogs::MainLogId, QStringLiteral("Unable to copy date info to ") +
+                                                   path + QStringLiteral(": ") +
+                                                   file.errorString());
             }
         }
     }
@@ -848,8 +855,8 @@ void TConversionRun::StopRun() {
     CountFailures();
     EndGuard(TRunOutcome::Stopped);
     emit runEnded();
-    AddToLog(0, QStringLiteral("Encoding stopped by user."));
-    AddToLog(0, QString());
+    AddToLog(TLogs::MainLogId, QStringLiteral("Encoding stopped by user."));
+    AddToLog(TLogs::MainLogId, QString());
     emit trayHintChanged(QString());
     emit trayIconVisibleChanged(false);
     FTimer.stop();

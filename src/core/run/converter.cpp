@@ -37,13 +37,13 @@ TMediaAdder &TConverter::Adder() {
     if (!FAdder)
         FAdder = new TMediaAdder(FMediaList, FTools.FFmpeg, FTools.MPlayer, this);
     const TSettings &settings = TSettings::Instance();
-    FAdder->setLanguages(settings.defaud, settings.defsub);
+    FAdder->SetLanguages(settings.defaud, settings.defsub);
     return *FAdder;
 }
 
 void TConverter::StartRun() {
     TMediaAdder &adder = Adder();
-    if (!adder.isAdding()) {
+    if (!adder.IsAdding()) {
         FRun->Start();
         return;
     }
@@ -59,9 +59,9 @@ void TConverter::StartRun() {
     auto start = std::make_shared<Start>();
     auto startNow = [this, &adder, start] {
         start->queued = false;
-        if (start->tried || !adder.isAdding())
+        if (start->tried || !adder.IsAdding())
             return;
-        const int expected = adder.expectedCount();
+        const int expected = adder.ExpectedCount();
         if (expected < 0)
             return;
         start->tried = true;
@@ -83,7 +83,7 @@ void TConverter::StartRun() {
             return;
         }
         start->tried = true;
-        if (!adder.aborted())
+        if (!adder.Aborted())
             FRun->Start();
     });
 }
@@ -96,6 +96,6 @@ void TConverter::StopAllEncoders() {
 
 void TConverter::StopAll() {
     if (FAdder)
-        FAdder->abort();
+        FAdder->Abort();
     StopAllEncoders();
 }

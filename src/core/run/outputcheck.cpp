@@ -79,25 +79,29 @@ bool CheckOutputFiles(const QStringList &filesToCheck, QStringList &failed, bool
         if (!info.exists()) {
             failed.append(path);
             anyFailed = true;
-            AddToLog(0, QStringLiteral("Missing output file ") + path + QStringLiteral("."));
+            AddToLog(TLogs::MainLogId,
+                     QStringLiteral("Missing output file ") + path + QStringLiteral("."));
             continue;
         }
         qint64 size = 0;
         if (inUse.contains(info.canonicalFilePath())) {
-            AddToLog(0, QStringLiteral("Unable to check file size for ") + info.fileName() +
-                            QStringLiteral(" because it is in use."));
+            AddToLog(TLogs::MainLogId, QStringLiteral("Unable to check file size for ") +
+                                           info.fileName() +
+                                           QStringLiteral(" because it is in use."));
         } else {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly)) {
                 size = file.size();
             } else {
-                AddToLog(0, QStringLiteral("File size check error: ") + file.errorString());
+                AddToLog(TLogs::MainLogId,
+                         QStringLiteral("File size check error: ") + file.errorString());
             }
         }
         if (size == 0) {
             failed.append(path);
             anyFailed = true;
-            AddToLog(0, QStringLiteral("Output file ") + path + QStringLiteral(" is empty."));
+            AddToLog(TLogs::MainLogId,
+                     QStringLiteral("Output file ") + path + QStringLiteral(" is empty."));
         }
     }
     return anyFailed;

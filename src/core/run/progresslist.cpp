@@ -3,20 +3,20 @@
 TProgressList::TProgressList(QObject *parent) : QAbstractTableModel(parent) {}
 
 int TProgressList::indexOfId(int id) const {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].id == id)
             return i;
     return -1;
 }
 
 int TProgressList::AddRow(const QString &caption, const QString &state, const QString &percent,
                           int stateImage) {
-    const int row = static_cast<int>(m_rows.size());
+    const int row = static_cast<int>(FRows.size());
     beginInsertRows({}, row, row);
-    m_rows.append({m_nextId, caption, state, percent, stateImage});
+    FRows.append({FNextId, caption, state, percent, stateImage});
     endInsertRows();
     emit rowAdded(row);
-    return m_nextId++;
+    return FNextId++;
 }
 
 bool TProgressList::SetRowText(int id, const QString &state, const QString &percent,
@@ -24,7 +24,7 @@ bool TProgressList::SetRowText(int id, const QString &state, const QString &perc
     const int i = indexOfId(id);
     if (i < 0)
         return false;
-    Row &r = m_rows[i];
+    Row &r = FRows[i];
     r.state = state;
     r.percent = percent;
     r.image = stateImage;
@@ -36,39 +36,39 @@ bool TProgressList::SetPercent(int id, const QString &percent) {
     const int i = indexOfId(id);
     if (i < 0)
         return false;
-    m_rows[i].percent = percent;
+    FRows[i].percent = percent;
     emit dataChanged(index(i, ProgressColumn), index(i, ProgressColumn));
     return true;
 }
 
 QString TProgressList::Caption(int id) const {
     const int i = indexOfId(id);
-    return i < 0 ? QString() : m_rows[i].caption;
+    return i < 0 ? QString() : FRows[i].caption;
 }
 
 QString TProgressList::State(int id) const {
     const int i = indexOfId(id);
-    return i < 0 ? QString() : m_rows[i].state;
+    return i < 0 ? QString() : FRows[i].state;
 }
 
 QString TProgressList::Percent(int id) const {
     const int i = indexOfId(id);
-    return i < 0 ? QString() : m_rows[i].percent;
+    return i < 0 ? QString() : FRows[i].percent;
 }
 
 int TProgressList::StateImageOf(int id) const {
     const int i = indexOfId(id);
-    return i < 0 ? -1 : m_rows[i].image;
+    return i < 0 ? -1 : FRows[i].image;
 }
 
 void TProgressList::Clear() {
     beginResetModel();
-    m_rows.clear();
+    FRows.clear();
     endResetModel();
 }
 
 int TProgressList::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
 
 int TProgressList::columnCount(const QModelIndex &parent) const {
@@ -76,9 +76,9 @@ int TProgressList::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant TProgressList::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= FRows.size())
         return {};
-    const Row &r = m_rows[index.row()];
+    const Row &r = FRows[index.row()];
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case FileNameColumn:

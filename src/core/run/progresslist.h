@@ -33,7 +33,7 @@ public:
     QString Percent(int id) const;
     int StateImageOf(int id) const;
     void Clear();
-    int Count() const { return static_cast<int>(m_rows.size()); }
+    int Count() const { return static_cast<int>(FRows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -53,6 +53,6 @@ private:
     };
     int indexOfId(int id) const;
 
-    QList<Row> m_rows;
-    int m_nextId = 1;
+    QList<Row> FRows;
+    int FNextId = 1;
 };

@@ -40,7 +40,8 @@ void TRunGuard::End(const TRunOutcome &outcome, const QString &appTitle,
         TRunNotice::Send(appTitle, outcome, noticeText);
     QString error;
     if (!TFinishCommand::Run(FOptions.FinishCommand, outcome, &error))
-        AddToLog(0, QStringLiteral("The finishing command could not be started: ") + error);
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("The finishing command could not be started: ") + error);
 }
 
 void TRunGuard::Pause() {
@@ -90,15 +91,15 @@ void TRunGuard::CheckDiskSpace() {
         FSpacePaused = true;
         ApplyPause(was);
         const QString message = TDiskGuard::PauseMessage(need.Folder, check);
-        AddToLog(0, message);
+        AddToLog(TLogs::MainLogId, message);
         Services::ui().showMessage(QStringLiteral("Warning"), message, TMsgKind::Warning);
         emit pausedChanged(true, message);
     } else if (check.Enough && FSpacePaused) {
         const bool was = IsPaused();
         FSpacePaused = false;
         ApplyPause(was);
-        AddToLog(0, QStringLiteral("Space was freed in ") + need.Folder +
-                        QStringLiteral(": the run goes on."));
+        AddToLog(TLogs::MainLogId, QStringLiteral("Space was freed in ") + need.Folder +
+                                       QStringLiteral(": the run goes on."));
         emit pausedChanged(IsPaused(), QString());
     }
 }

@@ -103,7 +103,7 @@ void TSleepInhibitor::StartChild() {
 }
 
 void TSleepInhibitor::GiveUp(const QString &why) {
-    AddToLog(0, QStringLiteral("Sleep is not held off during the run: ") + why);
+    AddToLog(TLogs::MainLogId, QStringLiteral("Sleep is not held off during the run: ") + why);
     SetState(Unavailable);
     if (FChild) {
         FChild->disconnect(this);

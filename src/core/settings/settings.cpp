@@ -222,10 +222,10 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     UseThreads = ini.ReadBool(KOptions, QStringLiteral("UseThreads"), false);
     Unfinished = ini.ReadBool(KOptions, QStringLiteral("Unfinished"), true);
     x264 = ini.ReadBool(KOptions, QStringLiteral("x264"), true);
-    FolderStruct = ini.ReadBool(KOptions, QStringLiteral("FolderStruct"), false);
+    NoFolderStructure = ini.ReadBool(KOptions, QStringLiteral("FolderStruct"), false);
     copydate = ini.ReadBool(KOptions, QStringLiteral("copydate"), false);
-    const bool oldTrim = trim;
-    trim = ini.ReadBool(Koptions, QStringLiteral("trim"), false);
+    const bool oldTrim = NoTrim;
+    NoTrim = ini.ReadBool(Koptions, QStringLiteral("trim"), false);
     playsound = ini.ReadBool(Koptions, QStringLiteral("playsound"), true);
     remotehosts = UnescapeLines(ini.ReadString(Koptions, QStringLiteral("remotehosts"), QString()));
 
@@ -245,8 +245,8 @@ void TSettings::LoadSettingsFile(const QString &infoDatPath) {
     finishcommand = ini.ReadString(KRun, QStringLiteral("finishcommand"), QString());
 
     emit Changed();
-    if (oldTrim != trim)
-        emit TrimChanged(trim);
+    if (oldTrim != NoTrim)
+        emit TrimChanged(NoTrim);
 }
 
 void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
@@ -266,9 +266,9 @@ void TSettings::SaveSettingsFile(const QString &infoDatPath) const {
     ini.WriteBool(KOptions, QStringLiteral("Update"), Update);
     ini.WriteBool(KOptions, QStringLiteral("UseThreads"), UseThreads);
     ini.WriteBool(KOptions, QStringLiteral("Unfinished"), Unfinished);
-    ini.WriteBool(KOptions, QStringLiteral("FolderStruct"), FolderStruct);
+    ini.WriteBool(KOptions, QStringLiteral("FolderStruct"), NoFolderStructure);
     ini.WriteBool(KOptions, QStringLiteral("copydate"), copydate);
-    ini.WriteBool(Koptions, QStringLiteral("trim"), trim);
+    ini.WriteBool(Koptions, QStringLiteral("trim"), NoTrim);
     ini.WriteBool(Koptions, QStringLiteral("playsound"), playsound);
     ini.WriteString(Koptions, QStringLiteral("remotehosts"), EscapeLines(remotehosts));
     ini.WriteString(Koptions, QStringLiteral("downloadformat"), downloadformat);
@@ -312,9 +312,9 @@ void TSettings::SetPostEncodeAction(int index) {
 }
 
 void TSettings::SetTrim(bool on) {
-    if (on == trim)
+    if (on == NoTrim)
         return;
-    trim = on;
+    NoTrim = on;
     emit TrimChanged(on);
 }
 

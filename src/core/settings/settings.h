@@ -45,15 +45,15 @@ public:
     bool SubSSA = true;                      // "Don't override SSA or ASS subtitle styles"
 
     // ----------------------------------------------------------- Encoding page
-    int ProcessNumber = 0;     // NumberOfThreadsList index; processes = index + 1
-    bool UseThreads = false;   // "Use extra threads options"
-    int PostEncodeAction = 0;  // not stored; mirrors the conversion run's choice
-    bool Unfinished = true;    // "Delete unfinished files"
-    bool x264 = true;          // "Use single process for x264 (recommended)"
-    bool FolderStruct = false; // "Do not create folder structure in output"
-    bool copydate = false;     // "Copy date info from source"
-    bool trim = false;         // "Do not use trimming"
-    bool playsound = true;     // "Play a sound after encoding"
+    int ProcessNumber = 0;          // NumberOfThreadsList index; processes = index + 1
+    bool UseThreads = false;        // "Use extra threads options"
+    int PostEncodeAction = 0;       // not stored; mirrors the conversion run's choice
+    bool Unfinished = true;         // "Delete unfinished files"
+    bool x264 = true;               // "Use single process for x264 (recommended)"
+    bool NoFolderStructure = false; // "Do not create folder structure in output"
+    bool copydate = false;          // "Copy date info from source"
+    bool NoTrim = false;            // "Do not use trimming"
+    bool playsound = true;          // "Play a sound after encoding"
     // The remote hosts the conversion runs on besides this computer, one host a line
     // (ssh login lines; see the run's hosts list). Stored on one line, "\n" for a break.
     QString remotehosts;

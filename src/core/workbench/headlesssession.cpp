@@ -36,7 +36,7 @@ THeadlessSession::THeadlessSession(TWorkbench &bench, const TStartOptions &optio
             [this] { FController->SaveCodecOptions(); });
     connect(&frame, &TAppFrame::saveEncoderLogsRequested, this, [this, &frame, &converter] {
         const QList<const TJobSlot *> workers(converter.Encoders().begin(),
-                                                converter.Encoders().end());
+                                              converter.Encoders().end());
         LogFiles::SaveEncoderLogs(frame.Folders().Log, SlotLogSourceFor(workers));
     });
     // The command line's files and "runasap", as the converter tab and the Start
@@ -47,7 +47,7 @@ THeadlessSession::THeadlessSession(TWorkbench &bench, const TStartOptions &optio
                     converter.Adder().AddFileListFile(list);
             });
     connect(&frame, &TAppFrame::addFilesRequested, this,
-            [&converter](const QStringList &files) { converter.Adder().addFiles(files); });
+            [&converter](const QStringList &files) { converter.Adder().AddFiles(files); });
     connect(&frame, &TAppFrame::startConversionRequested, &converter, &TConverter::StartRun);
 }
 
@@ -64,7 +64,7 @@ void THeadlessSession::Prepare() {
                 &TMediaAdder::abort);
         if (!FOptions.ListFile.isEmpty() && converter.Adder().AddFileListFile(FOptions.ListFile)) {
             frame.SetListFileAddingStarted();
-            converter.Adder().startProbesNow();
+            converter.Adder().StartProbesNow();
         }
     }
     // The settings are read by now: an adding begun before gets their languages
@@ -80,7 +80,7 @@ void THeadlessSession::Start() {
     if (FConversion) {
         // The start request may wait for the adding of a list file; the check comes
         // after it.
-        if (!converter.Adder().isAdding())
+        if (!converter.Adder().IsAdding())
             QTimer::singleShot(0, this, &THeadlessSession::CheckConversionStarted);
         else
             connect(

@@ -49,7 +49,7 @@ void TWorkbench::LoadSettings() {
     settings.LoadFontList();
     settings.LoadSettingsFile(FFrame.Folders().InfoDat());
     for (const QString &note : settings.LoadNotes())
-        AddToLog(0, note);
+        AddToLog(TLogs::MainLogId, note);
 }
 
 TDownloadList &TWorkbench::DownloadList() {

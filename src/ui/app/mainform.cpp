@@ -48,7 +48,7 @@ QWidget *placeholderPage(const QString &name, const QString &note, QWidget *pare
 } // namespace
 
 TMainForm::TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &branding,
-                     QWidget *parent)
+                     QWidget *parent, TDownloadList *downloads, TDownloadRun *downloadRun)
     : QMainWindow(parent), FFrame(frame), FConverter(converter) {
     setObjectName(QStringLiteral("MainForm"));
     CreateViews();
@@ -87,7 +87,8 @@ void TMainForm::CreateViews() {
     MainTabs = new QTabWidget(TopSplitter);
     MainTabs->setObjectName(QStringLiteral("MainTabs"));
     ConverterTab = new TConverterTab(FFrame, FConverter, MainTabs);
-    auto *downloader = new TDownloadTab(FFrame, FConverter, *this, MainTabs);
+    auto *downloader =
+        new TDownloadTab(FFrame, FConverter, *this, MainTabs, downloads, downloadRun);
     DownloaderTab = downloader;
     DVDTab = placeholderPage(QStringLiteral("DVDTab"), tr("The DVD ripper is not available yet."),
                              MainTabs);

@@ -28,8 +28,10 @@ class TConverterTab;
 class TMainForm : public QMainWindow, public TUiShell {
     Q_OBJECT
 public:
+    // The downloader's list and run are the workbench's when given.
     TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &branding,
-              QWidget *parent = nullptr);
+              QWidget *parent = nullptr, TDownloadList *downloads = nullptr,
+              TDownloadRun *downloadRun = nullptr);
     ~TMainForm() override;
 
     TAppFrame &Frame() override { return FFrame; }

@@ -34,11 +34,12 @@
 #include <utility>
 
 TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &shell,
-                           QWidget *parent)
+                           QWidget *parent, TDownloadList *list, TDownloadRun *run)
     : QWidget(parent), FFrame(frame), FConverter(converter), FShell(shell) {
     setObjectName(QStringLiteral("DownloaderTab"));
-    FList = new TDownloadList(this);
-    FRun = new TDownloadRun(*FList, this);
+    FList = list ? list : new TDownloadList(this);
+    FRun = run ? run : new TDownloadRun(*FList, this);
+    const bool ownRun = run == nullptr;
     FList->SetCredentialsSource([this] { return TUserPass{UserEdit->text(), PassEdit->text()}; });
     CreateControls();
     VideoAddingForm = new TVideoAddingForm(nullptr);
@@ -78,8 +79,10 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &sh
     connect(FRun, &TDownloadRun::runEnded, this, [this] { LockDownloadControls(false); });
     connect(FRun, &TDownloadRun::restoreFromTrayRequested, this,
             [this] { FShell.RestoreFromTray(); });
-    connect(FRun, &TDownloadRun::saveStateRequested, &FFrame,
-            [this] { emit FFrame.saveMainChoicesRequested(); });
+    // The workbench's run saves the choices through the workbench already.
+    if (ownRun)
+        connect(FRun, &TDownloadRun::saveStateRequested, &FFrame,
+                [this] { emit FFrame.saveMainChoicesRequested(); });
     connect(FRun, &TDownloadRun::closeApplicationRequested, FShell.Window(), &QWidget::close,
             Qt::QueuedConnection);
     // The saved choice arrives with the first showing.

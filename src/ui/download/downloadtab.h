@@ -28,8 +28,11 @@ class TVideoAddingForm;
 class TDownloadTab : public QWidget {
     Q_OBJECT
 public:
+    // The list and the run are the workbench's when given; otherwise the tab makes
+    // its own (tests of the tab alone).
     TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &shell,
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, TDownloadList *list = nullptr,
+                 TDownloadRun *run = nullptr);
     ~TDownloadTab() override;
 
     TDownloadList &List() { return *FList; }

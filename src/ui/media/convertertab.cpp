@@ -397,7 +397,7 @@ QString TConverterTab::StartFolder() const {
 
 bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
     TMediaAdder &adder = FConverter.Adder();
-    if (adder.isAdding())
+    if (adder.IsAdding())
         return false;
     const auto links = ShowAdding(adder);
     if (!work(adder)) {
@@ -440,7 +440,7 @@ void TConverterTab::AddFileClick() {
             if (files.isEmpty())
                 return;
             FConverter.Choices().LastDir = QFileInfo(files.last()).absolutePath();
-            RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
+            RunAdding([files](TMediaAdder &adder) { return adder.AddFiles(files); });
         });
 }
 
@@ -461,7 +461,7 @@ void TConverterTab::AddFolderTreeClick() {
                                         return;
                                     FConverter.Choices().LastDir = folder;
                                     RunAdding([folder](TMediaAdder &adder) {
-                                        return adder.addFromSource(adder.folderTreeSource(folder));
+                                        return adder.AddFromSource(adder.FolderTreeSource(folder));
                                     });
                                 });
 }
@@ -470,13 +470,13 @@ void TConverterTab::AddDroppedFiles(const QStringList &paths) {
     const QStringList files = TMediaAdder::DroppedMediaFiles(paths);
     if (files.isEmpty())
         return;
-    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
+    RunAdding([files](TMediaAdder &adder) { return adder.AddFiles(files); });
 }
 
 void TConverterTab::AddFileListFile(const QString &listFile) {
     // The command line's list, whose adding began while the windows were built.
     if (FFrame.TakeListFileAddingStarted()) {
-        if (FConverter.Adder().isAdding())
+        if (FConverter.Adder().IsAdding())
             ShowAdding(FConverter.Adder());
         return;
     }
@@ -492,7 +492,7 @@ void TConverterTab::AddWaitingOpenedFiles() {
     if (FOpenedFiles.isEmpty())
         return;
     TMediaAdder &adder = FConverter.Adder();
-    if (adder.isAdding()) {
+    if (adder.IsAdding()) {
         if (!FWaitingForAdder) {
             FWaitingForAdder = true;
             connect(
@@ -508,7 +508,7 @@ void TConverterTab::AddWaitingOpenedFiles() {
         return;
     }
     const QStringList files = std::exchange(FOpenedFiles, QStringList());
-    RunAdding([files](TMediaAdder &adder) { return adder.addFiles(files); });
+    RunAdding([files](TMediaAdder &adder) { return adder.AddFiles(files); });
 }
 
 void TConverterTab::dragEnterEvent(QDragEnterEvent *event) {

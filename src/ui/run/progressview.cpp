@@ -171,7 +171,7 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
         // The tray text carries the time left; the caption keeps "42% - " + title.
-        FShell.SetTrayToolTip(hint.isEmpty()       ? FFrame.Title()
+        FShell.SetTrayToolTip(hint.isEmpty()        ? FFrame.Title()
                               : FEstimate.isEmpty() ? hint
                                                     : hint + QStringLiteral(", ") + FEstimate);
         FShell.SetCaption(hint.isEmpty() ? FFrame.Title()

@@ -167,7 +167,7 @@ std::unique_ptr<TSettingsForm> TSettingsForm::CreateFor(TUiShell &shell) {
         if (on)
             shell.SetMenuItemEnabled(TUiShell::TMenuItem::Trim, false);
     });
-    if (settings.trim)
+    if (settings.NoTrim)
         shell.SetMenuItemEnabled(TUiShell::TMenuItem::Trim, false);
     shell.ServeSettingsButtons(settingsForm, [settingsForm](bool downloaderPage) {
         if (downloaderPage)
@@ -378,9 +378,9 @@ void TSettingsForm::UpdateControls() {
     SetIndex(PostEncodeActionList, s.PostEncodeAction);
     DeleteUnfinBtn->setChecked(s.Unfinished);
     x264Btn->setChecked(s.x264);
-    FolderStructBtn->setChecked(s.FolderStruct);
+    FolderStructBtn->setChecked(s.NoFolderStructure);
     CopyDateBtn->setChecked(s.copydate);
-    DontTrimBtn->setChecked(s.trim);
+    DontTrimBtn->setChecked(s.NoTrim);
     PlaySoundBtn->setChecked(s.playsound);
     HoldSleepBtn->setChecked(s.holdsleep);
     DiskCheckBtn->setChecked(s.diskcheck);
@@ -458,7 +458,7 @@ void TSettingsForm::Connect() {
     });
     bindBox(DeleteUnfinBtn, s.Unfinished);
     bindBox(x264Btn, s.x264);
-    bindBox(FolderStructBtn, s.FolderStruct);
+    bindBox(FolderStructBtn, s.NoFolderStructure);
     bindBox(CopyDateBtn, s.copydate);
     connect(DontTrimBtn, &QCheckBox::toggled, this, [this](bool on) {
         if (!FUpdating)
