@@ -98,7 +98,7 @@ TEST(ConversionWalkAway, StopWhilePausedEndsEveryTool) {
         return job;
     };
     ASSERT_TRUE(f.run->Start());
-    ASSERT_TRUE(waitFor([&] { return f.encoders[0]->ProcessID() && f.encoders[1]->ProcessID(); }));
+    ASSERT_TRUE(waitFor([&] { return f.encoders[0]->ProcessId() && f.encoders[1]->ProcessId(); }));
     f.run->Pause();
     EXPECT_TRUE(f.run->IsPaused());
     f.run->StopRun();

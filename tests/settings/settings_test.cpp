@@ -75,7 +75,7 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     ProcessorCountPin pin(4);
     TSettings a;
     a.LoadSettingsFile(path);
-    EXPECT_TRUE(a.trim);
+    EXPECT_TRUE(a.NoTrim);
     a.Update = false;
     a.defaud = "german;ger;de";
     a.defsub = "";
@@ -91,7 +91,7 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     a.x264 = false;
     a.NoFolderStructure = true;
     a.copydate = true;
-    a.trim = false;
+    a.NoTrim = false;
     a.playsound = false;
     a.downloadformat = "webm, 640x360";
     a.downloadcount = 8;
@@ -124,7 +124,7 @@ TEST(Settings, RoundTripKeepsValuesAndOtherOwnersKeys) {
     EXPECT_FALSE(b.x264);
     EXPECT_TRUE(b.NoFolderStructure);
     EXPECT_TRUE(b.copydate);
-    EXPECT_FALSE(b.trim);
+    EXPECT_FALSE(b.NoTrim);
     EXPECT_FALSE(b.playsound);
     EXPECT_EQ(b.downloadformat, "webm, 640x360");
     EXPECT_EQ(b.downloadcount, 8);

@@ -61,7 +61,7 @@ void THeadlessSession::Prepare() {
         FConversion = std::make_unique<THeadlessRun>(converter.Run(), FOut);
         connect(FConversion.get(), &THeadlessRun::finished, this, &THeadlessSession::Finish);
         connect(FConversion.get(), &THeadlessRun::stopRequested, &converter.Adder(),
-                &TMediaAdder::abort);
+                &TMediaAdder::Abort);
         if (!FOptions.ListFile.isEmpty() && converter.Adder().AddFileListFile(FOptions.ListFile)) {
             frame.SetListFileAddingStarted();
             converter.Adder().StartProbesNow();

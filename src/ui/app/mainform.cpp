@@ -51,7 +51,7 @@ TMainForm::TMainForm(TAppFrame &frame, TConverter &converter, const TBranding &b
                      QWidget *parent, TDownloadList *downloads, TDownloadRun *downloadRun)
     : QMainWindow(parent), FFrame(frame), FConverter(converter) {
     setObjectName(QStringLiteral("MainForm"));
-    CreateViews();
+    CreateViews(downloads, downloadRun);
     CreateMenus();
     ConverterTab->AddToMenus(FileMenu, FileSeparator, EditMenu, ToolsMenu);
     ConverterTab->SetTrimAction(TrimAction);
@@ -69,7 +69,7 @@ TMainForm::~TMainForm() = default;
 
 // ---------------------------------------------------------------------- layout
 
-void TMainForm::CreateViews() {
+void TMainForm::CreateViews(TDownloadList *downloads, TDownloadRun *downloadRun) {
     ViewStack = new QStackedWidget(this);
     ViewStack->setObjectName(QStringLiteral("ViewStack"));
     setCentralWidget(ViewStack);

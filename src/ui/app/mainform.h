@@ -138,7 +138,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void CreateViews();
+    void CreateViews(TDownloadList *downloads, TDownloadRun *downloadRun);
     void CreateMenus();
     void CreateTray();
     void LoadPosition();

@@ -412,7 +412,7 @@ bool TConverterTab::RunAdding(const std::function<bool(TMediaAdder &)> &work) {
 std::shared_ptr<QList<QMetaObject::Connection>> TConverterTab::ShowAdding(TMediaAdder &adder) {
     // The adding goes on while the event loop runs; its end hides the window again.
     auto links = std::make_shared<QList<QMetaObject::Connection>>();
-    *links << connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::abort);
+    *links << connect(AddForm, &TAddForm::abortRequested, &adder, &TMediaAdder::Abort);
     *links << connect(&adder, &TMediaAdder::fileStarted, AddForm, &TAddForm::ShowFile);
     *links << connect(&adder, &TMediaAdder::finished, this, [this, links](int added) {
         for (const QMetaObject::Connection &link : std::as_const(*links))
