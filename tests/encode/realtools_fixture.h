@@ -167,11 +167,11 @@ inline bool ApplyRules(ConversionOptions &o, QString *message) {
     return true;
 }
 
-// A chain of jobs run one after another, as a worker slot runs them.
+// The steps of a job run one after another, as a worker slot runs them.
 class Chain {
 public:
-    Chain(const TEncodeJobList &jobs, QString *report, std::function<void()> done)
-        : m_jobs(jobs), m_report(report), m_done(std::move(done)) {
+    Chain(const QList<TToolStep> &steps, QString *report, std::function<void()> done)
+        : m_steps(steps), m_report(report), m_done(std::move(done)) {
         QObject::connect(&m_runner, &TProcessRunner::finished, &m_runner,
                          [this](int code) { jobEnded(code); });
         m_timer.setSingleShot(true);
@@ -184,15 +184,16 @@ public:
 
 private:
     void next() {
-        if (m_index >= m_jobs.size()) {
+        if (m_index >= m_steps.size()) {
             m_done();
             return;
         }
-        const TEncodeJob &job = m_jobs.at(m_index);
-        *m_report += QStringLiteral("$ ") + job.ProcessPath + job.CommandLine + QLatin1Char('\n');
+        const TToolStep &step = m_steps.at(m_index);
+        *m_report +=
+            QStringLiteral("$ ") + step.Program + step.Arguments.Text() + QLatin1Char('\n');
         m_runner.clearLines();
-        m_runner.setProgram(job.ProcessPath);
-        m_runner.setArguments(job.CommandLine);
+        m_runner.setProgram(step.Program);
+        m_runner.setArgumentList(step.Arguments.Values());
         if (!m_runner.start()) {
             *m_report +=
                 QStringLiteral("  not started: ") + m_runner.errorString() + QLatin1Char('\n');
@@ -212,7 +213,7 @@ private:
         QTimer::singleShot(0, &m_runner, [this] { next(); });
     }
 
-    TEncodeJobList m_jobs;
+    QList<TToolStep> m_steps;
     QString *m_report;
     std::function<void()> m_done;
     TProcessRunner m_runner;
@@ -227,7 +228,7 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
     QMap<std::string, Outcome> outcomes;
     struct Pending {
         std::string name;
-        TEncodeJobList jobs;
+        QList<TToolStep> steps;
     };
     QList<Pending> pending;
     for (const Case &c : cases) {
@@ -264,7 +265,7 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
             out.tempFiles = job.TempFiles;
             if (!WriteJobFiles(job, &out.assemblyError))
                 continue;
-            pending.append({c.name, EncodeJobsOfToolJob(job)});
+            pending.append({c.name, job.Steps});
         }
     }
 
@@ -275,7 +276,7 @@ inline QMap<std::string, Outcome> RunCases(const QList<Case> &cases, const QStri
         while (running < parallel && !pending.isEmpty()) {
             const Pending p = pending.takeFirst();
             ++running;
-            chains.push_back(std::make_unique<Chain>(p.jobs, &outcomes[p.name].report, [&] {
+            chains.push_back(std::make_unique<Chain>(p.steps, &outcomes[p.name].report, [&] {
                 --running;
                 QTimer::singleShot(0, &loop, launch);
             }));

@@ -1,7 +1,6 @@
 // The in-memory logs, the encoder slot logs, the log files and the diagnostic ZIP.
 #include "app/diagnosticreport.h"
 #include "app/services.h"
-#include "encode/encodejob.h"
 #include "logs/diagnosticbundle.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logfiles.h"
@@ -96,17 +95,13 @@ TEST(Logs, EncoderSlotLogListsCommandLinesThenConsoleOutput) {
         (QStringList{QStringLiteral("Encoder 3 log"), QStringLiteral("Encoder 3 command lines:"),
                      QString(), QStringLiteral("Encoder 3 console outputs:")}));
 
-    TEncodeJob first;
-    first.CommandLine = QStringLiteral(" -y -i \"a.mkv\" \"a.mp4\"");
-    TEncodeJob second;
-    second.CommandLine = QStringLiteral(" -add \"a_.h264\" -new \"a.mp4\"");
+    const QString first = QStringLiteral(" -y -i \"a.mkv\" \"a.mp4\"");
+    const QString second = QStringLiteral(" -add \"a_.h264\" -new \"a.mp4\"");
     EXPECT_EQ(
-        EncoderSlotLog(12, {first.CommandLine, second.CommandLine},
-                       {QStringLiteral("frame=  10"), QString()}),
+        EncoderSlotLog(12, {first, second}, {QStringLiteral("frame=  10"), QString()}),
         (QStringList{QStringLiteral("Encoder 12 log"), QStringLiteral("Encoder 12 command lines:"),
-                     first.CommandLine, second.CommandLine, QString(),
-                     QStringLiteral("Encoder 12 console outputs:"), QStringLiteral("frame=  10"),
-                     QString()}));
+                     first, second, QString(), QStringLiteral("Encoder 12 console outputs:"),
+                     QStringLiteral("frame=  10"), QString()}));
 }
 
 TEST(Logs, SlotLogSourceReadsTheSlotsJobsAndOutput) {

@@ -37,12 +37,13 @@ QStringList LogLines(const QString &text, int from = 0) {
 }
 
 // Quick real-tool jobs for tests about where items go.
-TEncodeJob VersionJob(int) {
-    TEncodeJob job;
-    job.ProcessPath = installDir() + QStringLiteral("/FFmpeg/ffmpeg");
-    job.CommandLine = QStringLiteral(" -hide_banner -version");
-    job.EncodingInformation = QStringLiteral(" Encoding");
-    return job;
+TToolStep VersionJob(int) {
+    TToolStep step;
+    step.Program = installDir() + QStringLiteral("/FFmpeg/ffmpeg");
+    step.Kind = int(TProcessType::ffmpeg);
+    step.Arguments = {QStringLiteral("-hide_banner"), QStringLiteral("-version")};
+    step.Caption = QStringLiteral(" Encoding");
+    return step;
 }
 
 TEST(ConversionRun, ItemIGoesToSlotIModS) {
@@ -72,7 +73,7 @@ TEST(ConversionRun, ItemIGoesToSlotIModS) {
             f.host->Items << clipAudioOnly();
         f.host->Processes = c.processes;
         f.host->H264 = c.h264;
-        f.host->MakeJob = VersionJob;
+        f.host->MakeStep = VersionJob;
         const int from = Services::logs().MainLog.size();
         ASSERT_TRUE(f.run->Start());
         EXPECT_EQ(f.run->SlotsUsed(), c.slotItems.size());
@@ -156,10 +157,10 @@ TEST(ConversionRun, AMissingExpectedFileIsReportedAsFailed) {
     f.host->Items << clipAudioOnly() << clipVideoAudio();
     f.host->Processes = 1;
     const QString never = f.host->OutDir + QStringLiteral("/never written.mkv");
-    f.host->MakeJob = [&](int index) {
-        TEncodeJob job = VersionJob(index);
-        job.EncodingOutputFilePath = index == 0 ? never : f.host->OutputOf(index);
-        return job;
+    f.host->MakeStep = [&](int index) {
+        TToolStep step = VersionJob(index);
+        step.Output = index == 0 ? never : f.host->OutputOf(index);
+        return step;
     };
     // The second item's output exists but is empty.
     QFile(f.host->OutputOf(1)).open(QIODevice::WriteOnly);
@@ -252,7 +253,7 @@ TEST(ConversionRun, ItemsAddedDuringTheRunJoinTheirSlotsAndTheRunWaitsForTheLast
 TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
     RunFixture f;
     f.host->Items << clipVideoAudio() << clipTwoTracksMkv() << clipAudioOnly();
-    f.host->InputOptions = QStringLiteral("-re -stream_loop 20 ");
+    f.host->InputOptions = QStringList{"-re", "-stream_loop", "20"};
     f.host->Unfinished = true;
     f.host->PostEncode = int(TAfterRunAction::Shutdown);
     QSignalSpy stopped(f.run.get(), &TConversionRun::stopped);
@@ -303,7 +304,7 @@ TEST(ConversionRun, StopAsksThenEndsEveryToolAndSkipsTheEnd) {
 TEST(ConversionRun, StartRightAfterStopWaitsForTheStoppedTools) {
     RunFixture f;
     f.host->Items << clipVideoAudio() << clipTwoTracksMkv();
-    f.host->InputOptions = QStringLiteral("-re -stream_loop 20 ");
+    f.host->InputOptions = QStringList{"-re", "-stream_loop", "20"};
     ASSERT_TRUE(f.run->Start());
     ASSERT_TRUE(waitFor([&] { return QFileInfo(f.host->OutputOf(0)).size() > 0; }));
     f.run->StopRun();
@@ -335,11 +336,11 @@ TEST(ConversionRun, AToolThatCannotStartFailsItsItemAndTheRunCompletes) {
     f.host->Items << clipAudioOnly() << clipVideoAudio() << clipTwoTracksMkv();
     f.host->Processes = 2;
     const QString missingTool = f.host->Dir.filePath(QStringLiteral("no-ffmpeg"));
-    f.host->MakeJob = [&](int index) {
-        TEncodeJob job = VersionJob(index);
+    f.host->MakeStep = [&](int index) {
+        TToolStep step = VersionJob(index);
         if (index == 1)
-            job.ProcessPath = missingTool;
-        return job;
+            step.Program = missingTool;
+        return step;
     };
     std::FILE *terminal = std::tmpfile();
     THeadlessRun headless(*f.run, terminal);
@@ -383,18 +384,20 @@ TEST(ConversionRun, ASlotThatHasFinishedTakesTheLastWaitingItemOfTheBusiestSlot)
     f.host->Processes = 2;
     f.host->Script = true;
     const QString gate = f.host->Dir.filePath(QStringLiteral("gate"));
-    f.host->MakeJob = [&](int index) {
-        TEncodeJob job;
+    f.host->MakeStep = [&](int index) {
+        TToolStep step;
         const QString out = f.host->OutDir + QStringLiteral("/item%1.out").arg(index);
-        job.ProcessPath = QStringLiteral("/bin/sh");
+        step.Program = QStringLiteral("/bin/sh");
+        step.Kind = int(TProcessType::ffmpeg);
         const QString wait =
             index == 0 ? QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; ").arg(gate)
                        : QString();
-        job.CommandLine = QStringLiteral(" -c \"%1echo %2 > '%3'\"").arg(wait).arg(index).arg(out);
-        job.EncodingInformation = QStringLiteral(" Encoding");
-        job.EncodingOutputFilePath = out;
-        job.CheckFilePath = out;
-        return job;
+        step.Arguments = {QStringLiteral("-c"),
+                          QStringLiteral("%1echo %2 > '%3'").arg(wait).arg(index).arg(out)};
+        step.Caption = QStringLiteral(" Encoding");
+        step.Output = out;
+        step.CheckFile = out;
+        return step;
     };
     QSignalSpy completed(f.run.get(), &TConversionRun::completed);
     const int from = Services::logs().MainLog.size();
@@ -440,7 +443,7 @@ TEST(ConversionRun, DropsMissingSourcesAndDoesNothingWithoutWork) {
     RunFixture f;
     const QString gone = f.host->Dir.filePath(QStringLiteral("gone.mp4"));
     f.host->Items << gone << clipAudioOnly() << gone;
-    f.host->MakeJob = VersionJob;
+    f.host->MakeStep = VersionJob;
     const int from = Services::logs().MainLog.size();
     ASSERT_TRUE(f.run->Start());
     EXPECT_EQ(f.host->Items, QStringList{clipAudioOnly()});
@@ -479,7 +482,7 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
         SCOPED_TRACE(c.index);
         RunFixture f;
         f.host->Items << clipAudioOnly();
-        f.host->MakeJob = VersionJob;
+        f.host->MakeStep = VersionJob;
         f.host->PostEncode = c.index;
         QSignalSpy completed(f.run.get(), &TConversionRun::completed);
         ASSERT_TRUE(f.run->Start());
@@ -495,9 +498,72 @@ TEST(ConversionRun, PostEncodeActionsFollowTheirLabels) {
     }
 }
 
+// The job the assembly makes for an item goes to its slot as it is: one job per item,
+// its steps in order with everything they say, and one script line per step.
+TEST(ConversionRun, EachItemsJobReachesItsSlotWithEveryStep) {
+    struct TwoStepHost : TestHost {
+        QList<TToolJob> CreateEncodeJobs(int index) override {
+            TToolJob job;
+            job.Item = index;
+            job.SourceFileName = Items[index];
+            job.Caption = QStringLiteral("item %1").arg(index);
+            TToolStep first = VersionJob(index);
+            first.Caption = QStringLiteral(" 1st pass of 2");
+            first.Duration = 12;
+            TToolStep second;
+            second.Program = QStringLiteral("/bin/sh");
+            second.Kind = int(TProcessType::ffmpeg);
+            second.Output = OutDir + QStringLiteral("/item %1.out").arg(index);
+            second.Arguments = {QStringLiteral("-c"), QStringLiteral("echo x > \"$0\"")};
+            second.Arguments.AddPath(second.Output);
+            second.Caption = QStringLiteral(" 2nd pass of 2");
+            second.Duration = 12;
+            second.CheckFile = second.Output;
+            job.Steps = {first, second};
+            Expected.append(second.Output);
+            return {job};
+        }
+    };
+    RunFixture f;
+    TwoStepHost host;
+    host.Items << clipAudioOnly() << clipVideoAudio();
+    host.Processes = 1;
+    host.Script = true;
+    TConversionRun run(host, f.encoders, f.list);
+    QSignalSpy done(&run, &TConversionRun::completed);
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.ProgressText(), "0/4");
+    ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done.first().first().toBool());
+    EXPECT_EQ(run.ProgressText(), "4/4");
+
+    const QList<TToolJob> &jobs = f.encoders[0]->Jobs();
+    ASSERT_EQ(jobs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(jobs[i].Item, i);
+        EXPECT_EQ(jobs[i].SourceFileName, host.Items[i]);
+        EXPECT_EQ(jobs[i].Caption, QStringLiteral("item %1").arg(i));
+        ASSERT_EQ(jobs[i].StepCount(), 2);
+        const TToolStep &second = jobs[i].Steps[1];
+        EXPECT_EQ(second.Caption, " 2nd pass of 2");
+        EXPECT_EQ(second.Duration, 12);
+        EXPECT_EQ(second.Output, host.OutDir + QStringLiteral("/item %1.out").arg(i));
+        EXPECT_EQ(second.CommandText(), " -c echo x > \"$0\" \"" + second.Output + "\"");
+        EXPECT_TRUE(jobs[i].Done());
+    }
+    QFile script(run.ScriptPath());
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(script.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" -hide_banner -version")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("'/bin/sh' '-c'")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[4].contains("item 1.out")) << lines[4].toStdString();
+}
+
 TEST(ConversionRun, ARunWithoutJobsCompletesOnTheFirstTick) {
     struct NoJobHost : TestHost {
-        TEncodeJobList CreateEncodeJobs(int) override { return {}; }
+        QList<TToolJob> CreateEncodeJobs(int) override { return {}; }
     };
     RunFixture f;
     NoJobHost host;

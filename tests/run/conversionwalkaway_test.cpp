@@ -38,20 +38,21 @@ TEST(ConversionWalkAway, CtrlZPausesTheToolsAndSigcontContinuesThem) {
     f.host->Processes = 1;
     const QString ticks = f.host->Dir.filePath("ticks");
     // Each job ticks into a file for about two seconds, then writes its output.
-    f.host->MakeJob = [&](int index) {
-        TEncodeJob job;
+    f.host->MakeStep = [&](int index) {
+        TToolStep step;
         const QString out = f.host->OutDir + QStringLiteral("/item%1.out").arg(index);
-        job.ProcessPath = QStringLiteral("/bin/sh");
-        job.CommandLine =
-            QStringLiteral(" -c \"i=0; while [ $i -lt 20 ]; do i=$((i+1)); echo x >> '%1'; "
-                           "sleep 0.1; done; echo %2 > '%3'\"")
-                .arg(ticks)
-                .arg(index)
-                .arg(out);
-        job.EncodingInformation = QStringLiteral(" Encoding");
-        job.EncodingOutputFilePath = out;
-        job.CheckFilePath = out;
-        return job;
+        step.Program = QStringLiteral("/bin/sh");
+        step.Kind = int(TProcessType::ffmpeg);
+        step.Arguments = {QStringLiteral("-c"),
+                          QStringLiteral("i=0; while [ $i -lt 20 ]; do i=$((i+1)); echo x >> '%1'; "
+                                         "sleep 0.1; done; echo %2 > '%3'")
+                              .arg(ticks)
+                              .arg(index)
+                              .arg(out)};
+        step.Caption = QStringLiteral(" Encoding");
+        step.Output = out;
+        step.CheckFile = out;
+        return step;
     };
     std::FILE *terminal = std::tmpfile();
     THeadlessRun headless(*f.run, terminal);
@@ -89,13 +90,14 @@ TEST(ConversionWalkAway, StopWhilePausedEndsEveryTool) {
     RunFixture f;
     f.host->Items << clipAudioOnly() << clipAudioOnly();
     f.host->Processes = 2;
-    f.host->MakeJob = [&](int index) {
-        TEncodeJob job;
-        job.ProcessPath = QStringLiteral("/bin/sh");
-        job.CommandLine = QStringLiteral(" -c \"sleep 600\"");
-        job.EncodingInformation = QStringLiteral(" Encoding");
-        job.EncodingOutputFilePath = f.host->OutDir + QStringLiteral("/item%1.out").arg(index);
-        return job;
+    f.host->MakeStep = [&](int index) {
+        TToolStep step;
+        step.Program = QStringLiteral("/bin/sh");
+        step.Kind = int(TProcessType::ffmpeg);
+        step.Arguments = {QStringLiteral("-c"), QStringLiteral("sleep 600")};
+        step.Caption = QStringLiteral(" Encoding");
+        step.Output = f.host->OutDir + QStringLiteral("/item%1.out").arg(index);
+        return step;
     };
     ASSERT_TRUE(f.run->Start());
     ASSERT_TRUE(waitFor([&] { return f.encoders[0]->ProcessId() && f.encoders[1]->ProcessId(); }));

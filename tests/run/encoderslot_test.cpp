@@ -1,5 +1,5 @@
 #include "app/services.h"
-#include "encode/encodejob.h"
+#include "encode/processtype.h"
 #include "logs/logs.h"
 #include "run/conversionrun.h"
 #include "run/encoderprogress.h"
@@ -361,48 +361,19 @@ TEST(EncoderSlot, PercentageByToolKind) {
     EXPECT_EQ(shown, (QStringList{"100", "100"}));
 }
 
-// Until the builders make tool jobs, an item's encode jobs become the steps of one job.
-TEST(EncoderSlot, EncodeJobsBecomeOneJobPerItem) {
-    const auto encodeJob = [](int item, const QString &text, const QString &info) {
-        TEncodeJob job;
-        job.ProcessPath = QStringLiteral("/opt/ffmpeg");
-        job.ProcessType = TProcessType::ffmpeg;
-        job.CommandLine = text;
-        job.FileListIndex = item;
-        job.SourceFileName = QStringLiteral("/media/item%1.mkv").arg(item);
-        job.SourceDuration = 12;
-        job.EncodingInformation = info;
-        job.EncodingOutputFilePath = QStringLiteral("/out/a b.mkv");
-        job.CheckFilePath = QStringLiteral("/out/a b.mkv");
-        job.CheckAudio = true;
-        return job;
-    };
-    const QList<TToolJob> jobs = ToolJobsFromEncodeJobs(
-        {encodeJob(0, " -i \"/media/item0.mkv\" -pass 1", " 1st pass of 2"),
-         encodeJob(0, " -i \"/media/item0.mkv\" -pass 2 \"/out/a b.mkv\"", " 2nd pass of 2"),
-         encodeJob(3, " -i \"unterminated", " Encoding")});
-    ASSERT_EQ(jobs.size(), 2);
-    EXPECT_EQ(jobs[0].Item, 0);
-    EXPECT_EQ(jobs[0].SourceFileName, "/media/item0.mkv");
-    ASSERT_EQ(jobs[0].StepCount(), 2);
-    const TToolStep &second = jobs[0].Steps[1];
-    EXPECT_EQ(second.Program, "/opt/ffmpeg");
-    EXPECT_EQ(second.Arguments.Values(),
-              (QStringList{"-i", "/media/item0.mkv", "-pass", "2", "/out/a b.mkv"}));
-    EXPECT_EQ(second.CommandText(), " -i \"/media/item0.mkv\" -pass 2 \"/out/a b.mkv\"");
-    EXPECT_EQ(second.Kind, int(TProcessType::ffmpeg));
-    EXPECT_EQ(second.Caption, " 2nd pass of 2");
-    EXPECT_EQ(second.Duration, 12);
-    EXPECT_EQ(second.Output, "/out/a b.mkv");
-    EXPECT_EQ(second.CheckFile, "/out/a b.mkv");
-    EXPECT_EQ(second.CheckStreams, (TOutputStreams{.Audio = true}));
-    // A text that cannot be split does not run: its step cannot be started.
-    ASSERT_EQ(jobs[1].StepCount(), 1);
-    EXPECT_TRUE(jobs[1].Steps[0].Program.isEmpty());
+// A step that names no program (nothing to run) fails as a tool that cannot be started,
+// and the steps after it in the job are skipped.
+TEST(EncoderSlot, AStepWithoutAProgramCannotBeStarted) {
     SlotFixture f;
-    f.slot.AddJob(jobs[1]);
+    TToolJob job = OneStepJob(Print({QStringLiteral("a")}, TProcessType::ffmpeg), 3,
+                              QStringLiteral("/media/item3.mkv"));
+    job.Steps[0].Program.clear();
+    job.Steps << Print({QStringLiteral("b")}, TProcessType::ffmpeg);
+    f.slot.AddJob(job);
     ASSERT_TRUE(f.RunToEnd());
     EXPECT_EQ(f.slot.Jobs()[0].Steps[0].End, TJobEnd::NotStarted);
+    EXPECT_EQ(f.slot.Jobs()[0].Steps[1].End, TJobEnd::Skipped);
+    EXPECT_FALSE(f.slot.Jobs()[0].Done());
 }
 
 } // namespace

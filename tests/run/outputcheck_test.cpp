@@ -1,5 +1,5 @@
 #include "app/services.h"
-#include "external/commandline.h"
+#include "encode/processtype.h"
 #include "external/processrunner.h"
 #include "logs/logs.h"
 #include "run/outputcheck.h"
@@ -73,23 +73,50 @@ TEST(OutputCheck, MissingEmptyPresentAndInUseFiles) {
     EXPECT_EQ(Services::logs().MainLog.size(), quietFrom);
 }
 
-TEST(ScriptExport, LinesAreTheQuotedToolAndItsArguments) {
-    TEncodeJob a;
-    a.ProcessPath = QStringLiteral("/opt/vantri/FFmpeg/ffmpeg");
-    a.CommandLine = QStringLiteral(" -y -i \"/in/a b.mp4\"  -c:v libx264 \"/out/a b.mp4\"");
-    TEncodeJob b = a;
-    b.CommandLine = QStringLiteral(" -y -i \"/in/c.mp4\" -vf scale=320:-1 \"/out/c.mp4\"");
-    TEncodeJob rename;
-    rename.ProcessType = TProcessType::renametool;
-    rename.CommandLine = QStringLiteral("\"/opt/vantri/dvdrenametool\" \"/tmp/Vantri/0.txt\"");
-    TEncodeJob menc;
-    menc.ProcessPath = QStringLiteral("/opt/vantri/MEncoder/mencoder");
-    menc.CommandLine = QStringLiteral(" \"/in/x.avi\" -o \"/out/x.avi\"");
+TToolStep StepOf(const QString &program, const TCommandArgs &args,
+                 TProcessType kind = TProcessType::ffmpeg) {
+    TToolStep step;
+    step.Program = program;
+    step.Arguments = args;
+    step.Kind = int(kind);
+    return step;
+}
 
-    const QStringList lines = ScriptLines({{a, b}, {}, {rename, menc}});
+TToolJob JobOf(const QList<TToolStep> &steps) {
+    TToolJob job;
+    job.Steps = steps;
+    return job;
+}
+
+TEST(ScriptExport, LinesAreTheQuotedToolAndItsArguments) {
+    const QString ffmpeg = QStringLiteral("/opt/vantri/FFmpeg/ffmpeg");
+    TCommandArgs a{QStringLiteral("-y"), QStringLiteral("-i")};
+    a.AddPath(QStringLiteral("/in/a b.mp4"));
+    a.Add({QStringLiteral("-c:v"), QStringLiteral("libx264")});
+    a.AddPath(QStringLiteral("/out/a b.mp4"));
+    TCommandArgs b{QStringLiteral("-y"), QStringLiteral("-i")};
+    b.AddPath(QStringLiteral("/in/c.mp4"));
+    b.Add({QStringLiteral("-vf"), QStringLiteral("scale=320:-1")});
+    b.AddPath(QStringLiteral("/out/c.mp4"));
+    TCommandArgs list;
+    list.AddPath(QStringLiteral("/tmp/Vantri/0.txt"));
+    TCommandArgs menc;
+    menc.AddPath(QStringLiteral("/in/x.avi"));
+    menc.Add(QStringLiteral("-o"));
+    menc.AddPath(QStringLiteral("/out/x.avi"));
+
+    // Slot 0 with two items, slot 1 empty, slot 2 with one item of two steps (the
+    // renaming tool, then MEncoder).
+    const QStringList lines =
+        ScriptLines({{JobOf({StepOf(ffmpeg, a)}), JobOf({StepOf(ffmpeg, b)})},
+                     {},
+                     {JobOf({StepOf(QStringLiteral("/opt/vantri/dvdrenametool"), list,
+                                    TProcessType::renametool),
+                             StepOf(QStringLiteral("/opt/vantri/MEncoder/mencoder"), menc,
+                                    TProcessType::mencoder)})}});
     EXPECT_EQ(lines,
               (QStringList{"#!/bin/sh",
-                           "\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/a b.mp4\"  -c:v libx264 "
+                           "\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/a b.mp4\" -c:v libx264 "
                            "\"/out/a b.mp4\"",
                            "\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/c.mp4\" -vf scale=320:-1 "
                            "\"/out/c.mp4\"",
@@ -103,10 +130,10 @@ TEST(ScriptExport, NamesTheShellWouldExpandAreSingleQuoted) {
     QTemporaryDir dir;
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        TEncodeJob job;
-        job.ProcessPath = QStringLiteral("/usr/bin/printf");
-        job.CommandLine = QStringLiteral(" \"%s|\" ") + Quoted(name) + QStringLiteral(" x;y");
-        const QString line = ScriptLine(job);
+        TCommandArgs args{QStringLiteral("%s|")};
+        args.AddPath(name);
+        args.Add(QStringLiteral("x;y"));
+        const QString line = EncodeScriptLine(StepOf(QStringLiteral("/usr/bin/printf"), args));
         // The shell must see exactly the arguments the program would get.
         const QString script = dir.filePath(QStringLiteral("t.sh"));
         ASSERT_TRUE(WriteScriptFile(script, {QStringLiteral("#!/bin/sh"), line}));
@@ -120,7 +147,8 @@ TEST(ScriptExport, NamesTheShellWouldExpandAreSingleQuoted) {
 }
 
 // From argument lists: ordinary names give the tool in double quotes and the command
-// text (paths in double quotes); the renaming job keeps its one-blank form.
+// text (paths in double quotes); the renaming tool keeps its one-blank form, which
+// only the converter's renaming steps have.
 TEST(ScriptExport, LinesFromArgumentListsKeepTheCommandText) {
     TCommandArgs args{QStringLiteral("-y"), QStringLiteral("-i")};
     args.AddPath(QStringLiteral("/in/a b.mp4"));
@@ -130,26 +158,24 @@ TEST(ScriptExport, LinesFromArgumentListsKeepTheCommandText) {
               QStringLiteral("\"/opt/vantri/FFmpeg/ffmpeg\"  -y -i \"/in/a b.mp4\" -vf "
                              "scale=320:-1 \"/out/Ünï 映画.mp4\""));
 
-    TEncodeJob rename;
-    rename.ProcessType = TProcessType::renametool;
-    rename.Program = QStringLiteral("/opt/vantri/dvdrenametool");
-    rename.Arguments.AddPath(QStringLiteral("/tmp/Vantri/0.txt"));
-    TEncodeJob ffmpeg;
-    ffmpeg.ProcessPath = QStringLiteral("/opt/vantri/FFmpeg/ffmpeg");
-    ffmpeg.Program = ffmpeg.ProcessPath;
-    ffmpeg.Arguments = args;
-    TToolJob job;
-    job.Steps << TToolStep() << TToolStep();
-    job.Steps[0].Program = ffmpeg.Program;
-    job.Steps[0].Arguments = args;
-    job.Steps[1].Program = rename.Program;
-    job.Steps[1].Arguments = rename.Arguments;
-    EXPECT_EQ(ScriptLines({{ffmpeg, rename}}),
+    TCommandArgs list;
+    list.AddPath(QStringLiteral("/tmp/Vantri/0.txt"));
+    const TToolStep ffmpeg = StepOf(QStringLiteral("/opt/vantri/FFmpeg/ffmpeg"), args);
+    const TToolStep rename =
+        StepOf(QStringLiteral("/opt/vantri/dvdrenametool"), list, TProcessType::renametool);
+    EXPECT_EQ(ScriptLines({{JobOf({ffmpeg}), JobOf({rename})}}),
               (QStringList{"#!/bin/sh", ScriptLine(ffmpeg.Program, args),
                            "\"/opt/vantri/dvdrenametool\" \"/tmp/Vantri/0.txt\""}));
-    EXPECT_EQ(ScriptLines(QList<QList<TToolJob>>{{job}, {}}),
+    // The same program as a step of another kind is written as any other tool.
+    const TToolStep other =
+        StepOf(QStringLiteral("/opt/vantri/dvdrenametool"), list, TProcessType::mencoder);
+    EXPECT_EQ(ScriptLines(QList<QList<TToolJob>>{{JobOf({ffmpeg, other})}, {}}),
               (QStringList{"#!/bin/sh", ScriptLine(ffmpeg.Program, args),
                            "\"/opt/vantri/dvdrenametool\"  \"/tmp/Vantri/0.txt\""}));
+    // A renaming tool whose name the shell would read differently is single-quoted.
+    const TToolStep odd =
+        StepOf(QStringLiteral("/opt/$x/dvdrenametool"), list, TProcessType::renametool);
+    EXPECT_EQ(EncodeScriptLine(odd), "'/opt/$x/dvdrenametool' '/tmp/Vantri/0.txt'");
 }
 
 // Any name, written from the argument list, reaches the program exactly through sh and

@@ -31,18 +31,16 @@ public:
     int Encoder = enFFmpeg;
     TEncodeEnvironment Environment;
 
-    TEncodeJobList CreateEncodeJobs(int index) override {
+    QList<TToolJob> CreateEncodeJobs(int index) override {
         const TItemEncodeJobs made =
             ::CreateEncodeJobs(MediaItems, index, Options, Encoder, false, Environment);
         EXPECT_TRUE(made.Error.isEmpty()) << made.Error.toStdString();
-        TEncodeJobList jobs;
         for (const TToolJob &job : made.Jobs) {
             EXPECT_TRUE(WriteJobFiles(job));
-            jobs += EncodeJobsOfToolJob(job);
             Expected += job.FilesToCheck;
             Temp += job.TempFiles;
         }
-        return jobs;
+        return made.Jobs;
     }
 };
 
@@ -130,11 +128,13 @@ TEST_P(QuotedNames, ConvertedByTheRunAndByTheScript) {
         EXPECT_EQ(p.audioStreams, 1);
         EXPECT_NEAR(p.durationSeconds, 1.5, 0.5);
     }
-    // Only the outputs were written in the output folder, and the intermediates the
-    // test host does not delete.
-    QStringList sorted = outputs + h.Temp;
+    // Only the outputs are left in the output folder: the slot removed each job's
+    // intermediates when the job ended.
+    QStringList sorted = outputs;
     sorted.sort();
     EXPECT_EQ(awkward::FilesBelow(h.OutDir), sorted);
+    for (const QString &temp : h.Temp)
+        EXPECT_FALSE(QFileInfo::exists(temp)) << temp.toStdString();
 
     // The exported script, run by sh in an empty folder, writes the same files again.
     const QStringList found = QDir(h.ScriptFolder()).entryList({"*.sh"}, QDir::Files);

@@ -64,7 +64,7 @@ TEST_F(RemoteConversionRun, EightClipsOnOneLocalAndTwoRemoteSlots) {
 // left out, the run completes with every output and nothing is left running.
 TEST_F(RemoteConversionRun, LostHostJobsAreRequeuedAndTheRunCompletes) {
     AddClips(4, clipVideoAudio());
-    F.host->InputOptions = "-re ";
+    F.host->InputOptions = {"-re"};
     F.host->Processes = 1;
     F.host->Hosts = Sshd.hostLine(2);
     const int from = Services::logs().MainLog.size();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "external/commandline.h"
+#include "encode/processtype.h"
+#include "external/toolstep.h"
 #include "run/conversionhost.h"
 #include "run/conversionrun.h"
 #include "run/jobslot.h"
@@ -41,10 +42,10 @@ public:
     QStringList Expected;
     QStringList Temp;
     QStringList DeletedTemp;
-    // Extra FFmpeg arguments before the output (e.g. "-re" for slow jobs).
-    QString InputOptions;
-    // Replaces the job of every item when set.
-    std::function<TEncodeJob(int)> MakeJob;
+    // Extra FFmpeg arguments before the input (e.g. "-re" for slow jobs).
+    QStringList InputOptions;
+    // Replaces the one step of every item's job when set.
+    std::function<TToolStep(int)> MakeStep;
     // Items (by index) the job assembly refuses, with the reason.
     QMap<int, QString> Refuse;
     QStringList Refused;
@@ -86,26 +87,34 @@ public:
     QStringList AssemblyErrors() const override { return Refused; }
     void FreezeChoices() override { Refused.clear(); }
 
-    TEncodeJobList CreateEncodeJobs(int index) override {
+    QList<TToolJob> CreateEncodeJobs(int index) override {
         if (Refuse.contains(index)) {
             Refused.append(Refuse.value(index));
             return {};
         }
-        TEncodeJob job;
-        if (MakeJob) {
-            job = MakeJob(index);
+        TToolStep step;
+        if (MakeStep) {
+            step = MakeStep(index);
         } else {
-            job.ProcessPath = testutil::installDir() + QStringLiteral("/FFmpeg/ffmpeg");
-            job.ProcessType = TProcessType::ffmpeg;
-            job.CommandLine = QStringLiteral(" -y %1-i %2 -map 0 -c:v mpeg4 -c:a mp2 -c:s copy %3")
-                                  .arg(InputOptions, Quoted(Items[index]), Quoted(OutputOf(index)));
-            job.SourceDuration = 3;
-            job.EncodingInformation = QStringLiteral(" Encoding");
-            job.EncodingOutputFilePath = OutputOf(index);
+            step.Program = testutil::installDir() + QStringLiteral("/FFmpeg/ffmpeg");
+            step.Kind = int(TProcessType::ffmpeg);
+            step.Arguments.Add(QStringLiteral("-y")).Add(InputOptions).Add(QStringLiteral("-i"));
+            step.Arguments.AddPath(Items[index]);
+            step.Arguments.Add({QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-c:v"),
+                                QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                                QStringLiteral("mp2"), QStringLiteral("-c:s"),
+                                QStringLiteral("copy")});
+            step.Arguments.AddPath(OutputOf(index));
+            step.Duration = 3;
+            step.Caption = QStringLiteral(" Encoding");
+            step.Output = OutputOf(index);
         }
+        TToolJob job;
+        job.Item = index;
         job.SourceFileName = Items[index];
-        job.FileListIndex = index;
-        Expected.append(job.EncodingOutputFilePath);
+        job.Caption = QFileInfo(Items[index]).fileName();
+        job.Steps = {step};
+        Expected.append(step.Output);
         return {job};
     }
 };

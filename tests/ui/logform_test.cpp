@@ -2,7 +2,6 @@
 // from a real window.
 #include "app/branding.h"
 #include "app/services.h"
-#include "encode/encodejob.h"
 #include "logform.h"
 #include "logs/encoderslotlog.h"
 #include "logs/logs.h"
@@ -49,9 +48,8 @@ protected:
         sources.InfoDatPath = folders.root() + QStringLiteral("/data/Vantri/info.dat");
         // Two slots used by the last run, as the slot owner reports them.
         sources.EncoderSlotLog = [](int n) {
-            TEncodeJob job;
-            job.CommandLine = QStringLiteral(" -y -i \"in%1.mkv\" \"out%1.mp4\"").arg(n);
-            return n <= 2 ? EncoderSlotLog(n, {job.CommandLine}, {QStringLiteral("frame=1")})
+            const QString commandLine = QStringLiteral(" -y -i \"in%1.mkv\" \"out%1.mp4\"").arg(n);
+            return n <= 2 ? EncoderSlotLog(n, {commandLine}, {QStringLiteral("frame=1")})
                           : EncoderSlotLog(n, {}, {});
         };
         sources.DVDOutput = [] { return QStringList{QStringLiteral("Pos: 1.0s 25f (5%)")}; };

@@ -252,9 +252,10 @@ void AddAudioReencodeSteps(int Index, const ConversionOptions &Options,
     step.Arguments.AddPath(listFile);
     step.Caption = QStringLiteral("Renaming");
     step.CheckFile = Final;
+    // Logs show the renaming tool's command with the tool at its front.
+    step.DisplayText = Quoted(step.Program) + step.Arguments.Text();
     A.AddStep();
-    A.DVDLogLines << QStringLiteral("Renaming command: ") + Quoted(step.Program) +
-                         step.Arguments.Text();
+    A.DVDLogLines << QStringLiteral("Renaming command: ") + step.DisplayText;
 }
 
 } // namespace

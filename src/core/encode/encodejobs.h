@@ -2,7 +2,8 @@
 
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
-#include "encode/encodejob.h"
+#include "encode/processtype.h"
+#include "external/toolstep.h"
 #include "media/fileinfoitem.h"
 
 #include <QList>

@@ -181,7 +181,7 @@ void TAppRunHost::SetPostEncodeChoice(int index) {
     TSettings::Instance().SetPostEncodeAction(index);
 }
 
-TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
+QList<TToolJob> TAppRunHost::CreateEncodeJobs(int index) {
     if (index < 0 || index >= FItems.size())
         return {};
     TItemEncodeJobs made = ::CreateEncodeJobs(FItems, index, FConverter.Options(),
@@ -192,7 +192,7 @@ TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
         emit assemblyStatus(made.Status);
     if (made.Error.isEmpty())
         FConverter.Options().TwoPass = made.TwoPass;
-    // The renaming lists are written now, while the run takes slot jobs.
+    // The renaming lists are written now, before the run gives the job to a slot.
     for (const TToolJob &job : made.Jobs) {
         QString error;
         if (made.Error.isEmpty() && !WriteJobFiles(job, &error)) {
@@ -207,17 +207,15 @@ TEncodeJobList TAppRunHost::CreateEncodeJobs(int index) {
     }
     if (!made.Notice.isEmpty())
         AddToLog(TLogs::MainLogId, made.Notice);
-    TEncodeJobList jobs;
     for (const TToolJob &job : made.Jobs) {
         for (const QString &line : made.DVDLogLines)
             AddToLog(TLogs::DVDCMDLogId, line);
         for (const QString &line : job.LogLines)
             AddToLog(TLogs::MainLogId, line);
-        jobs += EncodeJobsOfToolJob(job);
         FConverter.FilesToCheck() += job.FilesToCheck;
         FConverter.TempFiles().Entries() += job.TempFiles;
     }
-    return jobs;
+    return made.Jobs;
 }
 
 QStringList &TAppRunHost::FilesToCheck() {

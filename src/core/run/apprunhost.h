@@ -56,7 +56,7 @@ public:
     void SetOutputReservation(TOutputReservation *reservation) override {
         FEnvironment.Reservation = reservation;
     }
-    TEncodeJobList CreateEncodeJobs(int index) override;
+    QList<TToolJob> CreateEncodeJobs(int index) override;
     QStringList AssemblyErrors() const override { return FAssemblyErrors; }
     QStringList &FilesToCheck() override;
     QStringList &TempFilesToDelete() override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "encode/encodejob.h"
 #include "encode/summary.h"
+#include "external/toolstep.h"
 #include "stallwatchdog.h"
 
 #include <QDateTime>
@@ -86,9 +86,10 @@ public:
     // The run's name reservation, handed over before the jobs are built: every output
     // and intermediate name of the run's jobs is reserved there.
     virtual void SetOutputReservation(TOutputReservation *) {}
-    // The jobs of item `index`; the expected output goes to FilesToCheck and
-    // intermediates to TempFilesToDelete.
-    virtual TEncodeJobList CreateEncodeJobs(int index) = 0;
+    // The job of item `index` (none when it cannot be converted), its files to write
+    // already written; the expected output goes to FilesToCheck and intermediates to
+    // TempFilesToDelete.
+    virtual QList<TToolJob> CreateEncodeJobs(int index) = 0;
     // Why items of this run could not be given jobs (one text per item), since the
     // last FreezeChoices.
     virtual QStringList AssemblyErrors() const { return {}; }

@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 
 #include "diskguard.h"
+#include "encode/processtype.h"
 #include "overallprogress.h"
 
 #include "afterrun.h"
@@ -15,7 +16,6 @@
 #include "app/desktop.h"
 #include "app/services.h"
 #include "app/userinterface.h"
-#include "external/commandline.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
 
@@ -29,44 +29,6 @@
 
 #include <algorithm>
 #include <memory>
-
-QList<TToolJob> ToolJobsFromEncodeJobs(const TEncodeJobList &encodeJobs) {
-    QList<TToolJob> jobs;
-    for (const TEncodeJob &encodeJob : encodeJobs) {
-        if (jobs.isEmpty() || jobs.last().Item != encodeJob.FileListIndex) {
-            TToolJob job;
-            job.Item = encodeJob.FileListIndex;
-            job.SourceFileName = encodeJob.SourceFileName;
-            job.Caption = QFileInfo(encodeJob.SourceFileName).fileName();
-            jobs.append(job);
-        }
-        TToolStep step;
-        step.Program = encodeJob.ProcessPath;
-        QStringList args;
-        // A job made from a tool step keeps its argument list as it is. A text that
-        // cannot be split leaves the step without a program: it then fails as a tool
-        // that cannot be started.
-        if (!encodeJob.Program.isEmpty()) {
-            step.Program = encodeJob.Program;
-            step.Arguments = encodeJob.Arguments;
-        } else if (SplitCommandLine(encodeJob.CommandLine, &args, nullptr)) {
-            if (step.Program.isEmpty() && !args.isEmpty())
-                step.Program = args.takeFirst();
-            step.Arguments.Add(args);
-        } else {
-            step.Program.clear();
-        }
-        step.DisplayText = encodeJob.CommandLine;
-        step.Kind = int(encodeJob.ProcessType);
-        step.Caption = encodeJob.EncodingInformation;
-        step.Duration = encodeJob.SourceDuration;
-        step.Output = encodeJob.EncodingOutputFilePath;
-        step.CheckFile = encodeJob.CheckFilePath;
-        step.CheckStreams.Audio = encodeJob.CheckAudio;
-        jobs.last().Steps.append(step);
-    }
-    return jobs;
-}
 
 TConversionRun::TConversionRun(TConversionHost &host,
                                const std::array<TJobSlot *, SlotCount> &encoders,
@@ -203,8 +165,8 @@ void TConversionRun::EndAdding() {
 
 void TConversionRun::AssignItem(int index) {
     const int slot = index % std::max(1, FSlotsUsed);
-    const TEncodeJobList made = FHost.CreateEncodeJobs(index);
-    for (const TToolJob &job : ToolJobsFromEncodeJobs(made))
+    const QList<TToolJob> made = FHost.CreateEncodeJobs(index);
+    for (const TToolJob &job : made)
         FEncoders[slot]->AddJob(job);
     FAssigned[slot] += made;
 }
@@ -344,7 +306,7 @@ bool TConversionRun::StartChecked() {
 
     // The assembly only builds command lines (no tool runs), so it goes in one
     // pass without turning the event loop.
-    for (TEncodeJobList &assigned : FAssigned)
+    for (QList<TToolJob> &assigned : FAssigned)
         assigned.clear();
     FSlotStarted.fill(false);
     FRefusedLate = 0;
@@ -414,8 +376,8 @@ bool TConversionRun::StartChecked() {
 void TConversionRun::WriteScript() {
     // The jobs as they were given to the slots: work one slot takes from another
     // later does not change the script.
-    QList<TEncodeJobList> jobs;
-    for (const TEncodeJobList &assigned : FAssigned)
+    QList<QList<TToolJob>> jobs;
+    for (const QList<TToolJob> &assigned : FAssigned)
         jobs.append(assigned);
     FScriptPath = ScriptFileName(FHost.ScriptFolder(), FHost.EncoderIsMencoder(), FStarted);
     QString error;

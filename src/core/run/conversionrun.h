@@ -2,7 +2,6 @@
 
 #include "app/outputreservation.h"
 #include "conversionhost.h"
-#include "encode/encodejob.h"
 #include "encoderprogress.h"
 #include "external/toolstep.h"
 #include "runguard.h"
@@ -19,11 +18,6 @@
 
 class TEncoderRows;
 class TRemoteSlots;
-
-// Today's encode job lists as tool jobs, until the builders make tool jobs themselves:
-// the jobs of one item (same FileListIndex, one after another) become the steps of one
-// job; each command text is split into its arguments and kept as the text shown.
-QList<TToolJob> ToolJobsFromEncodeJobs(const TEncodeJobList &encodeJobs);
 
 class TJobSlot;
 class TProgressList;
@@ -195,7 +189,7 @@ private:
     int FItemsTaken = 0;
     int FRefusedLate = 0; // items added during the run that could not be given jobs
     // The jobs as they were assigned to the slots (i mod s), for the script.
-    std::array<TEncodeJobList, SlotCount> FAssigned;
+    std::array<QList<TToolJob>, SlotCount> FAssigned;
     std::array<bool, SlotCount> FSlotStarted{};
     QString FScriptPath;
     QStringList FFailed;

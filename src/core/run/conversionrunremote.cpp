@@ -117,8 +117,8 @@ void TConversionRun::WriteParallelExport() {
     if (!FRemote || FScriptPath.isEmpty())
         return;
     QList<TToolJob> jobs;
-    for (const TEncodeJobList &assigned : FAssigned)
-        jobs += ToolJobsFromEncodeJobs(assigned);
+    for (const QList<TToolJob> &assigned : FAssigned)
+        jobs += assigned;
     QString base = FScriptPath;
     if (base.endsWith(QLatin1String(".sh")))
         base.chop(3);

@@ -1,6 +1,6 @@
 #include "encoderprogress.h"
 
-#include "encode/encodejob.h"
+#include "encode/processtype.h"
 #include "media/timetext.h"
 
 int EncoderPercent(const TToolStep &step, const QString &line) {

@@ -1,5 +1,6 @@
 #include "scriptexport.h"
 
+#include "encode/processtype.h"
 #include "external/commandline.h"
 
 #include <QDir>
@@ -14,25 +15,6 @@ bool IsPlainShellChar(QChar c) {
     if (c.isLetterOrNumber())
         return true;
     return QStringLiteral(" _-+=:,./@%^").contains(c);
-}
-
-// True when the shell splits text into the same arguments as SplitCommandLine and
-// expands nothing in it.
-bool IsShellSafe(const QString &text) {
-    bool inQuote = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            inQuote = !inQuote;
-            continue;
-        }
-        if (inQuote) {
-            if (c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('\\'))
-                return false;
-        } else if (!IsPlainShellChar(c)) {
-            return false;
-        }
-    }
-    return !inQuote;
 }
 
 QString SingleQuoted(const QString &arg) {
@@ -84,37 +66,10 @@ QString ScriptLine(const QString &program, const TCommandArgs &args) {
     return AllSingleQuoted(program, args);
 }
 
-QString ScriptLine(const TEncodeJob &job) {
-    if (!job.Program.isEmpty()) {
-        // The renaming tool's command text begins with the tool itself.
-        if (job.ProcessPath.isEmpty() && IsReadAsWritten(job.Program, job.Arguments))
-            return Quoted(job.Program) + job.Arguments.Text();
-        return ScriptLine(job.Program, job.Arguments);
-    }
-    const QString program = job.ProcessPath;
-    if (IsShellSafe(job.CommandLine) && IsShellSafe(Quoted(program))) {
-        if (program.isEmpty())
-            return job.CommandLine.trimmed();
-        return Quoted(program) + QLatin1Char(' ') + job.CommandLine;
-    }
-    QStringList args;
-    if (!SplitCommandLine(job.CommandLine, &args))
-        return QStringLiteral("# not exportable: ") +
-               QString(job.CommandLine).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!program.isEmpty())
-        args.prepend(program);
-    QStringList parts;
-    for (const QString &a : args)
-        parts.append(SingleQuoted(a));
-    return parts.join(QLatin1Char(' '));
-}
-
-QStringList ScriptLines(const QList<TEncodeJobList> &slotJobs) {
-    QStringList lines{QStringLiteral("#!/bin/sh")};
-    for (const TEncodeJobList &jobs : slotJobs)
-        for (const TEncodeJob &job : jobs)
-            lines.append(ScriptLine(job));
-    return lines;
+QString EncodeScriptLine(const TToolStep &step) {
+    if (step.Kind == int(TProcessType::renametool) && IsReadAsWritten(step.Program, step.Arguments))
+        return Quoted(step.Program) + step.Arguments.Text();
+    return ScriptLine(step.Program, step.Arguments);
 }
 
 QStringList ScriptLines(const QList<QList<TToolJob>> &slotJobs) {
@@ -122,7 +77,7 @@ QStringList ScriptLines(const QList<QList<TToolJob>> &slotJobs) {
     for (const QList<TToolJob> &jobs : slotJobs)
         for (const TToolJob &job : jobs)
             for (const TToolStep &step : job.Steps)
-                lines.append(ScriptLine(step.Program, step.Arguments));
+                lines.append(EncodeScriptLine(step));
     return lines;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "encode/encodejob.h"
 #include "external/toolstep.h"
 
 #include <QDateTime>
@@ -18,15 +17,13 @@
 // treats specially, an empty option), every word is written in single quotes instead.
 QString ScriptLine(const QString &program, const TCommandArgs &args);
 
-// One slot job as a shell command line: from its program and argument list when it
-// was made from a tool step (a job without a program path, whose command text begins
-// with the program, is written without the separating space); otherwise from its
-// argument text, which is split first when the shell would read it differently.
-QString ScriptLine(const TEncodeJob &job);
+// One step of a converter job as a shell command line (ScriptLine of its program and
+// arguments). The renaming tool's line keeps the form of its command text, which
+// begins with the tool: one blank between the tool and its list file.
+QString EncodeScriptLine(const TToolStep &step);
 
-// All lines of the script, the interpreter line first.
-QStringList ScriptLines(const QList<TEncodeJobList> &slotJobs);
-// The same from the tool jobs of each slot: one line per step.
+// All lines of the script, the interpreter line first: the converter jobs of each
+// slot, one line per step.
 QStringList ScriptLines(const QList<QList<TToolJob>> &slotJobs);
 
 // Removes every space, "/", ":" and "\" from text; the whole text when nothing would
