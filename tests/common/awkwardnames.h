@@ -73,7 +73,8 @@ inline QStringList Part(const QStringList &names, int part, int parts) {
     return out;
 }
 
-// A name with a double quote: no command text can carry it, so it is refused.
+// A name with a double quote: no command text can carry it, so the parts that give
+// the tools argument lists handle it and the others refuse it.
 inline QString QuotedName() {
     return QStringLiteral("say \"hi\".mp4");
 }

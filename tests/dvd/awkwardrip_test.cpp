@@ -1,5 +1,6 @@
-// DVD-Video folders with awkward names: each is read with the real MPlayer and ripped
-// with the real MEncoder into one output folder, or refused up front with a message.
+// DVD-Video folders with awkward names (a double quote too): each is read with the real
+// MPlayer and ripped with the real MEncoder into one output folder, or refused up front
+// with a message.
 // No name becomes an option, no file is written outside the output folder, and the
 // user's own file that has an output's name is kept.
 #include "app/services.h"
@@ -166,15 +167,32 @@ TEST_P(AwkwardRipPart, EveryNameIsReadAndRippedIntoTheOutputFolder) {
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/PWNED"));
 }
 
-// A folder name with a double quote cannot be given to MPlayer: reading says so.
-TEST_F(AwkwardRip, FolderWithADoubleQuoteIsRefusedWhenRead) {
+// A folder name with a double quote goes to MPlayer and MEncoder as an argument of its
+// own: it is read and ripped like any other.
+TEST_F(AwkwardRip, FolderWithADoubleQuoteIsReadAndRipped) {
     const QString folder = DvdNamed(awkward::QuotedName());
-    bool ok = true;
+    bool ok = false;
     QString error;
     const QList<TTitle> titles = ReadTitles(folder, &ok, &error);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(titles.isEmpty());
-    EXPECT_EQ(error, "The DVD folder path cannot hold a double quote: " + folder);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles[0].DurationStr, "3.000");
+    ConversionOptions o = SmallOptions(out);
+    QString message;
+    ASSERT_TRUE(run.AddJob(o, Choose(folder, titles[0]), &message)) << message.toStdString();
+    bool done = false, allFound = false;
+    QObject::connect(&run, &TDVDRun::completed, [&](bool result) {
+        allFound = result;
+        done = true;
+    });
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(testutil::waitFor([&] { return done; }, 600000));
+    EXPECT_TRUE(allFound) << Services::logs().MainLog.join("\n").right(3000).toStdString();
+    const QString file = run.Job(0).OutputFile;
+    EXPECT_EQ(QFileInfo(file).absolutePath(), out);
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("say \"hi\"")) << file.toStdString();
+    EXPECT_NEAR(testutil::probe(file).durationSeconds, 3.0, 0.6);
+    EXPECT_EQ(awkward::FilesBelow(out), QStringList{file});
 }
 
 // A folder whose name is not valid UTF-8 text reaches the program only with its bad

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -78,10 +79,10 @@ TEST(DVDRead, TitlesInOrderWhateverTheParallelism) {
 }
 
 // The lines of one MPlayer run, as the reader's runner collects them.
-QStringList RunLines(const QString &program, const QString &arguments) {
+QStringList RunLines(const QString &program, const TCommandArgs &arguments) {
     TProcessRunner runner;
     runner.setProgram(program);
-    runner.setArguments(arguments);
+    runner.setArgumentList(arguments.Values());
     bool done = false;
     QObject::connect(&runner, &TProcessRunner::finished, [&](int) { done = true; });
     EXPECT_TRUE(runner.start());
@@ -174,9 +175,27 @@ TEST(DVDRead, TitleWithoutAudio) {
     EXPECT_EQ(r.titles[0].DurationStr, "3.000");
 }
 
+// The runs' command texts, as logs show them; the folder is one argument of its own.
+TEST(DVDRead, ArgumentsKeepTheFolderWhole) {
+    const QString folder = QStringLiteral("/media/say \"hi\" $(touch PWNED)");
+    EXPECT_EQ(TDVDReader::TitleCountArguments(folder).Text(),
+              " -msglevel identify=6 -frames 0 -vo null -quiet dvd:// -dvd-device \"" + folder +
+                  "\"");
+    EXPECT_EQ(TDVDReader::TitleInfoArguments(folder, 12).Text(),
+              " -msglevel identify=6 -frames 0 -vo null -quiet dvd://12 -dvd-device \"" + folder +
+                  "\"");
+    const TCommandArgs several = TDVDReader::TitlesInfoArguments(folder, {2, 3});
+    EXPECT_EQ(several.Text(), " -msglevel identify=6 -frames 0 -vo null -quiet -dvd-device \"" +
+                                  folder + "\" dvd://2 dvd://3");
+    EXPECT_EQ(several.Values().count(folder), 1);
+    EXPECT_EQ(TDVDReader::TitlesInfoArguments(folder, {4}),
+              TDVDReader::TitleInfoArguments(folder, 4));
+}
+
 TEST(DVDRead, PathsWithBlanksQuotesDashesAndNonAscii) {
     QTemporaryDir tmp;
-    for (const char *name : {"My DVD (2)", "-leading dash", "Überraschung ñ 日本"}) {
+    for (const char *name : {"My DVD (2)", "-leading dash", "Überraschung ñ 日本",
+                             "say \"hi\" $(touch PWNED) `touch PWNED`; it's  two"}) {
         const QString folder =
             dvdfixture::CopyOf("two-titles", tmp.path(), QString::fromUtf8(name));
         const Reading r = Read(folder);
@@ -186,10 +205,9 @@ TEST(DVDRead, PathsWithBlanksQuotesDashesAndNonAscii) {
     // Also the VIDEO_TS folder itself, as a mounted disc shows it.
     const Reading inner = Read(dvdfixture::Folder("two-titles") + "/VIDEO_TS");
     EXPECT_EQ(inner.titles.size(), 2) << inner.error.toStdString();
-    // A double quote cannot be passed in an argument text: a clear refusal.
-    const Reading quoted = Read(tmp.path() + "/say \"hi\"");
-    EXPECT_FALSE(quoted.ok);
-    EXPECT_TRUE(quoted.error.contains("double quote")) << quoted.error.toStdString();
+    // Nothing in a name was run.
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/PWNED"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/PWNED"));
 }
 
 TEST(DVDRead, FoldersThatAreNotReadableDiscs) {

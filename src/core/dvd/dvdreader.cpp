@@ -1,6 +1,5 @@
 #include "dvdreader.h"
 
-#include "external/commandline.h"
 #include "external/processrunner.h"
 
 #include <QDir>
@@ -21,24 +20,42 @@ TDVDReader::~TDVDReader() {
             slot->kill();
 }
 
-QString TDVDReader::TitleCountArguments(const QString &Folder) {
-    return QStringLiteral(" -msglevel identify=6 -frames 0 -vo null -quiet dvd:// -dvd-device ") +
-           Quoted(Folder);
+namespace {
+
+// What every reading run asks MPlayer for: the identify lines, no picture.
+TCommandArgs IdentifyArguments() {
+    return {QStringLiteral("-msglevel"), QStringLiteral("identify=6"), QStringLiteral("-frames"),
+            QStringLiteral("0"),         QStringLiteral("-vo"),        QStringLiteral("null"),
+            QStringLiteral("-quiet")};
 }
 
-QString TDVDReader::TitleInfoArguments(const QString &Folder, int TitleIndex) {
-    return QStringLiteral(" -msglevel identify=6 -frames 0 -vo null -quiet dvd://") +
-           QString::number(TitleIndex) + QStringLiteral(" -dvd-device ") + Quoted(Folder);
+} // namespace
+
+TCommandArgs TDVDReader::TitleCountArguments(const QString &Folder) {
+    TCommandArgs args = IdentifyArguments();
+    args.Add({QStringLiteral("dvd://"), QStringLiteral("-dvd-device")});
+    args.AddPath(Folder);
+    return args;
 }
 
-QString TDVDReader::TitlesInfoArguments(const QString &Folder, const QList<int> &TitleIndexes) {
+TCommandArgs TDVDReader::TitleInfoArguments(const QString &Folder, int TitleIndex) {
+    TCommandArgs args = IdentifyArguments();
+    args.Add(
+        {QStringLiteral("dvd://") + QString::number(TitleIndex), QStringLiteral("-dvd-device")});
+    args.AddPath(Folder);
+    return args;
+}
+
+TCommandArgs TDVDReader::TitlesInfoArguments(const QString &Folder,
+                                             const QList<int> &TitleIndexes) {
     if (TitleIndexes.size() == 1)
         return TitleInfoArguments(Folder, TitleIndexes.first());
     // The device comes before the list so that it holds for every title of it.
-    QString args = QStringLiteral(" -msglevel identify=6 -frames 0 -vo null -quiet -dvd-device ") +
-                   Quoted(Folder);
+    TCommandArgs args = IdentifyArguments();
+    args.Add(QStringLiteral("-dvd-device"));
+    args.AddPath(Folder);
     for (int title : TitleIndexes)
-        args += QStringLiteral(" dvd://") + QString::number(title);
+        args.Add(QStringLiteral("dvd://") + QString::number(title));
     return args;
 }
 
@@ -83,10 +100,6 @@ bool TDVDReader::Start(const QString &Folder) {
     FSlots.clear();
     FSlotTitles.clear();
 
-    if (!IsQuotablePath(Folder)) {
-        Finish(QStringLiteral("The DVD folder path cannot hold a double quote: ") + Folder);
-        return true;
-    }
     // A folder whose name is not valid UTF-8 text reaches here with its bad bytes
     // replaced, so that no such folder is found.
     if (Folder.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(Folder)) {
@@ -96,7 +109,7 @@ bool TDVDReader::Start(const QString &Folder) {
     }
     FCountProcess = std::make_unique<TProcessRunner>();
     FCountProcess->setProgram(FMPlayerPath);
-    FCountProcess->setArguments(TitleCountArguments(Folder));
+    FCountProcess->setArgumentList(TitleCountArguments(Folder).Values());
     // The user waits for the reading: its short MPlayer runs keep the normal
     // priority (at the lowest one a busy machine makes them several times slower).
     FCountProcess->setIdlePriority(false);
@@ -183,7 +196,7 @@ void TDVDReader::StartMoreTitles() {
         const QList<int> titles = FPending.takeFirst();
         FSlotTitles[slot] = titles;
         runner->clearLines();
-        runner->setArguments(TitlesInfoArguments(FFolder, titles));
+        runner->setArgumentList(TitlesInfoArguments(FFolder, titles).Values());
         if (!runner->start()) {
             Finish(QStringLiteral("Cannot start MPlayer: ") + runner->errorString());
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dvd/dvdtitle.h"
+#include "external/commandargs.h"
 
 #include <QList>
 #include <QMap>
@@ -31,11 +32,11 @@ public:
     explicit TDVDReader(const QString &MPlayerPath, QObject *parent = nullptr);
     ~TDVDReader() override;
 
-    // The argument texts of the MPlayer runs: the title count, and the reading of
-    // one or several titles.
-    static QString TitleCountArguments(const QString &Folder);
-    static QString TitleInfoArguments(const QString &Folder, int TitleIndex);
-    static QString TitlesInfoArguments(const QString &Folder, const QList<int> &TitleIndexes);
+    // The arguments of the MPlayer runs: the title count, and the reading of one or
+    // several titles. The folder is one argument of its own, whatever its name holds.
+    static TCommandArgs TitleCountArguments(const QString &Folder);
+    static TCommandArgs TitleInfoArguments(const QString &Folder, int TitleIndex);
+    static TCommandArgs TitlesInfoArguments(const QString &Folder, const QList<int> &TitleIndexes);
     // Splits the output of a run over several titles into each title's lines (the
     // lines from its "Playing dvd://N." line to the next such line).
     static QMap<int, QStringList> SplitTitleOutput(const QStringList &Lines);
