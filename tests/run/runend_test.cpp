@@ -245,10 +245,11 @@ TEST(RunEnd, SystemdInhibitChildHoldsTheLockUntilReleased) {
     ScopedServices scoped;
     TSleepInhibitor inhibitor;
     inhibitor.SetBusAddress("unix:path=/nonexistent/bus"); // straight to the child
-    inhibitor.Acquire("Ripping");
+    // The reason reaches the service as it is, quotes and all.
+    inhibitor.Acquire("Ripping \"say hi\"");
     QTRY_COMPARE_WITH_TIMEOUT(inhibitor.State(), TSleepInhibitor::HeldByChild, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(login.requests.size(), 1, 20000);
-    EXPECT_EQ(login.requests[0], "sleep:idle|Vantri|Ripping|block");
+    EXPECT_EQ(login.requests[0], "sleep:idle|Vantri|Ripping \"say hi\"|block");
     QTest::qWait(300);
     EXPECT_EQ(inhibitor.State(), TSleepInhibitor::HeldByChild);
     EXPECT_FALSE(login.LockReleased());

@@ -1,6 +1,5 @@
 #include "sleepinhibitor.h"
 
-#include "external/commandline.h"
 #include "logs/logs.h"
 
 #ifdef VANTRI_HAVE_QTDBUS
@@ -84,9 +83,9 @@ void TSleepInhibitor::StartChild() {
     FChild = std::make_unique<TProcessRunner>();
     FChild->setProgram(FInhibitProgram);
     // `cat` holds the lock until its input closes: at Release, or when we die.
-    FChild->setArguments(QStringLiteral("--what=") + QString::fromLatin1(What) +
-                         QStringLiteral(" --who=") + Who + QStringLiteral(" --why=") +
-                         Quoted(FWhy) + QStringLiteral(" --mode=block cat"));
+    FChild->setArgumentList({QStringLiteral("--what=") + QString::fromLatin1(What),
+                             QStringLiteral("--who=") + Who, QStringLiteral("--why=") + FWhy,
+                             QStringLiteral("--mode=block"), QStringLiteral("cat")});
     FChild->setKeepStdinOpen(true);
     connect(FChild.get(), &TProcessRunner::finished, this, [this](int) {
         if (FState != HeldByChild)
