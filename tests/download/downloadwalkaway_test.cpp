@@ -33,16 +33,6 @@ TDownloadItem DirectItem(const QString &link, const QString &name) {
     return item;
 }
 
-// The state letter of a process ('S' sleeping, 'T' stopped, ...); 0 when it is gone.
-char ProcessState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
-}
-
 // The pid of the slot's running tool once it is downloading (a row says so).
 qint64 DownloadingPid(const TDownloadRun &run, int slot) {
     const TJobSlot *s = run.Slot(slot);
@@ -54,6 +44,30 @@ qint64 PartBytes(const QString &folder) {
     for (const QFileInfo &f : QDir(folder).entryInfoList({"*.part"}, QDir::Files))
         n += f.size();
     return n;
+}
+
+// Whether a tool's whole process group is held: every process of the group stopped
+// (state T), or waiting in vfork for a child that is (state D). False when none is left.
+bool GroupStopped(qint64 pgid) {
+    bool stopped = false;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 3 || fields.at(2).toLongLong() != pgid)
+            continue;
+        const char state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
+        if (state == 'T')
+            stopped = true;
+        else if (state != 'D')
+            return false;
+    }
+    return stopped;
 }
 
 QString Printed(std::FILE *terminal) {
@@ -88,12 +102,14 @@ TEST_F(DownloadWalkAway, TimeLeftPauseAndResumeOfARealDownload) {
     settings.DownloadCount = 1;
     QSignalSpy completed(&run, &TDownloadRun::completed);
     QStringList estimates;
-    QObject::connect(&run, &TDownloadRun::estimateChanged, [&](const QString &t) { estimates << t; });
+    QObject::connect(&run, &TDownloadRun::estimateChanged,
+                     [&](const QString &t) { estimates << t; });
     ASSERT_TRUE(run.Start(settings));
 
-    // Once the first file is in, the pace of the others is known.
-    ASSERT_TRUE(waitFor([&] { return run.FinishedCount() == 1 && DownloadingPid(run, 0); },
-                        120000));
+    // Once the first file is in, the pace of the others is known; halfway through the
+    // second the running download's own pace counts too.
+    ASSERT_TRUE(
+        waitFor([&] { return run.FinishedCount() == 1 && run.Slot(0)->Percent() >= 50; }, 120000));
     QTest::qWait(600); // a sample of the running download
     QElapsedTimer clock;
     clock.start();
@@ -108,14 +124,14 @@ TEST_F(DownloadWalkAway, TimeLeftPauseAndResumeOfARealDownload) {
     const qint64 pid = run.Slot(0)->ProcessId();
     QSignalSpy paused(&run, &TDownloadRun::pausedChanged);
     run.Pause();
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     const QString downloaded = temp.path() + "/out/Downloaded";
     const qint64 part = PartBytes(downloaded);
     QTest::qWait(1500);
     EXPECT_EQ(PartBytes(downloaded), part) << "the stopped downloader writes nothing";
     const qint64 pausedMs = clock.elapsed();
     run.Resume();
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) != 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !GroupStopped(pid); }, 5000));
     ASSERT_EQ(paused.size(), 2);
 
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 120000));
@@ -136,24 +152,26 @@ TEST_F(DownloadWalkAway, StopWhilePausedEndsEveryDownloaderAndRunsTheFinishingCo
     TDownloadRun run(list);
     TDownloadRunSettings settings = runSettings();
     const QString env = temp.path() + "/finish.env";
-    ASSERT_TRUE(WriteScript(temp.path() + "/finish.sh",
-                            "#!/bin/sh\nenv > '" + env.toUtf8() + ".part'\nmv '" + env.toUtf8() +
-                                ".part' '" + env.toUtf8() + "'\n"));
+    ASSERT_TRUE(WriteScript(temp.path() + "/finish.sh", "#!/bin/sh\nenv > '" + env.toUtf8() +
+                                                            ".part'\nmv '" + env.toUtf8() +
+                                                            ".part' '" + env.toUtf8() + "'\n"));
     settings.Guard.FinishCommand = temp.path() + "/finish.sh";
     ASSERT_TRUE(run.Start(settings));
     ASSERT_TRUE(waitFor([&] { return DownloadingPid(run, 0) && DownloadingPid(run, 1); }, 120000));
     const qint64 pids[] = {run.Slot(0)->ProcessId(), run.Slot(1)->ProcessId()};
     run.Pause();
     for (qint64 pid : pids)
-        ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     run.StopRun();
     EXPECT_FALSE(run.IsPaused());
     ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }, 20000));
     for (int k = 0; k < 2; ++k) {
         // Ended by the stop's SIGTERM, not by the kill after the grace time.
         const TToolStep &step = run.Slot(k)->Jobs()[0].Steps[0];
+        // (the youtube-dl stand-in ends with 128 + the signal its yt-dlp got).
         EXPECT_EQ(step.End, TJobEnd::Stopped);
-        EXPECT_EQ(step.ExitStatus, SIGTERM);
+        EXPECT_TRUE(step.ExitStatus == SIGTERM || step.ExitStatus == 128 + SIGTERM)
+            << step.ExitStatus;
     }
     EXPECT_TRUE(services.ui.notices.isEmpty()) << "a stopped run sends no notice";
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(env); }, 10000));
@@ -161,7 +179,7 @@ TEST_F(DownloadWalkAway, StopWhilePausedEndsEveryDownloaderAndRunsTheFinishingCo
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList vars = QString::fromUtf8(f.readAll()).split('\n');
     for (const QString &want : QStringList{"VANTRI_RUN=download", "VANTRI_DONE=0", "VANTRI_TOTAL=2",
-                                "VANTRI_EXIT_STATUS=3"})
+                                           "VANTRI_EXIT_STATUS=3"})
         EXPECT_TRUE(vars.contains(want)) << want.toStdString();
 }
 
@@ -176,7 +194,8 @@ TEST_F(DownloadWalkAway, StalledDownloaderIsRunOnceMoreThenFailed) {
     settings.Tools.YoutubeDlPath = hanging;
     settings.StallSeconds = 1;
     QStringList rows;
-    QObject::connect(&run, &TDownloadRun::rowReport, [&](int, const QString &t, int) { rows << t; });
+    QObject::connect(&run, &TDownloadRun::rowReport,
+                     [&](int, const QString &t, int) { rows << t; });
     QSignalSpy completed(&run, &TDownloadRun::completed);
     ASSERT_TRUE(run.Start(settings));
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 60000));
@@ -219,7 +238,7 @@ TEST_F(DownloadWalkAway, PausesWhileTheOutputFolderLacksTheAnnouncedSize) {
     EXPECT_TRUE(why.startsWith("Paused: not enough free space in " + small + "/out/Downloaded"))
         << why.toStdString();
     EXPECT_TRUE(why.contains("MB needed")) << why.toStdString();
-    ASSERT_TRUE(waitFor([&] { return ProcessState(run.Slot(0)->ProcessId()) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(run.Slot(0)->ProcessId()); }, 5000));
     filler.remove();
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 120000));
@@ -253,7 +272,7 @@ TEST_F(DownloadWalkAway, HeadlessDownloadPrintsTheTimeLeftAndHonoursCtrlZ) {
 
     ::raise(SIGTSTP); // would stop this whole program without the handler
     ASSERT_TRUE(waitFor([&] { return run.IsPaused(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     EXPECT_TRUE(Printed(terminal).contains("Paused: the tools are held."));
     ::raise(SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 5000));
@@ -263,7 +282,8 @@ TEST_F(DownloadWalkAway, HeadlessDownloadPrintsTheTimeLeftAndHonoursCtrlZ) {
     EXPECT_EQ(finished.first().first().toInt(), THeadlessDownload::AllArrived);
     const QString printed = Printed(terminal);
     EXPECT_TRUE(printed.contains("Continuing.")) << printed.toStdString();
-    EXPECT_TRUE(QRegularExpression("Progress: 1/2 jobs, 0:0\\d:\\d\\d left").match(printed).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("Progress: 1/2 jobs, 0:0\\d:\\d\\d left").match(printed).hasMatch())
         << printed.toStdString();
     std::fclose(terminal);
 }

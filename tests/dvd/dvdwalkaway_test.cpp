@@ -33,14 +33,28 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// The state letter of a process ('S' sleeping, 'T' stopped, ...); 0 when it is gone.
-char ProcessState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+// Whether a tool's whole process group is held: every process of the group stopped
+// (state T), or waiting in vfork for a child that is (state D). False when none is left.
+bool GroupStopped(qint64 pgid) {
+    bool stopped = false;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 3 || fields.at(2).toLongLong() != pgid)
+            continue;
+        const char state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
+        if (state == 'T')
+            stopped = true;
+        else if (state != 'D')
+            return false;
+    }
+    return stopped;
 }
 
 QString Printed(std::FILE *terminal) {
@@ -125,9 +139,9 @@ TEST(DVDExpectedSize, BitrateTimesTheSecondsRipped) {
         QString videoBitrate;
         qint64 bytes;
     } cases[] = {
-        {1, 3, true, "1000", 1128ll * 125 * 600}, // the whole title
-        {2, 3, true, "1000", 1128ll * 125 * 480}, // from 2:00 to the end
-        {2, 2, true, "1000", 1128ll * 125 * 180}, // chapter 2 alone
+        {1, 3, true, "1000", 1128ll * 125 * 600},  // the whole title
+        {2, 3, true, "1000", 1128ll * 125 * 480},  // from 2:00 to the end
+        {2, 2, true, "1000", 1128ll * 125 * 180},  // chapter 2 alone
         {1, 1, false, "1000", 1000ll * 125 * 120}, // no audio: the video alone
         {1, 3, true, "", 0},                       // no bitrate: unknown
     };
@@ -164,8 +178,8 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
         run.AddBuiltJob(StandInJob(out + QStringLiteral("/rip%1.avi").arg(i), 20));
     const QString env = temp.path() + "/finish.env";
     ASSERT_TRUE(WriteScript(temp.path() + "/finish.sh", "#!/bin/sh\nenv > '" + env.toUtf8() +
-                                                             ".part'\nmv '" + env.toUtf8() +
-                                                             ".part' '" + env.toUtf8() + "'\n"));
+                                                            ".part'\nmv '" + env.toUtf8() +
+                                                            ".part' '" + env.toUtf8() + "'\n"));
     const QString inhibit = temp.path() + "/inhibit.sh";
     ASSERT_TRUE(WriteScript(inhibit, "#!/bin/sh\nexec cat\n"));
     settings.Guard.HoldOffSleep = true;
@@ -175,13 +189,12 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     run.Guard().Inhibitor().SetInhibitProgram(inhibit);
     QSignalSpy completed(&run, &TDVDRun::completed);
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(waitFor([&] {
-        return run.Guard().Inhibitor().State() == TSleepInhibitor::HeldByChild;
-    }));
+    ASSERT_TRUE(
+        waitFor([&] { return run.Guard().Inhibitor().State() == TSleepInhibitor::HeldByChild; }));
 
     // Once the first rip has ended the pace is known: about two rips are left.
-    ASSERT_TRUE(waitFor([&] { return run.Slot().StepsEnded() == 1 && run.Slot().Percent() > 0; },
-                        60000));
+    ASSERT_TRUE(
+        waitFor([&] { return run.Slot().StepsEnded() == 1 && run.Slot().Percent() > 0; }, 60000));
     const QString estimate = run.EstimateText();
     EXPECT_TRUE(QRegularExpression("^1/3 jobs, 0:00:0\\d left$").match(estimate).hasMatch())
         << estimate.toStdString();
@@ -196,7 +209,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     QSignalSpy paused(&run, &TDVDRun::pausedChanged);
     run.Pause();
     EXPECT_TRUE(run.IsPaused());
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     const int percent = run.Slot().Percent();
     const int time = run.TimePassed();
     QTest::qWait(1500);
@@ -205,7 +218,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     EXPECT_TRUE(LogHas("DVD ripping paused by user."));
     run.Resume();
     EXPECT_FALSE(run.IsPaused());
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) != 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !GroupStopped(pid); }, 5000));
     ASSERT_EQ(paused.size(), 2);
     EXPECT_TRUE(paused.at(0).at(0).toBool());
     EXPECT_FALSE(paused.at(1).at(0).toBool());
@@ -224,7 +237,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     const QStringList vars = QString::fromUtf8(f.readAll()).split('\n');
     for (const QString &want :
          QStringList{"VANTRI_RUN=dvd", "VANTRI_DONE=3", "VANTRI_FAILED=0", "VANTRI_TOTAL=3",
-          "VANTRI_EXIT_STATUS=0", QString("VANTRI_OUTPUT_FOLDER=") + out})
+                     "VANTRI_EXIT_STATUS=0", QString("VANTRI_OUTPUT_FOLDER=") + out})
         EXPECT_TRUE(vars.contains(want)) << want.toStdString();
 }
 
@@ -240,7 +253,7 @@ TEST_F(DVDWalkAway, StopWhilePausedEndsTheToolAndReleasesSleep) {
     ASSERT_TRUE(waitFor([&] { return run.Slot().ProcessId() > 0; }));
     const qint64 pid = run.Slot().ProcessId();
     run.Pause();
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     run.StopRun();
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_FALSE(run.IsPaused());
@@ -297,9 +310,7 @@ TEST_F(DVDWalkAway, PausesWhileTheOutputFolderLacksTheRipsSize) {
     const QString why = paused.first().at(1).toString();
     EXPECT_TRUE(why.startsWith("Paused: not enough free space in " + small)) << why.toStdString();
     EXPECT_TRUE(why.contains("MB needed")) << why.toStdString();
-    ASSERT_TRUE(waitFor([&] { return ProcessState(run.Slot().ProcessId()) == 'T'; }, 5000))
-        << run.Slot().ProcessId() << " " << ProcessState(run.Slot().ProcessId()) << " "
-        << run.Slot().IsPaused() << " " << run.Slot().Percent();
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(run.Slot().ProcessId()); }, 5000));
     // Space freed: the run goes on by itself.
     filler.remove();
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 10000));
@@ -331,15 +342,14 @@ TEST_F(DVDWalkAway, HeadlessRipPrintsTheTimeLeftAndHonoursCtrlZ) {
     THeadlessDVD headless(reader, run, options, request, terminal);
     QSignalSpy finished(&headless, &THeadlessDVD::finished);
     headless.Start();
-    ASSERT_TRUE(waitFor([&] { return run.Slot().Percent() >= 20 || finished.size() > 0; },
-                        120000))
+    ASSERT_TRUE(waitFor([&] { return run.Slot().Percent() >= 20 || finished.size() > 0; }, 120000))
         << Printed(terminal).toStdString();
     ASSERT_TRUE(finished.isEmpty()) << Printed(terminal).toStdString();
     const qint64 pid = run.Slot().ProcessId();
 
     ::raise(SIGTSTP); // would stop this whole program without the handler
     ASSERT_TRUE(waitFor([&] { return run.IsPaused(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return ProcessState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
     EXPECT_TRUE(Printed(terminal).contains("Paused: the tools are held."));
     ::raise(SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 5000));

@@ -293,14 +293,16 @@ TEST_F(DownloadTabTest, OutputFolderButtonsAreUsableWhileIdleOnly) {
     // The running download's own pace gives the time left: caption and bar text.
     ASSERT_TRUE(waitFor([this] { return form->windowTitle().contains(" left - Vantri"); }, 30000))
         << form->windowTitle().toStdString();
-    EXPECT_TRUE(tab->TotalBar->format().contains("0/1 jobs, ")) << tab->TotalBar->format().toStdString();
+    EXPECT_TRUE(tab->TotalBar->format().contains("0/1 jobs, "))
+        << tab->TotalBar->format().toStdString();
     // Pause beside Stop: the bar says so, the button continues.
     ASSERT_TRUE(tab->PauseDownloadBtn->isEnabled());
     EXPECT_EQ(tab->PauseDownloadBtn->text(), "Pause");
     tab->PauseDownloadBtn->click();
     EXPECT_TRUE(tab->Run().IsPaused());
     EXPECT_EQ(tab->PauseDownloadBtn->text(), "Resume");
-    EXPECT_TRUE(tab->TotalBar->format().startsWith("Paused: ")) << tab->TotalBar->format().toStdString();
+    EXPECT_TRUE(tab->TotalBar->format().startsWith("Paused: "))
+        << tab->TotalBar->format().toStdString();
     tab->PauseDownloadBtn->click();
     EXPECT_FALSE(tab->Run().IsPaused());
     EXPECT_EQ(tab->PauseDownloadBtn->text(), "Pause");

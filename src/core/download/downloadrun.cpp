@@ -115,10 +115,9 @@ void TDownloadRun::ConnectSlot(int k) {
             [this, k](int job, int step) { StepEnded(k, job, step); });
     connect(slot, &TJobSlot::stepRetried, this, [this, k](int job, int step, int seconds) {
         const TToolJob &j = FSlots[k]->Jobs().at(job);
-        AddToLog(TLogs::MainLogId, QStringLiteral("Download process %1: ").arg(k + 1) +
-                                       j.Steps.at(step).Caption +
-                                       QStringLiteral(" stalled after %1 s; it runs once more.")
-                                           .arg(seconds));
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("Download process %1: ").arg(k + 1) + j.Steps.at(step).Caption +
+                     QStringLiteral(" stalled after %1 s; it runs once more.").arg(seconds));
     });
     // Completion is noticed at once rather than on the next tick.
     connect(slot, &TJobSlot::finished, this, [this] {

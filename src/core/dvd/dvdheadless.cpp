@@ -203,7 +203,8 @@ void THeadlessDVD::ReadEnded(bool ok) {
                     why = step.Caption + QStringLiteral(": ") + step.Failure;
         Print(allFound ? QStringLiteral("Done: ") + job.OutputFile
                        : QStringLiteral("Failed: ") + job.OutputFile +
-                             (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+                             (why.isEmpty() ? QString()
+                                            : QStringLiteral(" (") + why + QLatin1Char(')')));
         Finish(allFound ? 0 : 1);
     });
     connect(&FRun, &TDVDRun::stopped, this, [this] {

@@ -54,8 +54,8 @@ TDVDRun::TDVDRun(QObject *parent) : QObject(parent), FSlot(new TJobSlot(this)) {
     connect(FSlot, &TJobSlot::finished, this, &TDVDRun::SlotFinished);
     connect(FSlot, &TJobSlot::stepRetried, this, [this](int job, int step, int seconds) {
         AddToLog(TLogs::MainLogId,
-                 QStringLiteral("DVD job ") + FSlot->Jobs().at(job).Caption +
-                     QStringLiteral(": ") + FSlot->Jobs().at(job).Steps.at(step).Caption +
+                 QStringLiteral("DVD job ") + FSlot->Jobs().at(job).Caption + QStringLiteral(": ") +
+                     FSlot->Jobs().at(job).Steps.at(step).Caption +
                      QStringLiteral(" stalled after %1 s; it runs once more.").arg(seconds));
     });
     // A step that starts checks the space at once rather than on the next check.

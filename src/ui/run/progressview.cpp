@@ -175,13 +175,12 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
         FShell.SetTrayToolTip(hint.isEmpty()        ? FFrame.Title()
                               : FEstimate.isEmpty() ? hint
                                                     : hint + QStringLiteral(", ") + FEstimate);
-        const QString left =
-            FRun.Guard().TimeLeftText(FRun.Position(), FRun.TotalCommandCount());
-        FShell.SetCaption(hint.isEmpty() ? FFrame.Title()
-                                         : hint + QStringLiteral(" - ") +
-                                               (left.isEmpty() ? QString()
-                                                               : left + QStringLiteral(" - ")) +
-                                               FFrame.Title());
+        const QString left = FRun.Guard().TimeLeftText(FRun.Position(), FRun.TotalCommandCount());
+        FShell.SetCaption(hint.isEmpty()
+                              ? FFrame.Title()
+                              : hint + QStringLiteral(" - ") +
+                                    (left.isEmpty() ? QString() : left + QStringLiteral(" - ")) +
+                                    FFrame.Title());
     });
     connect(&FRun, &TConversionRun::trayIconVisibleChanged, this,
             [this](bool visible) { FShell.SetTrayIconVisible(visible); });
