@@ -196,6 +196,24 @@ TEST(DownloadPercent, ProgressLines) {
         EXPECT_EQ(GetDownloadPercent(c.line), c.percent) << c.line;
 }
 
+TEST(AnnouncedBytes, SizeOfADownloadLine) {
+    struct Case {
+        const char *line;
+        qint64 bytes;
+    } cases[] = {
+        {"[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05", 10ll * 1024 * 1024},
+        {"[download]   0.0% of ~  2.50GiB at  3.00KiB/s", qint64(2.5 * 1024 * 1024 * 1024)},
+        {"[download]  12.0% of  197.53KiB at 40.00KiB/s ETA 00:04", qint64(197.53 * 1024)},
+        {"[download] 100% of 3.00MiB in 00:00:02", 3ll * 1024 * 1024},
+        {"[download]  50.0% of 1.5MB", 1500000},
+        {"[download]  50.0% of Unknown size", -1},
+        {"[download] Destination: a.mp4", -1},
+        {"of 10.00MiB", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AnnouncedBytes(c.line), c.bytes) << c.line;
+}
+
 TEST(ImageType, FirstBytes) {
     struct Case {
         QByteArray head;

@@ -38,4 +38,8 @@ TEST(OverallProgress, FinishedJobsAndRunningPercentagesTable) {
 TEST(OverallProgress, CaptionNamesThePercentBeforeTheTitle) {
     EXPECT_EQ(OverallProgress::Caption(6, "Vantri"), "6% - Vantri");
     EXPECT_EQ(OverallProgress::Caption(0, "My Tool"), "0% - My Tool");
+    // The whole queue's time left comes between them once it is known.
+    EXPECT_EQ(OverallProgress::Caption(42, "Vantri", "0:14:30 left"),
+              "42% - 0:14:30 left - Vantri");
+    EXPECT_EQ(OverallProgress::Caption(42, "Vantri", QString()), "42% - Vantri");
 }

@@ -119,6 +119,11 @@ TEST(RunGuard, WholeQueueEstimateAtHalfTimeIsWithinFifteenPercent) {
     EXPECT_NEAR(half->second, trueLeft, 0.15 * trueLeft)
         << "at " << half->first << " ms of " << totalMs << " ms";
     EXPECT_EQ(run.guard.EstimateText(6, 6), "6/6 jobs, 0:00:00 left");
+    // The time alone, for captions: nothing once everything is done.
+    EXPECT_TRUE(
+        QRegularExpression("^0:00:0\\d left$").match(run.guard.TimeLeftText(3, 6)).hasMatch())
+        << run.guard.TimeLeftText(3, 6).toStdString();
+    EXPECT_EQ(run.guard.TimeLeftText(6, 6), QString());
 }
 
 TEST(RunGuard, PausedRunHoldsEveryToolAndLeavesThePauseOutOfItsTime) {

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -283,14 +284,35 @@ TEST_F(DownloadTabTest, OutputFolderButtonsAreUsableWhileIdleOnly) {
         << tab->Rows()[0]->ProgressLabel->text().toStdString();
     ASSERT_TRUE(waitFor([this] { return tab->TotalBar->value() > 0; }, 10000));
     EXPECT_EQ(tab->VideoDownloaderProgressLabel->text(), "Progress: 0/1");
-    EXPECT_TRUE(form->windowTitle().endsWith("% - Vantri")) << form->windowTitle().toStdString();
-    EXPECT_NE(form->windowTitle(), "0% - Vantri");
+    // "42% - 0:00:12 left - Vantri" once the pace is known.
+    EXPECT_TRUE(QRegularExpression("^\\d+% - (\\d+:\\d\\d:\\d\\d left - )?Vantri$")
+                    .match(form->windowTitle())
+                    .hasMatch())
+        << form->windowTitle().toStdString();
+    EXPECT_FALSE(form->windowTitle().startsWith("0% - ")) << form->windowTitle().toStdString();
+    // The running download's own pace gives the time left: caption and bar text.
+    ASSERT_TRUE(waitFor([this] { return form->windowTitle().contains(" left - Vantri"); }, 30000))
+        << form->windowTitle().toStdString();
+    EXPECT_TRUE(tab->TotalBar->format().contains("0/1 jobs, "))
+        << tab->TotalBar->format().toStdString();
+    // Pause beside Stop: the bar says so, the button continues.
+    ASSERT_TRUE(tab->PauseDownloadBtn->isEnabled());
+    EXPECT_EQ(tab->PauseDownloadBtn->text(), "Pause");
+    tab->PauseDownloadBtn->click();
+    EXPECT_TRUE(tab->Run().IsPaused());
+    EXPECT_EQ(tab->PauseDownloadBtn->text(), "Resume");
+    EXPECT_TRUE(tab->TotalBar->format().startsWith("Paused: "))
+        << tab->TotalBar->format().toStdString();
+    tab->PauseDownloadBtn->click();
+    EXPECT_FALSE(tab->Run().IsPaused());
+    EXPECT_EQ(tab->PauseDownloadBtn->text(), "Pause");
 
     tab->Run().StopRun();
     ASSERT_TRUE(waitFor([this] { return !tab->Run().AnyProcessRunning(); }, 10000));
     EXPECT_TRUE(panel->SelectBtn->isEnabled());
     EXPECT_TRUE(panel->OpenOutDirBtn->isEnabled());
     EXPECT_EQ(form->windowTitle(), "Vantri");
+    EXPECT_FALSE(tab->PauseDownloadBtn->isEnabled());
 }
 
 // Links that cannot be added are named with their reasons in one message.

@@ -232,7 +232,16 @@ TEST_F(TabFixture, StartDisablesTheTabUntilTheRunEnds) {
     EXPECT_FALSE(tab->DVDStopBtn->isEnabled()); // the page's own Stop is never enabled
     EXPECT_FALSE(tab->ReadDVDBtn->isEnabled());
     EXPECT_FALSE(tab->DVDBatchRemoveBtn->isEnabled());
+    // Pause beside Stop holds the rip and says so; a second click continues it.
+    ASSERT_TRUE(tab->DVDPauseBtn->isEnabled());
+    tab->DVDPauseBtn->click();
+    EXPECT_TRUE(run.IsPaused());
+    EXPECT_EQ(tab->DVDPauseBtn->text(), "Resume");
+    tab->DVDPauseBtn->click();
+    EXPECT_FALSE(run.IsPaused());
+    EXPECT_EQ(tab->DVDPauseBtn->text(), "Pause");
     ASSERT_TRUE(testutil::waitFor([&] { return finished; }, 300000));
+    EXPECT_FALSE(tab->DVDPauseBtn->isEnabled());
     EXPECT_TRUE(tab->DVDBatchStartBtn->isEnabled());
     EXPECT_FALSE(tab->DVDBatchStopBtn->isEnabled());
     EXPECT_TRUE(tab->ReadDVDBtn->isEnabled());

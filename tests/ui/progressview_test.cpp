@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTextStream>
 #include <QTreeView>
@@ -149,7 +150,12 @@ TEST_F(ProgressViewTest, ShowsTheRunAndGoesBackWhenItIsStopped) {
     };
     ASSERT_TRUE(waitFor([&] { return titlePercent() > finishedShare(); }, 60000))
         << form->windowTitle().toStdString() << " " << view->ProgressLabel->text().toStdString();
-    EXPECT_TRUE(form->windowTitle().endsWith("% - Vantri")) << form->windowTitle().toStdString();
+    // "42% - 0:00:12 left - Vantri" once the pace is known.
+    EXPECT_TRUE(QRegularExpression("^\\d+% - (\\d+:\\d\\d:\\d\\d left - )?Vantri$")
+                    .match(form->windowTitle())
+                    .hasMatch())
+        << form->windowTitle().toStdString();
+    EXPECT_TRUE(form->windowTitle().contains(" left - Vantri")) << "a job has finished";
     EXPECT_GT(view->TotalProgress->value(), finishedShare() * 10);
     const QImage shot = form->grab().toImage();
     const QString png = QStringLiteral(VANTRI_TEST_MEDIA_DIR "/../progressview.png");

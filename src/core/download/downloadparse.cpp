@@ -153,6 +153,39 @@ int GetDownloadPercent(const QString &line) {
     return int(std::clamp(std::floor(value), 0.0, 100.0));
 }
 
+qint64 AnnouncedBytes(const QString &line) {
+    static const QRegularExpression size(QStringLiteral(
+        "\\[download\\]\\s+[0-9.]+%\\s+of\\s+~?\\s*([0-9]+(?:\\.[0-9]+)?)\\s*([KMGT]?i?B)\\b"));
+    const QRegularExpressionMatch m = size.match(line);
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const double value = m.captured(1).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return -1;
+    const QString unit = m.captured(2);
+    const double base = unit.contains(QLatin1Char('i')) ? 1024.0 : 1000.0;
+    int power = 0;
+    switch (unit.at(0).toLatin1()) {
+    case 'K':
+        power = 1;
+        break;
+    case 'M':
+        power = 2;
+        break;
+    case 'G':
+        power = 3;
+        break;
+    case 'T':
+        power = 4;
+        break;
+    default:
+        break;
+    }
+    const double bytes = value * std::pow(base, power);
+    return bytes < 9e15 ? qint64(bytes) : -1;
+}
+
 QString ImageTypeOfBytes(const QByteArray &head) {
     if (head.size() < 5)
         return {};

@@ -55,6 +55,10 @@ QString PlaylistEntryLink(const QString &host, const QString &entry);
 // 0 for any other line.
 int GetDownloadPercent(const QString &line);
 
+// The size a "[download]  45.3% of ~10.00MiB at ..." line announces, in bytes (an
+// estimate marked "~" counts too); -1 for any other line or an unknown size.
+qint64 AnnouncedBytes(const QString &line);
+
 // ".jpg", ".gif", ".png", ".bmp", ".tiff" by the first bytes, empty otherwise
 // (also for fewer than 5 bytes or a missing file).
 QString ImageTypeOfBytes(const QByteArray &head);

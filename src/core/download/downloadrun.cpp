@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 int MediaInfoAudioStreams(const QString &path) {
     TMediaInfoLib::load();
@@ -51,7 +53,9 @@ bool JobFailed(const TToolJob &job) {
 
 // What a failed row says after "Failed: ".
 QString FailureText(const TToolStep &step) {
-    if (step.End == TJobEnd::Exited && step.ExitStatus != 0)
+    // A stall says so, whatever the ended tool's exit code was.
+    if (step.End == TJobEnd::Exited && step.ExitStatus != 0 &&
+        !step.Failure.contains(QLatin1String(" stalled after ")))
         return QStringLiteral("Error code: ") + QString::number(step.ExitStatus);
     return step.Failure;
 }
@@ -68,6 +72,28 @@ TDownloadRun::TDownloadRun(TDownloadList &list, QObject *parent) : QObject(paren
     connect(&FPosTimer, &QTimer::timeout, this, &TDownloadRun::PosTimerTimer);
     for (int k = 0; k < SlotCount; ++k)
         ConnectSlot(k);
+    FGuard.SetPauser([this](bool pause) {
+        for (TJobSlot *slot : FSlots)
+            pause ? slot->Pause() : slot->Resume();
+    });
+    FGuard.SetDiskNeed([this] { return DiskNeed(); });
+    connect(&FGuard, &TRunGuard::pausedChanged, this, &TDownloadRun::pausedChanged);
+}
+
+TRunGuard::TDiskNeed TDownloadRun::DiskNeed() const {
+    TRunGuard::TDiskNeed need;
+    if (FSettings.OutputFolder.isEmpty())
+        return need;
+    need.Folder = WithoutTrailingSlash(FSettings.OutputFolder) + QStringLiteral("/Downloaded");
+    // What the running downloads announced, less what they have fetched of it.
+    for (int k = 0; k < SlotCount; ++k) {
+        const TJobSlot *slot = FSlots[k];
+        if (!slot->IsRunning() || FAnnounced[k] <= 0)
+            continue;
+        need.ExpectedBytes += FAnnounced[k];
+        need.WrittenBytes += FAnnounced[k] * std::clamp(FLastPercent[k], 0, 100) / 100;
+    }
+    return need;
 }
 
 TDownloadRun::~TDownloadRun() {
@@ -87,6 +113,12 @@ void TDownloadRun::ConnectSlot(int k) {
     connect(slot, &TJobSlot::lineRead, this, [this, k](const QString &line) { LineRead(k, line); });
     connect(slot, &TJobSlot::stepEnded, this,
             [this, k](int job, int step) { StepEnded(k, job, step); });
+    connect(slot, &TJobSlot::stepRetried, this, [this, k](int job, int step, int seconds) {
+        const TToolJob &j = FSlots[k]->Jobs().at(job);
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("Download process %1: ").arg(k + 1) + j.Steps.at(step).Caption +
+                     QStringLiteral(" stalled after %1 s; it runs once more.").arg(seconds));
+    });
     // Completion is noticed at once rather than on the next tick.
     connect(slot, &TJobSlot::finished, this, [this] {
         if (FRunning)
@@ -102,6 +134,7 @@ void TDownloadRun::StepStarted(int k, int job, int step) {
     const TToolJob &j = FSlots[k]->Jobs().at(job);
     const TToolStep &s = j.Steps.at(step);
     FLastPercent[k] = 0;
+    FAnnounced[k] = 0;
     FSlotLines[k].append(QStringLiteral(">") + s.CommandText());
     Report(j.Item, DownloadStage::StartText(s.Caption), 0);
 }
@@ -118,8 +151,17 @@ void TDownloadRun::LineRead(int k, const QString &line) {
     const QString text = DownloadStage::LineText(step.Caption, line);
     if (text.isEmpty())
         return;
-    if (text.startsWith(QLatin1String("Downloading ")))
+    if (text.startsWith(QLatin1String("Downloading "))) {
         FLastPercent[k] = DownloadParse::GetDownloadPercent(line);
+        const qint64 announced = DownloadParse::AnnouncedBytes(line);
+        if (announced > 0 && FAnnounced[k] <= 0) {
+            // The download's size is known: is there room for it?
+            FAnnounced[k] = announced;
+            FGuard.CheckDiskSpace();
+        } else if (announced > 0) {
+            FAnnounced[k] = announced;
+        }
+    }
     Report(job.Item, text, FLastPercent[k]);
 }
 
@@ -145,9 +187,13 @@ void TDownloadRun::StepEnded(int k, int job, int step) {
         }
         Report(j.Item, QStringLiteral("Failed: ") + FailureText(s), 0);
     }
-    if (FRunning)
+    if (FRunning) {
+        // The ended step counts in the estimate at once; the slot's next starts at 0.
+        const TJobSlot *slot = FSlots[k];
+        FGuard.SampleSlot(k, slot->StepsEnded(), 0);
         emit progressChanged(FinishedCount() + FSkippedVideoCount,
                              TotalCommandCount() + FSkippedVideoCount);
+    }
 }
 
 bool TDownloadRun::AnyProcessRunning() const {
@@ -228,7 +274,10 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
         FSlots[k]->Clear();
         FSlotLines[k].clear();
         FLastPercent[k] = 0;
+        FAnnounced[k] = 0;
         FStartFailureLogged[k] = false;
+        // A tool that shows no progress for this long is ended and its step run once more.
+        FSlots[k]->Watchdog().SetDefaultLimit(FSettings.StallSeconds);
     }
     for (int i = 0; i < FList.Count(); ++i)
         emit rowReport(i, QStringLiteral("Waiting..."), 0);
@@ -328,7 +377,10 @@ bool TDownloadRun::Start(const TDownloadRunSettings &settings) {
 
     FRunning = true;
     FCompleting = false;
+    FNoticeText.clear();
     FElapsed.start();
+    FGuard.SetOptions(FSettings.Guard);
+    FGuard.Begin(QStringLiteral("Downloading %1 files").arg(FList.Count()));
     emit runStarted();
     // A missing tool fails its steps one by one, so the run always comes to its end.
     for (TJobSlot *slot : FSlots)
@@ -414,10 +466,80 @@ bool TDownloadRun::AddConversion(TToolJob &job, int step, const QStringList &lin
 void TDownloadRun::PosTimerTimer() {
     if (!FRunning || FCompleting)
         return;
+    bool busy = false;
     for (const TJobSlot *slot : FSlots)
         if (slot->IsRunning() || slot->WaitingJobs() > 0)
-            return;
-    Complete();
+            busy = true;
+    if (!busy) {
+        Complete();
+        return;
+    }
+    // A step that started during a pause is held too.
+    if (FGuard.IsPaused())
+        for (TJobSlot *slot : FSlots)
+            if (slot->IsRunning())
+                slot->Pause();
+    SampleSlots();
+    emit estimateChanged(EstimateText());
+}
+
+void TDownloadRun::Pause() {
+    if (!FRunning || FGuard.IsPausedByUser())
+        return;
+    FGuard.Pause();
+    AddToLog(TLogs::MainLogId, QStringLiteral("Downloading paused by user."));
+    emit pausedChanged(true, QString());
+}
+
+void TDownloadRun::Resume() {
+    if (!FRunning || !FGuard.IsPausedByUser())
+        return;
+    FGuard.Resume();
+    AddToLog(TLogs::MainLogId, QStringLiteral("Downloading resumed by user."));
+    emit pausedChanged(FGuard.IsPaused(), QString());
+}
+
+QString TDownloadRun::EstimateText() const {
+    return FGuard.EstimateText(FinishedCount() + FSkippedVideoCount,
+                               TotalCommandCount() + FSkippedVideoCount);
+}
+
+QString TDownloadRun::TimeLeftText() const {
+    return FGuard.TimeLeftText(FinishedCount() + FSkippedVideoCount,
+                               TotalCommandCount() + FSkippedVideoCount);
+}
+
+void TDownloadRun::SampleSlots() {
+    // Each step counts as one job of the estimate, as it counts in the progress text.
+    for (int k = 0; k < SlotCount; ++k) {
+        const TJobSlot *slot = FSlots[k];
+        FGuard.SampleSlot(k, slot->IsRunning() && !slot->WasStopped() ? slot->StepsEnded() : -1,
+                          slot->Percent());
+    }
+}
+
+void TDownloadRun::EndGuard(TRunOutcome::TStatus status) {
+    TRunOutcome outcome;
+    outcome.Kind = QStringLiteral("download");
+    outcome.Total = FList.Count();
+    const int failedRows = int(FailedRows().size());
+    if (status == TRunOutcome::Stopped) {
+        // The rows whose every step was done before the stop, and the skipped ones.
+        int done = FSkippedVideoCount;
+        for (const TJobSlot *slot : FSlots)
+            for (const TToolJob &job : slot->Jobs())
+                if (std::all_of(job.Steps.begin(), job.Steps.end(),
+                                [](const TToolStep &step) { return step.Done; }))
+                    ++done;
+        outcome.Failed = std::min(failedRows, outcome.Total);
+        outcome.Done = std::min(done, outcome.Total - outcome.Failed);
+    } else {
+        outcome.Failed = std::min(std::max(failedRows, int(FFailed.size())), outcome.Total);
+        outcome.Done = outcome.Total - outcome.Failed;
+    }
+    outcome.OutputFolder = WithoutTrailingSlash(FSettings.OutputFolder);
+    outcome.Status = status;
+    FGuard.End(outcome, FSettings.Title, FNoticeText);
 }
 
 void TDownloadRun::DeleteTempFiles() {
@@ -450,11 +572,13 @@ void TDownloadRun::Complete() {
         // The program or the session goes away: the outputs are checked quietly.
         emit saveStateRequested();
         CheckOutputFiles(FFilesToCheck, FFailed, false);
+        EndGuard(FFailed.isEmpty() ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
         emit completed(FFailed.isEmpty());
         RunAfterRunAction(action, target, [this] { emit closeApplicationRequested(); });
         return;
     }
     OutputReport();
+    EndGuard(FFailed.isEmpty() ? TRunOutcome::AllDone : TRunOutcome::SomeFailed);
     RunAfterRunAction(action, target, {});
     emit saveStateRequested();
     emit completed(FFailed.isEmpty());
@@ -462,16 +586,14 @@ void TDownloadRun::Complete() {
 
 void TDownloadRun::OutputReport() {
     const QString title = FSettings.Title;
+    // The notice goes once, with the run's counts, when the run ends.
     if (CheckOutputFiles(FFilesToCheck, FFailed)) {
-        Services::ui().trayNotice(title,
-                                  title + QStringLiteral(" failed to download ") +
-                                      QString::number(FFailed.size()) +
-                                      QStringLiteral(" files. Please check logs."),
-                                  TMsgKind::Error);
+        FNoticeText = title + QStringLiteral(" failed to download ") +
+                      QString::number(FFailed.size()) +
+                      QStringLiteral(" files. Please check logs.");
     } else {
         AddToLog(TLogs::MainLogId, title + QStringLiteral(" could locate all output files."));
-        Services::ui().trayNotice(title, title + QStringLiteral(" finished downloading."),
-                                  TMsgKind::Information);
+        FNoticeText = title + QStringLiteral(" finished downloading.");
     }
     emit restoreFromTrayRequested();
 }
@@ -500,6 +622,8 @@ void TDownloadRun::StopRun() {
     }
     DeleteTempFiles();
     FRunning = false;
+    FNoticeText.clear();
+    EndGuard(TRunOutcome::Stopped);
     AddToLog(TLogs::MainLogId, QStringLiteral("Downloading stopped by user."));
     emit runEnded();
     emit trayIconVisibleChanged(false);

@@ -9,6 +9,8 @@
 #include "encode/conversionoptions.h"
 #include "encode/encodeenvironment.h"
 #include "external/toolstep.h"
+#include "run/runguard.h"
+#include "run/stallwatchdog.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -44,6 +46,10 @@ struct TDownloadRunSettings {
     QString SubtitleLanguages;
     // Number of audio streams of a file; MediaInfo when not given.
     std::function<int(const QString &)> AudioStreamCount;
+    // Sleep held off, the pause for space and the finishing command (all off unless
+    // the settings say so), and the stall limit of the slots' tools.
+    TRunGuard::TOptions Guard{false, false, {}};
+    int StallSeconds = TStallWatchdog::DefaultLimitSeconds;
 };
 
 // The download run: turns the rows of the download list into jobs (one per row),
@@ -52,7 +58,9 @@ struct TDownloadRunSettings {
 // performs the post-run action. A row whose step fails says why and the slot goes on
 // with its next row. The probe step of a row that is to be converted is followed by
 // the converter's steps for the downloaded file. Everything is asynchronous on the
-// caller's thread.
+// caller's thread. The run guard gives it the queue's time left, pause and resume (by
+// the user, and while the output folder lacks the space the downloads announce),
+// sleep held off, one notice and the finishing command.
 class TDownloadRun : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +92,16 @@ public:
     QStringList CommandLinesText() const { return FCommandLines; }
     QString ProgressText() const;
 
+    // Pause and resume of the whole run (button, SIGTSTP/SIGCONT headless).
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FGuard.IsPaused(); }
+    // "3/10 jobs, 0:14:30 left"; skipped rows count as finished jobs.
+    QString EstimateText() const;
+    // "0:14:30 left"; empty while unknown.
+    QString TimeLeftText() const;
+    TRunGuard &Guard() { return FGuard; }
+
     // The timer's step (public for tests).
     void PosTimerTimer();
 
@@ -100,6 +118,10 @@ signals:
     // The run completed; allFound is false when an expected file is missing or empty.
     void completed(bool allFound);
     void stopped();
+    // Paused or continued (by the user, or for space: why is then the message).
+    void pausedChanged(bool paused, const QString &why);
+    // The whole queue's estimate, twice a second while the run goes on.
+    void estimateChanged(const QString &text);
 
 private:
     bool CreateFolders();
@@ -112,12 +134,17 @@ private:
     void Complete();
     void OutputReport();
     void DeleteTempFiles();
+    void SampleSlots();
+    void EndGuard(TRunOutcome::TStatus status);
+    TRunGuard::TDiskNeed DiskNeed() const;
 
     TDownloadList &FList;
     std::array<TJobSlot *, SlotCount> FSlots{};
     std::array<QStringList, SlotCount> FSlotLines;
     std::array<int, SlotCount> FLastPercent{}; // the running download's latest percentage
     std::array<bool, SlotCount> FStartFailureLogged{};
+    // The running download's announced size in bytes; 0 while unknown.
+    std::array<qint64, SlotCount> FAnnounced{};
     TDownloadRunSettings FSettings;
     TOutputReservation FNames;
     TDownloadOrigins FOrigins;
@@ -130,4 +157,6 @@ private:
     QStringList FTempFiles;
     QStringList FFailed;
     QStringList FCommandLines;
+    TRunGuard FGuard;
+    QString FNoticeText; // the end notice's text; empty for none
 };

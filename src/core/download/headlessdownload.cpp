@@ -4,9 +4,12 @@
 
 #include "app/services.h"
 #include "logs/logs.h"
+#include "run/pausesignals.h"
 
 #include <QFile>
 #include <QTimer>
+
+#include <unistd.h>
 
 THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std::FILE *out,
                                      QObject *parent)
@@ -61,6 +64,37 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
         Print(QStringLiteral("Stopped."));
         Finish(Interrupted);
     });
+    // "Progress: 3/10 jobs, 0:01:20 left" each time a job ends.
+    connect(&FRun, &TDownloadRun::progressChanged, this, [this](int position, int maximum) {
+        if (!FStarted || !FRun.IsRunning() || position == FLastPosition || maximum <= 0)
+            return;
+        FLastPosition = position;
+        Print(QStringLiteral("Progress: ") + FRun.EstimateText());
+    });
+    // Ctrl+Z would stop this program and leave the downloads running.
+    FPauseSignals = new TPauseSignals(this);
+    connect(FPauseSignals, &TPauseSignals::toggleRequested, this, &THeadlessDownload::TogglePause);
+    connect(FPauseSignals, &TPauseSignals::resumeRequested, this, [this] { FRun.Resume(); });
+    connect(&FRun, &TDownloadRun::pausedChanged, this, [this](bool paused, const QString &why) {
+        // A pause for space says why in the main log, which is printed already.
+        if (!FRun.IsRunning() || !why.isEmpty())
+            return;
+        if (paused)
+            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
+                                 "SIGCONT (kill -CONT %1) to continue.")
+                      .arg(::getpid()));
+        else
+            Print(QStringLiteral("Continuing."));
+    });
+}
+
+void THeadlessDownload::TogglePause() {
+    if (!FRun.IsRunning())
+        return;
+    if (FRun.IsPaused())
+        FRun.Resume();
+    else
+        FRun.Pause();
 }
 
 void THeadlessDownload::Print(const QString &line) {

@@ -11,11 +11,14 @@
 #include <functional>
 
 class TDownloadList;
+class TPauseSignals;
 
 // A download without the window ("--download LINKS.txt"): adds the links of the
 // file as "Add a link" does (or, for playlists, as "Add playlist/user" does), then
 // runs the download with the same code as the window, printing one line per
-// change of a row, and ends with an exit status.
+// change of a row and one line with the whole queue's time left for each finished
+// job, and ends with an exit status. SIGTSTP (Ctrl+Z) pauses the tools instead of
+// the program; SIGCONT or a second SIGTSTP continues them.
 class THeadlessDownload : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,7 @@ private:
     void AddingFinished();
     void Print(const QString &line);
     void Finish(int code);
+    void TogglePause();
 
     TDownloadList &FList;
     TDownloadRun &FRun;
@@ -55,4 +59,6 @@ private:
     int FWanted = 0; // single links in the file
     bool FStarted = false;
     bool FFinished = false;
+    int FLastPosition = -1;
+    TPauseSignals *FPauseSignals = nullptr;
 };

@@ -15,8 +15,11 @@
 #include "external/commandline.h"
 #include "logs/logs.h"
 #include "media/timetext.h"
+#include "run/diskguard.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace OptionLists;
 
@@ -583,5 +586,44 @@ TDVDJob BuildDVDJob(const ConversionOptions &o, const TDVDChoices &c, const TDVD
     dvd.OutputFile = final;
     job.Caption = Quoted(c.Folder) + QStringLiteral(" ") + c.TitleText + QStringLiteral(" to ") +
                   Quoted(FileNameOf(final));
+    dvd.ExpectedBytes = DVDExpectedBytes(o, c);
     return dvd;
+}
+
+namespace {
+// A chapter boundary as MPlayer prints it ("0:05:12.300") in seconds; -1 when unreadable.
+double ChapterSeconds(const QString &text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return -1;
+    bool okH = false, okM = false, okS = false;
+    const double seconds = parts.at(0).toInt(&okH) * 3600.0 + parts.at(1).toInt(&okM) * 60.0 +
+                           parts.at(2).toDouble(&okS);
+    return okH && okM && okS ? seconds : -1;
+}
+} // namespace
+
+double DVDRipSeconds(const TDVDChoices &c) {
+    const double whole = std::max(0.0, c.Title.DurationStr.toDouble());
+    const QStringList &bounds = c.Title.Chapters; // the starts of chapters 2, 3, ...
+    const double start = c.StartChapter > 1 ? ChapterSeconds(bounds.value(c.StartChapter - 2)) : 0;
+    const double end = c.EndChapter >= 1 && c.EndChapter <= bounds.size()
+                           ? ChapterSeconds(bounds.value(c.EndChapter - 1))
+                           : whole;
+    if (start < 0 || end < 0 || end <= start)
+        return whole;
+    return std::min(end, whole > 0 ? whole : end) - start;
+}
+
+qint64 DVDExpectedBytes(const ConversionOptions &o, const TDVDChoices &c) {
+    bool ok = false;
+    double kbps = o.VideoBitrate.trimmed().toDouble(&ok);
+    if (!ok || kbps <= 0)
+        return 0;
+    if (AudioChosen(c)) {
+        const double audio = o.AudioBitrate.trimmed().toDouble(&ok);
+        if (ok && audio > 0)
+            kbps += audio;
+    }
+    return TDiskGuard::ExpectedBytes(0, kbps, DVDRipSeconds(c));
 }

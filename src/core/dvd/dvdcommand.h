@@ -44,6 +44,12 @@ TDVDCommandLine CreateDVDCMD(const ConversionOptions &Options, const TDVDChoices
 // stream language; empty without a chosen audio stream or a known language.
 QString DVDAudioLanguageMetadata(const ConversionOptions &Options, const TDVDChoices &Choices);
 
+// Seconds of the title the rip covers: its chapter range, or the whole title.
+double DVDRipSeconds(const TDVDChoices &Choices);
+// What the rip's output will weigh: the chosen video (and, with audio, audio)
+// bitrate over the seconds it covers; 0 when a bitrate or the length is unknown.
+qint64 DVDExpectedBytes(const ConversionOptions &Options, const TDVDChoices &Choices);
+
 // The job of one rip after CheckDVDJob passed; Row is the job's row in the job list.
 // Names are chosen free of the names Taken holds (and of the files on disk); the job
 // lists them in Reserved for the run to reserve. Writes nothing: the renaming list is

@@ -4,12 +4,43 @@
 #include "dvd/dvdrun.h"
 #include "external/commandline.h"
 #include "run/afterrun.h"
+#include "run/jobslot.h"
+#include "run/pausesignals.h"
 
 #include <QFileInfo>
+
+#include <unistd.h>
 
 THeadlessDVD::THeadlessDVD(TDVDReader &Reader, TDVDRun &Run, ConversionOptions &Options,
                            const TDVDRipRequest &Request, FILE *Out, QObject *parent)
     : QObject(parent), FReader(Reader), FRun(Run), FOptions(Options), FRequest(Request), FOut(Out) {
+    // Ctrl+Z would stop this program and leave the rip's tools running.
+    FPauseSignals = new TPauseSignals(this);
+    connect(FPauseSignals, &TPauseSignals::toggleRequested, this, &THeadlessDVD::TogglePause);
+    connect(FPauseSignals, &TPauseSignals::resumeRequested, this, [this] { FRun.Resume(); });
+    connect(&FRun, &TDVDRun::pausedChanged, this, [this](bool paused, const QString &why) {
+        if (!FRun.IsRunning())
+            return;
+        if (!why.isEmpty())
+            Print(why);
+        else if (paused)
+            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
+                                 "SIGCONT (kill -CONT %1) to continue.")
+                      .arg(::getpid()));
+        else
+            Print(QStringLiteral("Continuing."));
+    });
+}
+
+THeadlessDVD::~THeadlessDVD() = default;
+
+void THeadlessDVD::TogglePause() {
+    if (!FRun.IsRunning())
+        return;
+    if (FRun.IsPaused())
+        FRun.Resume();
+    else
+        FRun.Pause();
 }
 
 void THeadlessDVD::Print(const QString &text) {
@@ -153,17 +184,27 @@ void THeadlessDVD::ReadEnded(bool ok) {
     connect(&FRun, &TDVDRun::progressChanged, this, [this] {
         if (!FRun.IsRunning())
             return;
+        // "Encoding [00:00:12] step 40%, total 20%, 1/3 jobs, 0:00:30 left".
         const QString line = FRun.InfoText() + QStringLiteral(" step ") +
                              QString::number(FRun.StepProgress()) + QStringLiteral("%, total ") +
-                             QString::number(FRun.TotalProgress()) + QLatin1Char('%');
+                             QString::number(FRun.TotalProgress()) + QStringLiteral("%, ") +
+                             FRun.EstimateText();
         if (line != FLastLine)
             Print(line);
         FLastLine = line;
     });
     connect(&FRun, &TDVDRun::completed, this, [this](bool allFound) {
         const TDVDJob &job = FRun.Job(0);
+        // Why it failed: the step that did not end well (a stall says how long).
+        QString why;
+        for (const TToolJob &ran : FRun.Slot().Jobs())
+            for (const TToolStep &step : ran.Steps)
+                if (why.isEmpty() && !step.Done && !step.Failure.isEmpty())
+                    why = step.Caption + QStringLiteral(": ") + step.Failure;
         Print(allFound ? QStringLiteral("Done: ") + job.OutputFile
-                       : QStringLiteral("Failed: ") + job.OutputFile);
+                       : QStringLiteral("Failed: ") + job.OutputFile +
+                             (why.isEmpty() ? QString()
+                                            : QStringLiteral(" (") + why + QLatin1Char(')')));
         Finish(allFound ? 0 : 1);
     });
     connect(&FRun, &TDVDRun::stopped, this, [this] {

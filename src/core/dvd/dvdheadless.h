@@ -10,6 +10,7 @@
 
 class TDVDReader;
 class TDVDRun;
+class TPauseSignals;
 
 // What a scripted rip asks for ("--dvd FOLDER --title N ...").
 struct TDVDRipRequest {
@@ -25,11 +26,14 @@ struct TDVDRipRequest {
 // the DVD tab's code and checks, runs it and prints the progress on Out.
 // finished() gives the exit status: 0 the output was made (or the titles were
 // listed), 1 the rip failed, 2 the request or the folder was refused, 3 stopped.
+// Progress lines carry the whole queue's time left; SIGTSTP (Ctrl+Z) pauses the
+// rip's tools instead of the program, SIGCONT or a second SIGTSTP continues them.
 class THeadlessDVD : public QObject {
     Q_OBJECT
 public:
     THeadlessDVD(TDVDReader &Reader, TDVDRun &Run, ConversionOptions &Options,
                  const TDVDRipRequest &Request, FILE *Out, QObject *parent = nullptr);
+    ~THeadlessDVD() override;
 
     void Start();
     // The choices for Request from the titles read (Message set when refused).
@@ -45,6 +49,7 @@ private:
     void ReadEnded(bool ok);
     void Print(const QString &text);
     void Finish(int code);
+    void TogglePause();
 
     TDVDReader &FReader;
     TDVDRun &FRun;
@@ -53,4 +58,5 @@ private:
     FILE *FOut;
     QString FLastLine;
     bool FFinished = false;
+    TPauseSignals *FPauseSignals = nullptr;
 };

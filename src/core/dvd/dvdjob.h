@@ -57,6 +57,8 @@ struct TDVDJob {
     QStringList Reserved;
     // Lines for the DVD command log, said when the job is queued.
     QStringList CommandLogLines;
+    // What the output will weigh (bitrate × the seconds ripped); 0 when unknown.
+    qint64 ExpectedBytes = 0;
 
     int StepCount() const { return Job.StepCount(); }
 };

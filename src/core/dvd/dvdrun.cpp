@@ -52,6 +52,37 @@ TDVDRun::TDVDRun(QObject *parent) : QObject(parent), FSlot(new TJobSlot(this)) {
     });
     connect(FSlot, &TJobSlot::stepEnded, this, &TDVDRun::StepEnded);
     connect(FSlot, &TJobSlot::finished, this, &TDVDRun::SlotFinished);
+    connect(FSlot, &TJobSlot::stepRetried, this, [this](int job, int step, int seconds) {
+        AddToLog(TLogs::MainLogId,
+                 QStringLiteral("DVD job ") + FSlot->Jobs().at(job).Caption + QStringLiteral(": ") +
+                     FSlot->Jobs().at(job).Steps.at(step).Caption +
+                     QStringLiteral(" stalled after %1 s; it runs once more.").arg(seconds));
+    });
+    // A step that starts checks the space at once rather than on the next check.
+    connect(FSlot, &TJobSlot::stepStarted, this, [this] {
+        if (FRunning)
+            FGuard.CheckDiskSpace();
+    });
+    FGuard.SetPauser([this](bool pause) { pause ? FSlot->Pause() : FSlot->Resume(); });
+    FGuard.SetDiskNeed([this] { return DiskNeed(); });
+    connect(&FGuard, &TRunGuard::pausedChanged, this, &TDVDRun::pausedChanged);
+}
+
+TRunGuard::TDiskNeed TDVDRun::DiskNeed() const {
+    TRunGuard::TDiskNeed need;
+    const int job = FSlot->CurrentJob();
+    const int step = FSlot->CurrentStep();
+    if (job < 0 || step < 0 || job >= FJobs.size())
+        return need;
+    const TToolStep &current = FSlot->Jobs().at(job).Steps.at(step);
+    need.Folder = QFileInfo(FJobs.at(job).OutputFile).absolutePath();
+    // Each step that writes a file writes about the whole rip again (the encode, the
+    // audio's re-encode, the MP4 mux); a pass that writes nothing needs nothing.
+    if (current.Output.isEmpty())
+        return need;
+    need.ExpectedBytes = FJobs.at(job).ExpectedBytes;
+    need.WrittenBytes = QFileInfo(current.Output).size();
+    return need;
 }
 
 TDVDRun::~TDVDRun() {
@@ -73,6 +104,9 @@ void TDVDRun::StepEnded(int Job, int Step) {
         SetRow(Job, QStringLiteral("Stopped"), rsStopped);
         return;
     }
+    // The ended step counts in the estimate at once; the next one starts at 0.
+    if (FRunning)
+        FGuard.SampleSlot(0, FSlot->StepsEnded(), 0);
     if (step.Done) {
         SetRow(Job, QStringLiteral("100"), rsDone);
         return;
@@ -227,6 +261,11 @@ bool TDVDRun::Start() {
     AddToLog(TLogs::DVDCMDLogId, QString());
     AddToLog(TLogs::MainLogId, QStringLiteral("Starting to rip DVDs."));
     FRunning = true;
+    FNoticeText.clear();
+    // A tool that shows no progress for this long is ended and its step run once more.
+    FSlot->Watchdog().SetDefaultLimit(FSettings.StallSeconds);
+    FGuard.SetOptions(FSettings.Guard);
+    FGuard.Begin(QStringLiteral("Ripping %1 DVD jobs").arg(FJobs.size()));
     emit runStarted();
     FPosTimer.start();
     FTimer.start();
@@ -235,9 +274,64 @@ bool TDVDRun::Start() {
     return true;
 }
 
+void TDVDRun::Pause() {
+    if (!FRunning || FGuard.IsPausedByUser())
+        return;
+    FGuard.Pause();
+    AddToLog(TLogs::MainLogId, QStringLiteral("DVD ripping paused by user."));
+    emit pausedChanged(true, QString());
+    emit progressChanged();
+}
+
+void TDVDRun::Resume() {
+    if (!FRunning || !FGuard.IsPausedByUser())
+        return;
+    FGuard.Resume();
+    AddToLog(TLogs::MainLogId, QStringLiteral("DVD ripping resumed by user."));
+    emit pausedChanged(FGuard.IsPaused(), QString());
+    emit progressChanged();
+}
+
+QString TDVDRun::EstimateText() const {
+    return FGuard.EstimateText(FSlot->StepsEnded(), FSlot->StepCount());
+}
+
+QString TDVDRun::TimeLeftText() const {
+    return FGuard.TimeLeftText(FSlot->StepsEnded(), FSlot->StepCount());
+}
+
+void TDVDRun::SampleSlot() {
+    // Each step counts as one job of the estimate, as it counts in the total bar.
+    FGuard.SampleSlot(0, FSlot->IsRunning() ? FSlot->StepsEnded() : -1, FSlot->Percent());
+}
+
+void TDVDRun::EndGuard(TRunOutcome::TStatus status) {
+    TRunOutcome outcome;
+    outcome.Kind = QStringLiteral("dvd");
+    outcome.Total = int(FJobs.size());
+    // A missing output the quiet check found counts too.
+    outcome.Failed = std::max(int(std::count(FJobFailed.begin(), FJobFailed.end(), true)),
+                              status == TRunOutcome::Stopped ? 0 : int(FFailed.size()));
+    outcome.Failed = std::min(outcome.Failed, outcome.Total);
+    outcome.Done = status == TRunOutcome::Stopped ? 0 : outcome.Total - outcome.Failed;
+    if (status == TRunOutcome::Stopped) {
+        // Jobs that were done before the stop count as done.
+        for (int i = 0; i < FRows.size(); ++i)
+            if (FRows.at(i).State == rsDone && !FJobFailed.value(i))
+                ++outcome.Done;
+    }
+    outcome.OutputFolder = FSettings.UseSourceFolder ? QString() : FSettings.OutputFolder;
+    outcome.Status = status;
+    FGuard.End(outcome, FSettings.Title, FNoticeText);
+}
+
 void TDVDRun::DVDPosTimerTimer() {
     if (!FRunning || !FSlot->IsRunning())
         return;
+    // A step that started during a pause is held too.
+    if (FGuard.IsPaused())
+        FSlot->Pause();
+    SampleSlot();
     const int job = FSlot->CurrentJob();
     const int stepIndex = FSlot->CurrentStep();
     if (job < 0 || stepIndex < 0)
@@ -283,12 +377,16 @@ void TDVDRun::Complete() {
         // The program or the session goes away: the outputs are checked quietly.
         emit saveChoicesRequested();
         CheckOutputFiles(FFilesToCheck, FFailed);
+        EndGuard(FFailed.isEmpty() && !FJobFailed.contains(true) ? TRunOutcome::AllDone
+                                                                 : TRunOutcome::SomeFailed);
         emit completed(FFailed.isEmpty() && !FJobFailed.contains(true));
         RunAfterRunAction(action, target, [this] { emit closeRequested(); });
         return;
     }
     OutputReport();
     emit saveChoicesRequested();
+    EndGuard(FFailed.isEmpty() && !FJobFailed.contains(true) ? TRunOutcome::AllDone
+                                                             : TRunOutcome::SomeFailed);
     RunAfterRunAction(action, target, {});
     emit completed(FFailed.isEmpty() && !FJobFailed.contains(true));
 }
@@ -304,14 +402,12 @@ void TDVDRun::OutputReport() {
                 FJobFailed[i] = true;
                 SetRow(i, QStringLiteral("Failed"), rsFailed);
             }
+    // The notice goes once, with the run's counts, when the run ends.
     if (missing || FJobFailed.contains(true)) {
-        Services::ui().trayNotice(title,
-                                  title + QStringLiteral(" failed to rip DVD. Please check logs."),
-                                  TMsgKind::Error);
+        FNoticeText = title + QStringLiteral(" failed to rip DVD. Please check logs.");
     } else {
         AddToLog(TLogs::MainLogId, title + QStringLiteral(" could locate all output files."));
-        Services::ui().trayNotice(title, title + QStringLiteral(" finished ripping DVD."),
-                                  TMsgKind::Information);
+        FNoticeText = title + QStringLiteral(" finished ripping DVD.");
     }
     emit restoreFromTrayRequested();
 }
@@ -335,6 +431,8 @@ void TDVDRun::StopRun() {
     FPosTimer.stop();
     FTimer.stop();
     FRunning = false;
+    FNoticeText.clear();
+    EndGuard(TRunOutcome::Stopped);
     FStepProgress = 0;
     FTotalProgress = 0;
     FInfoText.clear();

@@ -5,6 +5,8 @@
 #include "dvd/dvdjob.h"
 #include "encode/conversionoptions.h"
 #include "external/toolstep.h"
+#include "run/runguard.h"
+#include "run/stallwatchdog.h"
 
 #include <QList>
 #include <QObject>
@@ -27,12 +29,18 @@ struct TDVDRunSettings {
     bool DeleteUnfinished = false; // a stopped step's file is removed
     QString OutputFolder;
     bool UseSourceFolder = false;
+    // Sleep held off, the pause for space and the finishing command (all off unless
+    // the settings say so), and the stall limit of the rip's tools.
+    TRunGuard::TOptions Guard{false, false, {}};
+    int StallSeconds = TStallWatchdog::DefaultLimitSeconds;
 };
 
 // The DVD job list and its run: queued jobs (each built by BuildDVDJob) run one after
 // another in one job slot, followed twice a second; a job whose step fails is failed
 // and the next one goes on; at the end the expected outputs are checked and the
-// post-encode action runs.
+// post-encode action runs. The run guard gives it the queue's time left, pause and
+// resume (by the user, and while the output folder lacks the job's expected size),
+// sleep held off, one notice and the finishing command.
 class TDVDRun : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +90,16 @@ public:
     void StopRun();
     bool IsRunning() const { return FRunning; }
 
+    // Pause and resume of the whole run (button, SIGTSTP/SIGCONT headless).
+    void Pause();
+    void Resume();
+    bool IsPaused() const { return FGuard.IsPaused(); }
+    // "1/3 jobs, 0:14:30 left" (jobs are the rip's steps, as the total bar counts).
+    QString EstimateText() const;
+    // "0:14:30 left"; empty while unknown.
+    QString TimeLeftText() const;
+    TRunGuard &Guard() { return FGuard; }
+
     int StepProgress() const { return FStepProgress; }
     int TotalProgress() const { return FTotalProgress; }
     QString InfoText() const { return FInfoText; }
@@ -93,7 +111,11 @@ public:
 
     // Timer handlers (public so tests can step them).
     void DVDPosTimerTimer();
-    void TimerTimer() { ++FTimePassed; }
+    void TimerTimer() {
+        // The run's time leaves pauses out.
+        if (!FGuard.IsPaused())
+            ++FTimePassed;
+    }
 
 signals:
     void rowsChanged();       // rows added, removed or reset
@@ -101,6 +123,8 @@ signals:
     void runStarted();
     void runEnded();        // completed or stopped
     void progressChanged(); // bars, info and console texts
+    // Paused or continued (by the user, or for space: why is then the message).
+    void pausedChanged(bool paused, const QString &why);
     void completed(bool allFound);
     void stopped();
     void restoreFromTrayRequested();
@@ -115,6 +139,9 @@ private:
     void SlotFinished();
     void Complete();
     void OutputReport();
+    void SampleSlot();
+    void EndGuard(TRunOutcome::TStatus status);
+    TRunGuard::TDiskNeed DiskNeed() const;
 
     TDVDEnvironment FEnvironment;
     std::function<TDVDRunSettings()> FSettingsProvider;
@@ -136,4 +163,6 @@ private:
     QStringList FFilesToCheck;
     int FLoggedLines = 0; // console lines of the slot already in the DVD log
     QStringList FFailed;
+    TRunGuard FGuard;
+    QString FNoticeText; // the end notice's text; empty for none
 };

@@ -230,6 +230,12 @@ void TJobSlot::StartStep() {
     }
     FStalledSeconds = 0;
     FWatchdog.Watch(current.Kind, current.Output);
+    // A pause asked for while the step was being started (by whoever follows
+    // stepStarted) holds the tool from its start.
+    if (FPaused) {
+        FRunner.pause();
+        FWatchdog.Pause();
+    }
 }
 
 void TJobSlot::FailStartLater(const QString &why) {

@@ -40,8 +40,9 @@ int PerMille(int finished, const QList<int> &runningPercents, int total) {
     return int(Hundredths(finished, runningPercents, total) * 10 / total);
 }
 
-QString Caption(int percent, const QString &title) {
-    return QString::number(percent) + QStringLiteral("% - ") + title;
+QString Caption(int percent, const QString &title, const QString &timeLeft) {
+    return QString::number(percent) + QStringLiteral("% - ") +
+           (timeLeft.isEmpty() ? QString() : timeLeft + QStringLiteral(" - ")) + title;
 }
 
 } // namespace OverallProgress

@@ -19,7 +19,8 @@ int Percent(int finished, const QList<int> &runningPercents, int total);
 // The same in thousandths, for bars that move smoothly.
 int PerMille(int finished, const QList<int> &runningPercents, int total);
 
-// The window caption during a run: "42% - " + title.
-QString Caption(int percent, const QString &title);
+// The window caption during a run: "42% - " + title, or with the whole queue's time
+// left once it is known: "42% - 0:14:30 left - " + title.
+QString Caption(int percent, const QString &title, const QString &timeLeft = QString());
 
 } // namespace OverallProgress

@@ -8,6 +8,8 @@
 #include "app/userinterface.h"
 #include "logs/logs.h"
 
+#include <cmath>
+
 TRunGuard::TRunGuard(QObject *parent) : QObject(parent) {
     FDiskTimer.setInterval(DiskCheckIntervalMs);
     connect(&FDiskTimer, &QTimer::timeout, this, &TRunGuard::CheckDiskSpace);
@@ -144,4 +146,11 @@ double TRunGuard::SecondsLeft(int finished, int total) const {
 
 QString TRunGuard::EstimateText(int finished, int total) const {
     return QueueEstimate::Text(finished, total, SecondsLeft(finished, total));
+}
+
+QString TRunGuard::TimeLeftText(int finished, int total) const {
+    const double left = finished < total ? SecondsLeft(finished, total) : -1;
+    if (left < 0)
+        return QString();
+    return QueueEstimate::Duration(int(std::lround(left))) + QStringLiteral(" left");
 }

@@ -66,6 +66,8 @@ public:
     double SecondsLeft(int finished, int total) const;
     // "12/40 jobs, 0:14:30 left".
     QString EstimateText(int finished, int total) const;
+    // The time left alone, "0:14:30 left"; empty while unknown or when all is done.
+    QString TimeLeftText(int finished, int total) const;
 
     // Checks the output folder's space now (also done every DiskCheckIntervalMs).
     void CheckDiskSpace();

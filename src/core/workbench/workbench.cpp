@@ -94,7 +94,18 @@ TDVDRunSettings TWorkbench::DVDRunSettings(const TAppFrame &frame, const TConver
     s.DeleteUnfinished = TSettings::Instance().Unfinished;
     s.OutputFolder = converter.Options().OutputFolder;
     s.UseSourceFolder = converter.Options().UseSourceFolder;
+    s.Guard = RunGuardOptions();
+    s.StallSeconds = TSettings::Instance().stallseconds;
     return s;
+}
+
+TRunGuard::TOptions TWorkbench::RunGuardOptions() {
+    const TSettings &s = TSettings::Instance();
+    TRunGuard::TOptions options;
+    options.HoldOffSleep = s.holdsleep;
+    options.CheckDiskSpace = s.diskcheck;
+    options.FinishCommand = s.finishcommand;
+    return options;
 }
 
 TDownloadTools TWorkbench::DownloadTools(const TAppFrame &frame) {
@@ -142,5 +153,7 @@ TDownloadRunSettings TWorkbench::DownloadRunSettings(const TAppFrame &frame,
     r.Environment.ProcessorCount = QThread::idealThreadCount();
     r.AudioLanguages = s.defaud;
     r.SubtitleLanguages = s.defsub;
+    r.Guard = RunGuardOptions();
+    r.StallSeconds = s.stallseconds;
     return r;
 }

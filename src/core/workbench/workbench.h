@@ -58,6 +58,8 @@ public:
     static TDVDRunSettings DVDRunSettings(const TAppFrame &frame, const TConverter &converter);
     static TDownloadTools DownloadTools(const TAppFrame &frame);
     static TDownloadListSettings DownloadListSettings();
+    // What every run is to do when left alone, from the settings ([run]).
+    static TRunGuard::TOptions RunGuardOptions();
     // A download run's settings from the frame, the conversion options and the
     // Settings values. The window's own choices are the caller's to set: no
     // password, the saved "Convert downloaded videos" choice, nothing after the run.

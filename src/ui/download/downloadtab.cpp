@@ -75,6 +75,11 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &sh
             QStringLiteral("Progress: %1/%2").arg(position).arg(maximum));
         UpdateOverall();
     });
+    connect(FRun, &TDownloadRun::estimateChanged, this, [this] { UpdateOverall(); });
+    connect(FRun, &TDownloadRun::pausedChanged, this, [this](bool paused, const QString &) {
+        PauseDownloadBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        UpdateOverall();
+    });
     connect(FRun, &TDownloadRun::runStarted, this, [this] { LockDownloadControls(true); });
     connect(FRun, &TDownloadRun::runEnded, this, [this] { LockDownloadControls(false); });
     connect(FRun, &TDownloadRun::restoreFromTrayRequested, this,
@@ -205,6 +210,10 @@ void TDownloadTab::CreateControls() {
     StopDownloadBtn = new QPushButton(QStringLiteral("Stop"), this);
     StopDownloadBtn->setObjectName(QStringLiteral("StopDownloadBtn"));
     StopDownloadBtn->setEnabled(false);
+    PauseDownloadBtn = new QPushButton(QStringLiteral("Pause"), this);
+    PauseDownloadBtn->setObjectName(QStringLiteral("PauseDownloadBtn"));
+    PauseDownloadBtn->setToolTip(QStringLiteral("Pause downloading, or continue it"));
+    PauseDownloadBtn->setEnabled(false);
     bottom->addWidget(VideoDownloaderProgressLabel);
     bottom->addWidget(TotalBar, 1);
     bottom->addWidget(ConvertDownloadedBtn);
@@ -214,6 +223,7 @@ void TDownloadTab::CreateControls() {
     bottom->addWidget(PostEncodeLabel);
     bottom->addWidget(PostEncodeList2);
     bottom->addWidget(StartDownloadBtn);
+    bottom->addWidget(PauseDownloadBtn);
     bottom->addWidget(StopDownloadBtn);
     layout->addLayout(bottom);
 
@@ -223,6 +233,7 @@ void TDownloadTab::CreateControls() {
     connect(PassBtn, &QPushButton::toggled, PassPnl, &QWidget::setVisible);
     connect(StartDownloadBtn, &QPushButton::clicked, this, &TDownloadTab::StartDownloadBtnClick);
     connect(StopDownloadBtn, &QPushButton::clicked, this, &TDownloadTab::StopDownloadBtnClick);
+    connect(PauseDownloadBtn, &QPushButton::clicked, this, &TDownloadTab::PauseDownloadBtnClick);
 }
 
 void TDownloadTab::PrepareList() {
@@ -271,6 +282,7 @@ void TDownloadTab::ClearLinksBtnClick() {
 
 void TDownloadTab::ResetTotal() {
     TotalBar->setValue(0);
+    TotalBar->setFormat(QStringLiteral("%p%"));
     VideoDownloaderProgressLabel->setText(QStringLiteral("Progress: 0/0"));
 }
 
@@ -332,9 +344,14 @@ void TDownloadTab::UpdateOverall() {
         return;
     const int perMille = OverallPerMille();
     TotalBar->setValue(perMille);
-    const QString caption = OverallProgress::Caption(perMille / 10, FFrame.Title());
-    FShell.SetCaption(caption);
-    FShell.SetTrayToolTip(QString::number(perMille / 10) + QLatin1Char('%'));
+    // The bar's text, the caption and the tray text carry the whole queue's time left.
+    const QString estimate = FRun->EstimateText();
+    const QString percent = QString::number(perMille / 10) + QLatin1Char('%');
+    TotalBar->setFormat((FRun->IsPaused() ? QStringLiteral("Paused: ") : QString()) + percent +
+                        QStringLiteral(" - ") + estimate);
+    FShell.SetCaption(
+        OverallProgress::Caption(perMille / 10, FFrame.Title(), FRun->TimeLeftText()));
+    FShell.SetTrayToolTip(percent + QStringLiteral(", ") + estimate);
 }
 
 void TDownloadTab::ShowRefusedLinks() {
@@ -360,6 +377,13 @@ void TDownloadTab::StopDownloadBtnClick() {
     FRun->StopBtnClick();
 }
 
+void TDownloadTab::PauseDownloadBtnClick() {
+    if (FRun->IsPaused())
+        FRun->Resume();
+    else
+        FRun->Pause();
+}
+
 void TDownloadTab::LockDownloadControls(bool locked) {
     for (QWidget *w : std::initializer_list<QWidget *>{
              StartDownloadBtn, AddLinkBtn, ClearLinksBtn, DownloadSettingsBtn, ConvertDownloadedBtn,
@@ -376,6 +400,8 @@ void TDownloadTab::LockDownloadControls(bool locked) {
             row->Enable();
     }
     StopDownloadBtn->setEnabled(locked);
+    PauseDownloadBtn->setEnabled(locked);
+    PauseDownloadBtn->setText(QStringLiteral("Pause"));
     FShell.SetMainMenuEnabled(!locked);
     if (!locked) {
         // Nothing of the run stays on screen: the rows, the total and the caption.

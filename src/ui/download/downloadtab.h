@@ -54,6 +54,8 @@ public:
     void ClearLinksBtnClick();
     void StartDownloadBtnClick();
     void StopDownloadBtnClick();
+    // Pauses the whole run, or continues it.
+    void PauseDownloadBtnClick();
 
     QPushButton *AddLinkBtn = nullptr;
     QMenu *AddLinkMenu = nullptr;
@@ -71,6 +73,7 @@ public:
     QLabel *VideoDownloaderProgressLabel = nullptr;
     QPushButton *StartDownloadBtn = nullptr;
     QPushButton *StopDownloadBtn = nullptr;
+    QPushButton *PauseDownloadBtn = nullptr; // "Pause" / "Resume", beside Stop
     QCheckBox *ConvertDownloadedBtn = nullptr;
     QComboBox *PostEncodeList2 = nullptr;
     QLabel *PostEncodeLabel = nullptr; // "Post-encode action:"

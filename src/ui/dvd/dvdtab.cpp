@@ -65,6 +65,8 @@ TDVDTab::TDVDTab(TDVDRun &Run, TDVDReader &Reader, ConversionOptions &Options, Q
     connect(&FRun, &TDVDRun::rowChanged, this, &TDVDTab::RefreshRow);
     connect(&FRun, &TDVDRun::progressChanged, this, &TDVDTab::RefreshProgress);
     connect(&FRun, &TDVDRun::runEnded, this, &TDVDTab::EnableDVDControls);
+    connect(&FRun, &TDVDRun::pausedChanged, this,
+            [this](bool paused, const QString &) { ShowPaused(paused); });
 }
 
 TDVDTab::~TDVDTab() = default;
@@ -219,7 +221,12 @@ void TDVDTab::CreateControls() {
     DVDBatchStopBtn = new QPushButton(QStringLiteral("Stop"), this);
     DVDBatchStopBtn->setObjectName(QStringLiteral("DVDBatchStopBtn"));
     DVDBatchStopBtn->setEnabled(false);
+    DVDPauseBtn = new QPushButton(QStringLiteral("Pause"), this);
+    DVDPauseBtn->setObjectName(QStringLiteral("DVDPauseBtn"));
+    DVDPauseBtn->setToolTip(QStringLiteral("Pause ripping, or continue it"));
+    DVDPauseBtn->setEnabled(false);
     bottom->addWidget(DVDBatchStartBtn);
+    bottom->addWidget(DVDPauseBtn);
     bottom->addWidget(DVDBatchStopBtn);
     root->addLayout(bottom);
 
@@ -261,6 +268,7 @@ void TDVDTab::CreateControls() {
     connect(DVDBatchClearBtn, &QPushButton::clicked, this, &TDVDTab::DVDBatchClearBtnClick);
     connect(DVDBatchStartBtn, &QPushButton::clicked, this, &TDVDTab::DVDBatchStartBtnClick);
     connect(DVDBatchStopBtn, &QPushButton::clicked, this, &TDVDTab::DVDStopBtnClick);
+    connect(DVDPauseBtn, &QPushButton::clicked, this, &TDVDTab::DVDPauseBtnClick);
     connect(DVDStopBtn, &QPushButton::clicked, this, &TDVDTab::DVDStopBtnClick);
     connect(DVDFilterBtn, &QPushButton::clicked, this, [this] {
         if (OnFiltersRequested)
@@ -494,6 +502,18 @@ void TDVDTab::DVDStopBtnClick() {
     FRun.StopBtnClick();
 }
 
+void TDVDTab::DVDPauseBtnClick() {
+    if (FRun.IsPaused())
+        FRun.Resume();
+    else
+        FRun.Pause();
+}
+
+void TDVDTab::ShowPaused(bool paused) {
+    DVDPauseBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    RefreshProgress();
+}
+
 void TDVDTab::RefreshProgress() {
     if (!FRun.IsRunning())
         return;
@@ -502,6 +522,10 @@ void TDVDTab::RefreshProgress() {
         DVDProgressBar->setValue(FRun.StepProgress());
     if (FRun.TotalProgress() > DVDTotalProgressBar->value())
         DVDTotalProgressBar->setValue(FRun.TotalProgress());
+    // The total bar says the whole queue's time left: "42% - 1/3 jobs, 0:14:30 left".
+    const QString estimate = QStringLiteral("%p% - ") + FRun.EstimateText();
+    DVDTotalProgressBar->setFormat(FRun.IsPaused() ? QStringLiteral("Paused: ") + estimate
+                                                   : estimate);
     DVDInfoLabel->setText(FRun.InfoText());
     if (OnOverallProgress)
         OnOverallProgress(DVDTotalProgressBar->value());
@@ -519,6 +543,8 @@ void TDVDTab::DisableDVDControls() {
           static_cast<QWidget *>(OpenDVDBtn), static_cast<QWidget *>(DVDFolderBrowseBtn)})
         w->setEnabled(false);
     DVDBatchStopBtn->setEnabled(true);
+    DVDPauseBtn->setEnabled(true);
+    DVDPauseBtn->setText(QStringLiteral("Pause"));
 }
 
 void TDVDTab::EnableDVDControls() {
@@ -534,6 +560,9 @@ void TDVDTab::EnableDVDControls() {
         w->setEnabled(true);
     DVDStopBtn->setEnabled(false);
     DVDBatchStopBtn->setEnabled(false);
+    DVDPauseBtn->setEnabled(false);
+    DVDPauseBtn->setText(QStringLiteral("Pause"));
+    DVDTotalProgressBar->setFormat(QStringLiteral("%p%"));
     DVDConsoleEdit->clear();
     DVDInfoLabel->clear();
     DVDProgressBar->setValue(0);
@@ -559,10 +588,19 @@ TDVDTab *TDVDTab::Install(TUiShell &shell, TDVDRun &Run, TDVDReader &Reader) {
         window->SetMainMenuEnabled(on);
     };
     // The caption and the tray text follow the total; -1 puts the title back.
-    tab->OnOverallProgress = [window, framePtr](int percent) {
+    // While the run goes on they carry its time left: "42% - 0:14:30 left - " + title.
+    tab->OnOverallProgress = [window, framePtr, run](int percent) {
         const QString title = framePtr->Title();
-        window->SetCaption(percent < 0 ? title : OverallProgress::Caption(percent, title));
-        window->SetTrayToolTip(percent < 0 ? title : QString::number(percent) + QLatin1Char('%'));
+        if (percent < 0) {
+            window->SetCaption(title);
+            window->SetTrayToolTip(title);
+            return;
+        }
+        const QString left = run->TimeLeftText();
+        window->SetCaption(OverallProgress::Caption(percent, title, left));
+        // The tray text as the converter's: "42%, 1/3 jobs, 0:14:30 left".
+        window->SetTrayToolTip(QString::number(percent) + QStringLiteral("%, ") +
+                               run->EstimateText());
     };
     tab->OnFiltersRequested = [window] { window->ShowDvdFilters(); };
     tab->OnOptionsChanged = [window] { window->RefreshConversionChoices(); };

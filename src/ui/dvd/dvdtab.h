@@ -60,6 +60,8 @@ public:
     void DVDBatchClearBtnClick();
     bool DVDBatchStartBtnClick();
     void DVDStopBtnClick();
+    // Pauses the whole rip, or continues it.
+    void DVDPauseBtnClick();
     void ClearDVDTitles();
     void BuildDVDOutputName();
 
@@ -92,6 +94,7 @@ public:
     QComboBox *PostEncodeList3 = nullptr;
     QPushButton *DVDBatchStartBtn = nullptr;
     QPushButton *DVDBatchStopBtn = nullptr;
+    QPushButton *DVDPauseBtn = nullptr; // "Pause" / "Resume", beside Stop
     QFrame *DVDLoadPnl = nullptr;
     QLabel *DVDLoadLabel = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
@@ -118,6 +121,7 @@ private:
     void SetReading(bool reading);
     void DisableDVDControls();
     void EnableDVDControls();
+    void ShowPaused(bool paused);
 
     TDVDRun &FRun;
     TDVDReader &FReader;

@@ -170,12 +170,17 @@ TProgressView::TProgressView(TUiShell &shell, QWidget *parent)
     connect(&FRun, &TConversionRun::timeChanged, TimeLabel, &QLabel::setText);
     connect(&FRun, &TConversionRun::summaryChanged, this, &TProgressView::UpdateSummaryView);
     connect(&FRun, &TConversionRun::trayHintChanged, this, [this](const QString &hint) {
-        // The tray text carries the time left; the caption keeps "42% - " + title.
+        // The tray text carries the estimate; the caption the time left alone:
+        // "42% - 0:14:30 left - " + title.
         FShell.SetTrayToolTip(hint.isEmpty()        ? FFrame.Title()
                               : FEstimate.isEmpty() ? hint
                                                     : hint + QStringLiteral(", ") + FEstimate);
-        FShell.SetCaption(hint.isEmpty() ? FFrame.Title()
-                                         : hint + QStringLiteral(" - ") + FFrame.Title());
+        const QString left = FRun.Guard().TimeLeftText(FRun.Position(), FRun.TotalCommandCount());
+        FShell.SetCaption(hint.isEmpty()
+                              ? FFrame.Title()
+                              : hint + QStringLiteral(" - ") +
+                                    (left.isEmpty() ? QString() : left + QStringLiteral(" - ")) +
+                                    FFrame.Title());
     });
     connect(&FRun, &TConversionRun::trayIconVisibleChanged, this,
             [this](bool visible) { FShell.SetTrayIconVisible(visible); });
