@@ -132,6 +132,11 @@ void TRemoteSlots::AttachSlot(TJobSlot *slot, int host) {
     if (!FSlots.contains(slot)) {
         FSlots << slot;
         connect(slot, &TJobSlot::finished, this, &TRemoteSlots::SlotFinished);
+        // Work that comes back after the slots had finished opens it again.
+        connect(slot, &TJobSlot::stepStarted, this, [this, slot] {
+            if (FHostOf.contains(slot))
+                OpenConnection(FHostOf.value(slot));
+        });
     }
     FHostOf.insert(slot, host);
     OpenConnection(host);
@@ -140,7 +145,7 @@ void TRemoteSlots::AttachSlot(TJobSlot *slot, int host) {
 void TRemoteSlots::DetachSlots() {
     for (TJobSlot *slot : std::as_const(FSlots)) {
         slot->SetCommandWrapper(nullptr);
-        disconnect(slot, &TJobSlot::finished, this, &TRemoteSlots::SlotFinished);
+        disconnect(slot, nullptr, this, nullptr);
     }
     FSlots.clear();
     FHostOf.clear();
