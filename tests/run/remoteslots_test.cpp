@@ -72,6 +72,14 @@ protected:
         }
         for (TJobSlot *slot : Remote->MakeSlots(&Owner))
             Pool->AddSlot(slot);
+        if (Remote->Slots().isEmpty())
+            return;
+        // The host's master connection, opened when its slots were made; its socket is
+        // there once it has logged in. The jobs then run on it.
+        ASSERT_EQ(Remote->ConnectionCount(), 1);
+        const QDir control(Remote->Settings().ControlFolder);
+        ASSERT_FALSE(control.path().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !control.entryList(QDir::System).isEmpty(); }, 60000));
     }
 
     bool RunToEnd(int timeoutMs = 600000) {
@@ -110,17 +118,13 @@ TEST_F(RemoteRun, EightClipsOnOneLocalAndTwoRemoteSlots) {
         << Log.first().toStdString();
     for (int i = 0; i < 8; ++i)
         Pool->AddJob(Job(i));
-    // The host's master connection, opened when its slots were made.
-    ASSERT_TRUE(waitFor([&] { return Remote->ConnectionCount() == 1; }, 60000));
-    // Its socket is there once it has logged in.
-    const QDir control(Remote->Settings().ControlFolder);
-    ASSERT_FALSE(control.path().isEmpty());
-    // Whoever reaches the socket can run commands on the host: only this user may.
-    EXPECT_EQ(QFile::permissions(control.path()) &
+    // Whoever reaches the master connection's socket can run commands on the host:
+    // only this user may enter its folder.
+    const QString control = Remote->Settings().ControlFolder;
+    EXPECT_EQ(QFile::permissions(control) &
                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                    QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
-    ASSERT_TRUE(waitFor([&] { return !control.entryList(QDir::System).isEmpty(); }, 60000));
     const int loginsBefore = AcceptedLogins();
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(Pool->Ended().size(), 8);
