@@ -4,6 +4,7 @@
 // which would end the program at once if anything started Qt's GUI layer.
 #include "../dvd/dvdfixture.h"
 #include "localsite.h"
+#include "privatesshd.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,53 @@ TEST_F(Headless, DownloadRunsWithoutAnyWindow) {
     const QStringList files = FilesUnder(folders.root()).filter("/Downloaded/");
     ASSERT_EQ(files.size(), 1) << FilesUnder(folders.root()).join(' ').toStdString();
     EXPECT_GT(QFileInfo(files.first()).size(), 0);
+}
+
+// --hosts FILE: the run checks the hosts of FILE and converts on them too (one process
+// here and two jobs at a time on the host); a hosts file that cannot be read ends the
+// program before anything starts, saying which file.
+TEST_F(Headless, HostsFileGivesTheRunItsRemoteHosts) {
+    testutil::PrivateSshd sshd;
+    if (!sshd.ok())
+        GTEST_SKIP() << sshd.skipReason().toStdString();
+    const QString list = folders.root() + "/clips.txt";
+    QStringList clips;
+    for (int i = 0; i < 4; ++i) {
+        clips << folders.root() + QString("/clip %1.mp4").arg(i);
+        ASSERT_TRUE(QFile::copy(testutil::clipVideoAudio(), clips.last()));
+    }
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((clips.join('\n') + "\n").toUtf8());
+    f.close();
+    const QString hosts = folders.root() + "/my hosts.txt";
+    QFile h(hosts);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.write(("# the loopback host\n" + sshd.hostLine(2) + "\n").toUtf8());
+    h.close();
+
+    const ProgramRun run =
+        RunWithoutDisplay({"--hosts", hosts, "--quit-when-done", list, "runasap"});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("all output files found")) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(QRegularExpression("Converting: \\d+ jobs( so far)? in 3 processes")))
+        << run.out.toStdString();
+    const QStringList outputs = FilesUnder(out);
+    ASSERT_EQ(outputs.size(), 4) << outputs.join(' ').toStdString();
+    for (const QString &o : outputs)
+        EXPECT_EQ(testutil::probe(o).videoStreams, 1) << o.toStdString();
+    // The check and at least one conversion logged in.
+    EXPECT_GE(sshd.log().count("Accepted publickey"), 2) << sshd.log().toStdString();
+
+    for (const QString &bad : {folders.root() + "/missing hosts.txt", folders.root()}) {
+        const ProgramRun refused =
+            RunWithoutDisplay({"--hosts", bad, "--quit-when-done", list, "runasap"});
+        EXPECT_EQ(refused.exitCode, 2) << refused.out.toStdString();
+        EXPECT_TRUE(refused.out.startsWith("Cannot read the hosts file " + bad + ": "))
+            << refused.out.toStdString();
+        EXPECT_EQ(FilesUnder(out).size(), 4);
+    }
 }
 
 } // namespace

@@ -479,6 +479,63 @@ TEST_F(MainFormTest, TabsSwitchTheConverterControlsAndStartRequestsARun) {
     EXPECT_EQ(requested.count(), 1);
 }
 
+// "Export for GNU parallel..." sits in the Tools menu beside the script folder and
+// exports the list for the configured hosts, converting nothing; without hosts it
+// says so and asks for no file.
+TEST_F(MainFormTest, ParallelExportItemExportsTheListForTheHosts) {
+    TToolPaths::SetInstallDirOverride(testutil::installDir());
+    auto app = std::make_unique<TTestApp>(kTitle);
+    app->frame.Startup();
+    TMainForm form(app->frame, app->converter, brandingWithTabs());
+    QAction *item = form.findChild<QAction *>(QStringLiteral("ParallelExportAction"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Export for GNU parallel...");
+    const QList<QAction *> tools = form.ToolsMenu->actions();
+    const qsizetype at = tools.indexOf(item);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(tools.value(at + 1)->text(), "Open script folder");
+    EXPECT_TRUE(item->isEnabled());
+
+    TSettings &s = TSettings::Instance();
+    const QString savedHosts = s.remotehosts;
+    s.remotehosts.clear();
+    services.ui.saveAnswers = {folders.root() + QStringLiteral("/queue.jobs")};
+    item->trigger();
+    ASSERT_EQ(services.ui.messages.size(), 1);
+    EXPECT_EQ(services.ui.messages[0].caption, "Export for GNU parallel");
+    EXPECT_TRUE(services.ui.messages[0].text.startsWith("No remote hosts are set"));
+    EXPECT_EQ(services.ui.saveAnswers.size(), 1);
+
+    const QString out = folders.root() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    ConversionOptions &o = app->converter.Options();
+    o.Encoder = OptionLists::enFFmpeg;
+    o.VideoCodec = OptionLists::vcMpeg4;
+    o.AudioCodec = OptionLists::acMp2;
+    o.Container = OptionLists::ctMKV;
+    o.OutputFolder = out;
+    o.UseSourceFolder = false;
+    ASSERT_EQ(testutil::addAndWait(
+                  app->converter.Adder(),
+                  [&] { return app->converter.Adder().AddFiles({testutil::clipSmall()}); }),
+              1);
+    s.remotehosts = QStringLiteral("2/ssh -p 2222 me@beta\n/media = /mnt/media\n");
+    item->trigger();
+    s.remotehosts = savedHosts;
+    ASSERT_EQ(services.ui.messages.size(), 2);
+    EXPECT_TRUE(services.ui.saveAnswers.isEmpty());
+    const QString jobs = folders.root() + QStringLiteral("/queue.jobs");
+    EXPECT_TRUE(services.ui.messages[1].text.startsWith("1 jobs for 1 hosts written to " + jobs))
+        << services.ui.messages[1].text.toStdString();
+    QFile hosts(folders.root() + QStringLiteral("/queue.hosts"));
+    ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hosts.readAll().startsWith("2/ssh -o BatchMode=yes"));
+    EXPECT_GT(QFileInfo(jobs).size(), 0);
+    EXPECT_FALSE(QDirIterator(out, QDir::Files, QDirIterator::Subdirectories).hasNext());
+    EXPECT_FALSE(app->converter.Run().IsRunning());
+    TToolPaths::SetInstallDirOverride(QString());
+}
+
 // Closing the main window while a run converts: the closing sequence stops the
 // tools, none outlives the window by more than a moment, the unfinished outputs are
 // deleted ("Delete unfinished files" is on) and the settings file is whole.

@@ -102,7 +102,7 @@ bool PrivateSshd::run(const QString &program, const QStringList &args) {
     return code == 0;
 }
 
-PrivateSshd::PrivateSshd() {
+PrivateSshd::PrivateSshd(const QString &extraConfig) {
     if (!QFileInfo(SshdProgram).isExecutable() || QStandardPaths::findExecutable("ssh").isEmpty()) {
         m_skip = "needs OpenSSH (/usr/sbin/sshd and ssh, Debian's openssh-server and "
                  "openssh-client, installed by scripts/setup.sh)";
@@ -138,7 +138,7 @@ PrivateSshd::PrivateSshd() {
                                    "LogLevel VERBOSE\n")
                                .arg(m_port)
                                .arg(d, userName());
-    writeText(d + "/sshd_config", config);
+    writeText(d + "/sshd_config", config + extraConfig + "\n");
     const QString hostKey = QString::fromUtf8(readFile(d + "/host_key.pub")).section(' ', 0, 1);
     const QString wrongKey =
         QString::fromUtf8(readFile(d + "/wrong_host_key.pub")).section(' ', 0, 1);

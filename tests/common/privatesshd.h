@@ -14,7 +14,8 @@ namespace testutil {
 // known-hosts file holding the server's key, so nothing of the user's ~/.ssh is used.
 class PrivateSshd {
 public:
-    PrivateSshd();
+    // extraConfig: further sshd_config lines (e.g. "SetEnv NAME=VALUE").
+    explicit PrivateSshd(const QString &extraConfig = QString());
     ~PrivateSshd();
     // Empty when the server runs; otherwise why not (sshd missing, failed to start).
     QString skipReason() const { return m_skip; }

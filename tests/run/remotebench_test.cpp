@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,29 @@ double Median(QList<double> v) {
     return v.at(v.size() / 2);
 }
 
-TEST(RemoteBench, DISABLED_RemoteSlotsAgainstLocalXargs)
-{
+// Seconds per run of a command, the median of five.
+double PerRun(const QString &program, const QStringList &args) {
+    QList<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        times << t.elapsed() / 1000.0;
+    }
+    return Median(times);
+}
+
+TEST(RemoteBench, DISABLED_RemoteSlotsAgainstLocalXargs) {
     PrivateSshd sshd;
     if (!sshd.ok())
         GTEST_SKIP() << sshd.skipReason().toStdString();
+    // The same server, but bash skips ~/.bashrc (it reads it for ssh commands only at
+    // shell level 1): what the remote account's shell start-up costs each step.
+    PrivateSshd quiet("SetEnv SHLVL=1");
+    if (!quiet.ok())
+        GTEST_SKIP() << quiet.skipReason().toStdString();
     QTemporaryDir dir;
     const QString out = dir.filePath("out");
     QDir().mkpath(out);
@@ -76,9 +95,44 @@ TEST(RemoteBench, DISABLED_RemoteSlotsAgainstLocalXargs)
     j.close();
     h.close();
 
-    const auto runRemote = [&]() -> double {
+    const QList<TRemoteHost> quietHosts = ParseHostList(QStringList{quiet.hostLine(2)}, &errors);
+
+    // One step's costs: a log-in of its own, a session on the master connection, the
+    // same without the account's shell start-up, and a local shell.
+    {
+        TRemoteSlots shared(hosts, TSshSettings());
+        TRemoteSlots sharedQuiet(quietHosts, TSshSettings());
         QObject owner;
-        TRemoteSlots remote(hosts, TSshSettings());
+        TSshSettings own;
+        const auto trueOn = [](const TRemoteHost &host, const TSshSettings &settings) {
+            return SshArguments(host, QStringLiteral("true"), settings);
+        };
+        TRemoteSlots *pools[] = {&shared, &sharedQuiet};
+        for (TRemoteSlots *pool : pools) {
+            bool checked = false;
+            QObject::connect(pool, &TRemoteSlots::checked, [&] { checked = true; });
+            TRemoteCheckRequest request;
+            request.Tools = {"ffmpeg"};
+            pool->Check(request);
+            EXPECT_TRUE(waitFor([&] { return checked; }, 120000));
+            pool->MakeSlots(&owner); // opens the master connection
+            EXPECT_TRUE(waitFor([&] { return pool->ConnectionCount() == 1; }, 30000));
+        }
+        QTest::qWait(2000);
+        const double newLogin = PerRun("ssh", trueOn(hosts.first(), own));
+        const double newLoginQuiet = PerRun("ssh", trueOn(quietHosts.first(), own));
+        const double onMaster = PerRun("ssh", trueOn(hosts.first(), shared.Settings()));
+        const double onMasterQuiet =
+            PerRun("ssh", trueOn(quietHosts.first(), sharedQuiet.Settings()));
+        const double local = PerRun("sh", {"-c", "true"});
+        std::printf("step: own log-in %.3f s (%.3f s without the account's shell start-up), "
+                    "on the master connection %.3f s (%.3f s), local sh %.3f s\n",
+                    newLogin, newLoginQuiet, onMaster, onMasterQuiet, local);
+    }
+
+    const auto runRemote = [&](const QList<TRemoteHost> &targets) -> double {
+        QObject owner;
+        TRemoteSlots remote(targets, TSshSettings());
         bool checked = false;
         QObject::connect(&remote, &TRemoteSlots::checked, [&] { checked = true; });
         TRemoteCheckRequest request;
@@ -113,15 +167,18 @@ TEST(RemoteBench, DISABLED_RemoteSlotsAgainstLocalXargs)
         return t.elapsed() / 1000.0;
     };
     const QString xargs = "xargs -P 2 -I{} sh -c {} < local.txt";
-    QList<double> remoteRatio, parallelRatio;
+    QList<double> remoteRatio, parallelRatio, quietRatio;
     for (int round = 0; round < Rounds; ++round) {
         const double local = runShell(xargs);
-        const double viaSsh = runRemote();
+        const double viaSsh = runRemote(hosts);
         const double viaParallel = runShell(e.Command);
-        std::printf("round %d: xargs -P 2 %.2f s, 2 remote slots %.2f s, parallel job file %.2f s\n",
-                    round + 1, local, viaSsh, viaParallel);
+        const double viaQuiet = runRemote(quietHosts);
+        std::printf("round %d: xargs -P 2 %.2f s, 2 remote slots %.2f s, parallel job file %.2f "
+                    "s, 2 remote slots without the account's shell start-up %.2f s\n",
+                    round + 1, local, viaSsh, viaParallel, viaQuiet);
         remoteRatio << viaSsh / local;
         parallelRatio << viaParallel / local;
+        quietRatio << viaQuiet / local;
     }
     const auto spread = [](QList<double> v) {
         std::sort(v.begin(), v.end());
@@ -131,6 +188,9 @@ TEST(RemoteBench, DISABLED_RemoteSlotsAgainstLocalXargs)
                 qPrintable(spread(remoteRatio)));
     std::printf("ratio parallel job file / xargs: %.3f (spread %s)\n", Median(parallelRatio),
                 qPrintable(spread(parallelRatio)));
+    std::printf("ratio remote slots without the account's shell start-up / xargs: %.3f (spread "
+                "%s)\n",
+                Median(quietRatio), qPrintable(spread(quietRatio)));
 }
 
 } // namespace

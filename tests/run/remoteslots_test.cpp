@@ -72,6 +72,14 @@ protected:
         }
         for (TJobSlot *slot : Remote->MakeSlots(&Owner))
             Pool->AddSlot(slot);
+        if (Remote->Slots().isEmpty())
+            return;
+        // The host's master connection, opened when its slots were made; its socket is
+        // there once it has logged in. The jobs then run on it.
+        ASSERT_EQ(Remote->ConnectionCount(), 1);
+        const QDir control(Remote->Settings().ControlFolder);
+        ASSERT_FALSE(control.path().isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !control.entryList(QDir::System).isEmpty(); }, 60000));
     }
 
     bool RunToEnd(int timeoutMs = 600000) {
@@ -110,6 +118,13 @@ TEST_F(RemoteRun, EightClipsOnOneLocalAndTwoRemoteSlots) {
         << Log.first().toStdString();
     for (int i = 0; i < 8; ++i)
         Pool->AddJob(Job(i));
+    // Whoever reaches the master connection's socket can run commands on the host:
+    // only this user may enter its folder.
+    const QString control = Remote->Settings().ControlFolder;
+    EXPECT_EQ(QFile::permissions(control) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
     const int loginsBefore = AcceptedLogins();
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(Pool->Ended().size(), 8);
@@ -121,11 +136,14 @@ TEST_F(RemoteRun, EightClipsOnOneLocalAndTwoRemoteSlots) {
         EXPECT_EQ(p.videoStreams, 1) << i;
         EXPECT_EQ(p.audioStreams, 1) << i;
     }
-    // The remote slots took jobs, each through its own login to the host.
+    // The remote slots took jobs, all through the master connection: no new log-in.
+    // Once no slot runs, the connection is closed.
     const int remoteDone = DoneJobs(Remote->Slots());
     EXPECT_GE(remoteDone, 1);
     EXPECT_EQ(DoneJobs(LocalSlots) + remoteDone, 8);
-    EXPECT_TRUE(waitFor([&] { return AcceptedLogins() - loginsBefore >= remoteDone; }, 10000));
+    EXPECT_EQ(AcceptedLogins(), loginsBefore);
+    EXPECT_TRUE(waitFor([&] { return Remote->ConnectionCount() == 0; }, 10000));
+    EXPECT_TRUE(processesMentioning(Remote->Settings().ControlFolder, "ssh").isEmpty());
 }
 
 TEST_F(RemoteRun, HostsThatFailTheCheckAreLeftOutAndNoJobIsSent) {

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -176,6 +177,47 @@ TEST(SettingsForm, WatchHostIsEditedSavedAndLoaded) {
         settings.LoadSettingsFile(other);
         EXPECT_EQ(form.WatchHostEdit->text(), "http://example.org");
     }
+}
+
+// The remote hosts box edits the "remotehosts" key: several lines, blank lines,
+// comments, backslashes and trailing blanks come back exactly after a restart, and the
+// key stays one line of info.dat.
+TEST(SettingsForm, RemoteHostsAreEditedSavedAndLoadedExactly) {
+    Fixture f;
+    const QString hosts =
+        QStringLiteral("# farm \\ two hosts\n2/alpha\n/srv/media = /mnt/my media\n"
+                       "\n3/ssh -p 2222 -i C:\\keys\\a\\nb.key me@beta  \n"
+                       "Grüße\n");
+    {
+        TSettings settings;
+        TSettingsForm form(settings, f.infoDat, "Vantri");
+        EXPECT_TRUE(form.RemoteHostsEdit->toPlainText().isEmpty());
+        EXPECT_TRUE(form.PageControl->widget(TSettingsForm::EncodingPage)
+                        ->isAncestorOf(form.RemoteHostsEdit));
+        form.ShowSettings(TSettingsForm::EncodingPage);
+        form.RemoteHostsEdit->setPlainText(hosts);
+        EXPECT_EQ(settings.remotehosts, hosts);
+        form.close();
+        QFile saved(f.infoDat);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        int keyLines = 0;
+        for (const QByteArray &line : saved.readAll().split('\n'))
+            keyLines += line.toLower().startsWith("remotehosts=") ? 1 : 0;
+        EXPECT_EQ(keyLines, 1);
+    }
+    {
+        TSettings settings;
+        TSettingsForm form(settings, f.infoDat, "Vantri");
+        EXPECT_EQ(form.RemoteHostsEdit->toPlainText(), hosts);
+        EXPECT_EQ(settings.remotehosts, hosts);
+        // Emptied, it is saved empty: the next start has no hosts.
+        form.RemoteHostsEdit->clear();
+        form.close();
+    }
+    TSettings settings;
+    TSettingsForm form(settings, f.infoDat, "Vantri");
+    EXPECT_TRUE(form.RemoteHostsEdit->toPlainText().isEmpty());
+    EXPECT_TRUE(settings.remotehosts.isEmpty());
 }
 
 // The parallel download count takes typing and the arrow keys, within 1 to 8.

@@ -203,8 +203,13 @@ void TJobSlot::StartStep() {
     const TToolStep &current = FJobs[FJob].Steps[FStep];
     QString program = current.Program;
     QStringList args = current.Arguments.Values();
-    if (FWrapper)
+    bool keepStdin = !current.Stdin.isEmpty();
+    if (FWrapper) {
         FWrapper(current, &program, &args);
+        if (FWrapperKeepsStdin &&
+            (program != current.Program || args != current.Arguments.Values()))
+            keepStdin = true;
+    }
     if (program.contains(QLatin1Char('/'))) {
         const QFileInfo tool(program);
         if (!tool.exists()) {
@@ -219,7 +224,7 @@ void TJobSlot::StartStep() {
     FRunner.setProgram(program);
     FRunner.setArgumentList(args);
     FRunner.setIdlePriority(FIdle && FIdle(current));
-    FRunner.setKeepStdinOpen(!current.Stdin.isEmpty());
+    FRunner.setKeepStdinOpen(keepStdin);
     if (!FRunner.start()) {
         FailStartLater(FRunner.errorString());
         return;

@@ -57,7 +57,13 @@ public:
 
     void SetProgressParser(TProgressParser parser) { FParser = std::move(parser); }
     void SetStepHook(TStepHook hook) { FHook = std::move(hook); }
-    void SetCommandWrapper(TCommandWrapper wrapper) { FWrapper = std::move(wrapper); }
+    // With keepStdinOpen, a command the wrapper changed gets an open standard input
+    // that is never written: a remote command takes its end for the end of the
+    // connection.
+    void SetCommandWrapper(TCommandWrapper wrapper, bool keepStdinOpen = false) {
+        FWrapper = std::move(wrapper);
+        FWrapperKeepsStdin = keepStdinOpen;
+    }
     // Every tool of the slot runs at the lowest priority.
     void SetIdlePriority(bool idle);
     // The tools of the steps the function picks run at the lowest priority.
@@ -171,6 +177,7 @@ private:
     TProgressParser FParser;
     TStepHook FHook;
     TCommandWrapper FWrapper;
+    bool FWrapperKeepsStdin = false;
     std::function<bool(const TToolStep &)> FIdle;
     std::function<bool()> FRemoveStopped;
 };

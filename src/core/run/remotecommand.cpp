@@ -5,26 +5,28 @@
 namespace {
 
 // Runs "$@" in a session of its own, so that its whole process group can be ended.
-// The connection's sshd process is the shell's parent ($PPID, the login shell having
-// exec'd it); when it is gone (the local ssh ended, the connection broke) the watcher
-// ends the tool's group: ssh without a terminal sends no hangup of its own. The
-// watcher holds none of the connection's streams, so the connection closes as soon
-// as the tool ends. A tool's own 255 is passed back as 254: 255 is ssh's "connection
-// lost".
-const char ToolScript[] =
-    "w=$PPID\n"
-    "setsid \"$@\" </dev/null &\n"
-    "p=$!\n"
-    "( while kill -0 \"$w\" 2>/dev/null; do sleep 0.5 2>/dev/null || sleep 1; done\n"
-    "  kill -TERM -- \"-$p\" 2>/dev/null || kill -TERM \"$p\"\n"
-    "  sleep 2\n"
-    "  kill -KILL -- \"-$p\" 2>/dev/null ) </dev/null >/dev/null 2>&1 &\n"
-    "k=$!\n"
-    "wait \"$p\"\n"
-    "s=$?\n"
-    "kill \"$k\" 2>/dev/null\n"
-    "[ \"$s\" -eq 255 ] && s=254\n"
-    "exit \"$s\"\n";
+// The shell's standard input is the session's channel, which the local ssh keeps open
+// and never writes: it ends when the local ssh ends, the connection breaks or, on a
+// shared connection, the session's channel is closed. A watcher blocked on reading it
+// then ends the tool's group: ssh without a terminal sends no hangup of its own, and
+// the login's sshd process (the shell's parent) outlives the channel on a shared
+// connection. The tool gets neither the channel nor a terminal input. The watcher holds
+// no output stream, so the connection closes as soon as the tool ends. A tool's own
+// 255 is passed back as 254: 255 is ssh's "connection lost".
+const char ToolScript[] = "exec 3<&0 </dev/null\n"
+                          "setsid \"$@\" 3<&- &\n"
+                          "p=$!\n"
+                          "( while read -r _ <&3; do :; done\n"
+                          "  kill -TERM -- \"-$p\" 2>/dev/null || kill -TERM \"$p\"\n"
+                          "  sleep 2\n"
+                          "  kill -KILL -- \"-$p\" 2>/dev/null ) >/dev/null 2>&1 &\n"
+                          "k=$!\n"
+                          "exec 3<&-\n"
+                          "wait \"$p\"\n"
+                          "s=$?\n"
+                          "kill \"$k\" 2>/dev/null\n"
+                          "[ \"$s\" -eq 255 ] && s=254\n"
+                          "exit \"$s\"\n";
 
 // Pairs of kind and value: t (a tool: found by name, its version's first line), s (a
 // program that must only be there), r (a folder to read), w (a folder to write).
@@ -88,12 +90,37 @@ QString Destination(const TRemoteHost &host) {
 
 } // namespace
 
+namespace {
+
+// ssh expands "%" in the path; %C is a hash of this computer, the host, port and user.
+QString ControlPath(const TSshSettings &settings) {
+    QString folder = settings.ControlFolder;
+    folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QStringLiteral("ControlPath=") + folder + QStringLiteral("/%C");
+}
+
+} // namespace
+
 QStringList SshArguments(const TRemoteHost &host, const QString &remoteCommand,
                          const TSshSettings &settings) {
     QStringList args{QStringLiteral("-T")};
-    args << SshFixedOptions(settings) << HostOptions(host) << Destination(host)
-         << QStringLiteral("--") << remoteCommand;
+    args << SshFixedOptions(settings);
+    // The master connection when it is up; a connection of its own otherwise.
+    if (!settings.ControlFolder.isEmpty())
+        args << QStringLiteral("-o") << QStringLiteral("ControlMaster=no") << QStringLiteral("-o")
+             << ControlPath(settings);
+    args << HostOptions(host) << Destination(host) << QStringLiteral("--") << remoteCommand;
     return args;
+}
+
+TLocalCommand SshMasterCommand(const TRemoteHost &host, const TSshSettings &settings) {
+    QStringList args{QStringLiteral("-N"), QStringLiteral("-T")};
+    args << SshFixedOptions(settings);
+    // In the foreground, as this program's child: it ends with the run.
+    args << QStringLiteral("-o") << QStringLiteral("ControlMaster=yes") << QStringLiteral("-o")
+         << QStringLiteral("ControlPersist=no") << QStringLiteral("-o") << ControlPath(settings);
+    args << HostOptions(host) << Destination(host);
+    return {settings.Program, args};
 }
 
 QString RemoteToolCommand(const QString &program, const QStringList &args) {

@@ -19,6 +19,10 @@ struct TSshSettings {
     static constexpr int DefaultConnectTimeout = 10;
     QString Program = QStringLiteral("ssh");
     int ConnectTimeout = DefaultConnectTimeout; // seconds
+    // A private folder (mode 0700) for the sockets of shared connections: the commands
+    // use a host's master connection (SshMasterCommand) while it is up and connect on
+    // their own otherwise. Empty: every command connects on its own.
+    QString ControlFolder;
 };
 
 // The exit status ssh gives when the connection failed or broke; the remote side
@@ -31,15 +35,26 @@ constexpr int SshConnectionLost = 255;
 QStringList SshFixedOptions(const TSshSettings &settings);
 
 // ssh's arguments for running remoteCommand (a text for the remote shell) on the host:
-// -T, the fixed options, the host's port, user and own options, the host, "--" and
-// the command.
+// -T, the fixed options, the shared connection's options, the host's port, user and own
+// options, the host, "--" and the command.
 QStringList SshArguments(const TRemoteHost &host, const QString &remoteCommand,
                          const TSshSettings &settings);
 
+// The longest control folder name that leaves room for a socket name in it (a Unix
+// socket's path has a small limit).
+constexpr int MaxControlFolderLength = 60;
+
+// The local ssh command that holds the host's master connection, which the commands
+// of SshArguments share while it runs (settings.ControlFolder must be set). It logs in
+// with the same options, runs nothing and ends when it is ended or the connection
+// breaks.
+TLocalCommand SshMasterCommand(const TRemoteHost &host, const TSshSettings &settings);
+
 // The remote command text that runs program with args on the host: every word quoted
 // for the remote shell, the tool in a process group of its own that ends (TERM, then
-// KILL after two seconds) when the connection goes away (the local ssh was stopped or
-// the connection broke), and the tool's exit status passed back.
+// KILL after two seconds) when the command's standard input ends (the local ssh was
+// stopped, the connection broke), and the tool's exit status passed back. The local
+// ssh's standard input must stay open, unwritten, while the tool runs.
 QString RemoteToolCommand(const QString &program, const QStringList &args);
 
 // The local ssh command that runs the step on the host: the tool found by its name on

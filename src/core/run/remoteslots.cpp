@@ -4,6 +4,7 @@
 
 #include "external/processrunner.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -17,9 +18,19 @@ QString JobKey(const TToolJob &job) {
 
 TRemoteSlots::TRemoteSlots(const QList<TRemoteHost> &hosts, const TSshSettings &settings,
                            QObject *parent)
-    : QObject(parent), FHosts(hosts), FSettings(settings) {}
+    : QObject(parent), FHosts(hosts), FSettings(settings),
+      FControlDir(QDir::tempPath() + QStringLiteral("/vantri-ssh-XXXXXX")) {
+    // A folder only this user can enter (QTemporaryDir makes it 0700): whoever can reach
+    // a master's socket can run commands on the host. Without one, or when its name
+    // leaves no room for a socket name, every step logs in on its own.
+    if (FSettings.ControlFolder.isEmpty() && FControlDir.isValid() &&
+        FControlDir.path().size() <= MaxControlFolderLength)
+        FSettings.ControlFolder = FControlDir.path();
+}
 
-TRemoteSlots::~TRemoteSlots() = default;
+TRemoteSlots::~TRemoteSlots() {
+    CloseConnections();
+}
 
 void TRemoteSlots::Log(const QString &line) const {
     if (FLog)
@@ -116,17 +127,70 @@ void TRemoteSlots::AttachSlot(TJobSlot *slot, int host) {
             const TLocalCommand cmd = RemoteStepCommand(remote, step, settings);
             *program = cmd.Program;
             *args = cmd.Arguments;
-        });
-    if (!FSlots.contains(slot))
+        },
+        true);
+    if (!FSlots.contains(slot)) {
         FSlots << slot;
+        connect(slot, &TJobSlot::finished, this, &TRemoteSlots::SlotFinished);
+        // Work that comes back after the slots had finished opens it again.
+        connect(slot, &TJobSlot::stepStarted, this, [this, slot] {
+            if (FHostOf.contains(slot))
+                OpenConnection(FHostOf.value(slot));
+        });
+    }
     FHostOf.insert(slot, host);
+    OpenConnection(host);
 }
 
 void TRemoteSlots::DetachSlots() {
-    for (TJobSlot *slot : std::as_const(FSlots))
+    for (TJobSlot *slot : std::as_const(FSlots)) {
         slot->SetCommandWrapper(nullptr);
+        disconnect(slot, nullptr, this, nullptr);
+    }
     FSlots.clear();
     FHostOf.clear();
+    CloseConnections();
+}
+
+void TRemoteSlots::OpenConnection(int host) {
+    if (FSettings.ControlFolder.isEmpty() || FLost.contains(host))
+        return;
+    TProcessRunner *master = FMasters.value(host);
+    if (master && master->isRunning())
+        return;
+    if (!master) {
+        master = new TProcessRunner(this);
+        FMasters.insert(host, master);
+    }
+    // The steps that start before it is up (or after it ended) log in on their own.
+    const TLocalCommand cmd = SshMasterCommand(FHosts.at(host), FSettings);
+    master->setProgram(cmd.Program);
+    master->setArgumentList(cmd.Arguments);
+    master->clearLines();
+    master->start();
+}
+
+void TRemoteSlots::CloseConnections() {
+    // ssh ends a master on TERM at once, removing its socket.
+    for (TProcessRunner *master : std::as_const(FMasters)) {
+        if (master->isRunning())
+            master->terminate(TJobSlot::StopGraceMs);
+    }
+}
+
+int TRemoteSlots::ConnectionCount() const {
+    int count = 0;
+    for (const TProcessRunner *master : FMasters)
+        count += master->isRunning() ? 1 : 0;
+    return count;
+}
+
+void TRemoteSlots::SlotFinished() {
+    for (const TJobSlot *slot : std::as_const(FSlots)) {
+        if (slot->IsRunning())
+            return;
+    }
+    CloseConnections();
 }
 
 QList<TRemoteHost> TRemoteSlots::GoodHosts() const {

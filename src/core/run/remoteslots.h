@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ class TProcessRunner;
 // folders); each host that passes gets as many job slots as its line says, whose tools
 // run through ssh. A host whose connection is lost during the run (ssh ends with 255)
 // is left out for the rest of the run and its jobs go back to the queue, each once.
+// While its slots work, each host has one master connection that their tool runs share
+// (no new login per step); it is closed when none of the slots is running any more.
 class TRemoteSlots : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     ~TRemoteSlots() override;
 
     void SetLog(TLog log) { FLog = std::move(log); }
+    // The connections' settings (with the folder of the shared connections).
+    const TSshSettings &Settings() const { return FSettings; }
 
     // Tries every host at the same time; checked() once every host has answered (at
     // once when there is none). A host that fails is left out with one log line.
@@ -47,8 +52,13 @@ public:
     // Makes slot run its steps on the host: steps whose tool the check found there run
     // through ssh, the others (helpers shipped with the program) here.
     void AttachSlot(TJobSlot *slot, int host);
-    // Gives every attached slot back its local running.
+    // Gives every attached slot back its local running; closes the master connections.
     void DetachSlots();
+    // Ends the master connections (the steps that start later connect on their own
+    // until a slot is attached again).
+    void CloseConnections();
+    // Master connections running.
+    int ConnectionCount() const;
     // The attached slots.
     const QList<TJobSlot *> &Slots() const { return FSlots; }
     int SlotCount() const { return int(SlotHosts().size()); }
@@ -74,6 +84,8 @@ signals:
 
 private:
     void CheckEnded(int host, int exitCode);
+    void OpenConnection(int host);
+    void SlotFinished();
     void Log(const QString &line) const;
 
     QList<TRemoteHost> FHosts;
@@ -88,4 +100,6 @@ private:
     QHash<const TJobSlot *, int> FHostOf;
     QSet<QString> FRequeued;    // jobs already given back once
     QSet<QString> FRemoteTools; // tool names checked on the hosts
+    QTemporaryDir FControlDir;  // the master connections' sockets
+    QHash<int, TProcessRunner *> FMasters;
 };

@@ -166,6 +166,10 @@ void TMainForm::CreateMenus() {
     WatermarkAction = ToolsMenu->addAction(tr("Watermark"));
     DubAction = ToolsMenu->addAction(tr("Dub Video"));
     ToolsMenu->addSeparator();
+    ParallelExportAction = ToolsMenu->addAction(tr("Export for GNU parallel..."), this, [this] {
+        ConversionPanel->ExportForParallelClick();
+    });
+    ParallelExportAction->setObjectName(QStringLiteral("ParallelExportAction"));
     ScriptFolderAction =
         ToolsMenu->addAction(tr("Open script folder"), this, [this] { FFrame.OpenScriptFolder(); });
 

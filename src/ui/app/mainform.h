@@ -69,6 +69,7 @@ public:
     QAction *VideoToGifAction = nullptr; // V2
     QAction *WatermarkAction = nullptr;  // W1
     QAction *DubAction = nullptr;        // D2
+    QAction *ParallelExportAction = nullptr;
     QAction *ScriptFolderAction = nullptr;
     QAction *HelpContentsAction = nullptr;
     QAction *HomepageAction = nullptr;

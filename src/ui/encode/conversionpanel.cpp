@@ -15,6 +15,7 @@
 #include "run/afterrun.h"
 #include "run/conversionrun.h"
 #include "run/converter.h"
+#include "run/queueexport.h"
 #include "settings/settings.h"
 #include "summarytree.h"
 
@@ -361,4 +362,8 @@ bool TConversionPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == EditSearch && event->type() == QEvent::FocusIn)
         FController->SearchFocused();
     return QWidget::eventFilter(watched, event);
+}
+
+void TConversionPanel::ExportForParallelClick() {
+    ExportQueueForParallel(FConverter, this);
 }

@@ -48,6 +48,9 @@ public:
     void ShowFiltersForMediaList();
     // "New/Edit".
     void ShowProfileEditor();
+    // "Export for GNU parallel": the list's jobs with the current choices, written for
+    // the remote hosts without converting.
+    void ExportForParallelClick();
 
     // Handlers.
     void VideoEncoderListChange();
