@@ -181,6 +181,18 @@ TEST_F(DownloadWalkAway, StopWhilePausedEndsEveryDownloaderAndRunsTheFinishingCo
     for (const QString &want : QStringList{"VANTRI_RUN=download", "VANTRI_DONE=0", "VANTRI_TOTAL=2",
                                            "VANTRI_EXIT_STATUS=3"})
         EXPECT_TRUE(vars.contains(want)) << want.toStdString();
+
+    // The next run is not paused, not even on the slots that were idle during the pause.
+    list.Clear();
+    for (const char *name : {"A", "B", "C"})
+        list.Append(DirectItem(site().url("clip.mp4"), name));
+    settings.DownloadCount = 3;
+    settings.Guard.FinishCommand.clear();
+    QSignalSpy completed(&run, &TDownloadRun::completed);
+    ASSERT_TRUE(run.Start(settings));
+    EXPECT_FALSE(run.IsPaused());
+    ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 120000));
+    EXPECT_TRUE(completed.first().first().toBool());
 }
 
 TEST_F(DownloadWalkAway, StalledDownloaderIsRunOnceMoreThenFailed) {

@@ -56,6 +56,9 @@ bool TJobSlot::Clear() {
     FStallRetries.clear();
     FStalledSeconds = 0;
     FHeld = false;
+    // A slot that was idle when its run was paused and then stopped is not paused
+    // for the next run.
+    FPaused = false;
     FRunner.clearLines();
     return true;
 }

@@ -76,7 +76,7 @@ public:
     void AddJob(const TToolJob &job);
     // The jobs with their results so far.
     const QList<TToolJob> &Jobs() const { return FJobs; }
-    // Forgets every job, line and result; refused (false) while a tool runs.
+    // Forgets every job, line, result and pause; refused (false) while a tool runs.
     bool Clear();
 
     // Starts the next job that has not run. False when a tool runs already or no job

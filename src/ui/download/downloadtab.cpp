@@ -76,8 +76,10 @@ TDownloadTab::TDownloadTab(TAppFrame &frame, TConverter &converter, TUiShell &sh
         UpdateOverall();
     });
     connect(FRun, &TDownloadRun::estimateChanged, this, [this] { UpdateOverall(); });
-    connect(FRun, &TDownloadRun::pausedChanged, this, [this](bool paused, const QString &) {
-        PauseDownloadBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    // The button follows the user's pause; the total bar says any pause.
+    connect(FRun, &TDownloadRun::pausedChanged, this, [this] {
+        PauseDownloadBtn->setText(FRun->Guard().IsPausedByUser() ? QStringLiteral("Resume")
+                                                                 : QStringLiteral("Pause"));
         UpdateOverall();
     });
     connect(FRun, &TDownloadRun::runStarted, this, [this] { LockDownloadControls(true); });
@@ -378,7 +380,8 @@ void TDownloadTab::StopDownloadBtnClick() {
 }
 
 void TDownloadTab::PauseDownloadBtnClick() {
-    if (FRun->IsPaused())
+    // A pause for space goes by itself; the button is the user's own pause.
+    if (FRun->Guard().IsPausedByUser())
         FRun->Resume();
     else
         FRun->Pause();

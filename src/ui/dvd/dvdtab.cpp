@@ -503,14 +503,16 @@ void TDVDTab::DVDStopBtnClick() {
 }
 
 void TDVDTab::DVDPauseBtnClick() {
-    if (FRun.IsPaused())
+    // A pause for space goes by itself; the button is the user's own pause.
+    if (FRun.Guard().IsPausedByUser())
         FRun.Resume();
     else
         FRun.Pause();
 }
 
-void TDVDTab::ShowPaused(bool paused) {
-    DVDPauseBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+void TDVDTab::ShowPaused(bool) {
+    DVDPauseBtn->setText(FRun.Guard().IsPausedByUser() ? QStringLiteral("Resume")
+                                                       : QStringLiteral("Pause"));
     RefreshProgress();
 }
 

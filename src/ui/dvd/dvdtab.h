@@ -121,6 +121,7 @@ private:
     void SetReading(bool reading);
     void DisableDVDControls();
     void EnableDVDControls();
+    // The button follows the user's pause; the total bar says any pause.
     void ShowPaused(bool paused);
 
     TDVDRun &FRun;
