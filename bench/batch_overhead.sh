@@ -158,7 +158,9 @@ run_vantri() { # name list processes
         *"Finished after"*) end_t=$(now) ;;
         esac
         echo "$line" >>"$log"
-        [ -n "$pid" ] || pid=$(pgrep -n -f "^$vantri --quit-when-done" || true)
+        # The oldest match is the program itself: a child it has just forked carries
+        # the same command line until it becomes its tool.
+        [ -n "$pid" ] || pid=$(pgrep -o -f "^$vantri --quit-when-done" || true)
         case "$line" in
         *"Converting:"*) cpu0=$(own_cpu "$pid") ;;
         *"Finished after"*) cpu1=$(own_cpu "$pid") ;;
