@@ -158,7 +158,9 @@ run_vantri() { # name list processes
         *"Finished after"*) end_t=$(now) ;;
         esac
         echo "$line" >>"$log"
-        [ -n "$pid" ] || pid=$(pgrep -n -f "^$vantri --quit-when-done" || true)
+        # The oldest match is the program itself: a child it has just forked carries
+        # the same command line until it becomes its tool.
+        [ -n "$pid" ] || pid=$(pgrep -o -f "^$vantri --quit-when-done" || true)
         case "$line" in
         *"Converting:"*) cpu0=$(own_cpu "$pid") ;;
         *"Finished after"*) cpu1=$(own_cpu "$pid") ;;
@@ -174,7 +176,14 @@ run_vantri() { # name list processes
     fi
     RUN_WALL=$(echo "$end_t - $start_t" | bc -l)
     START_WAIT=$(echo "$start_t - $t0" | bc -l)
-    OWN_CPU=$(echo "${cpu1:-0} - ${cpu0:-0}" | bc -l)
+    # This loop may read the last lines only after the program has exited (a busy
+    # machine): without both readings the round has no CPU figure.
+    OWN_CPU=""
+    if [ -n "$cpu0" ] && [ -n "$cpu1" ]; then
+        OWN_CPU=$(echo "$cpu1 - $cpu0" | bc -l)
+    else
+        echo "round $1: the program had ended before its CPU time was read; no CPU figure" >&2
+    fi
     SCRIPT=$(ls -t "$XDG_DATA_HOME/Vantri/Script/"*.sh | head -n 1)
 }
 
@@ -256,7 +265,7 @@ for round in $(seq 1 "$rounds"); do
             run_vantri "equal-$round" "$work/equal.txt" 2
             v_run=$RUN_WALL v_whole=$TOTAL_WALL
             waits+=("$START_WAIT")
-            cpus+=("$(echo "100 * $OWN_CPU / $RUN_WALL" | bc -l)")
+            [ -z "$OWN_CPU" ] || cpus+=("$(echo "100 * $OWN_CPU / $RUN_WALL" | bc -l)")
             run_vantri "mixed-$round" "$work/mixed.txt" 2
             v_mixed=$RUN_WALL
         else

@@ -4,6 +4,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -21,8 +22,7 @@ struct SplitCase {
     QStringList expected;
 };
 
-TEST(CommandLine, SplitsByQuotesAndBlanks)
-{
+TEST(CommandLine, SplitsByQuotesAndBlanks) {
     const SplitCase cases[] = {
         {" -y -i \"a b.mp4\"  -c:v copy \"out.mkv\"",
          {"-y", "-i", "a b.mp4", "-c:v", "copy", "out.mkv"}},
@@ -45,10 +45,9 @@ TEST(CommandLine, SplitsByQuotesAndBlanks)
     }
 }
 
-TEST(CommandLine, RefusesAmbiguousQuotes)
-{
-    for (const char *text : {" -i \"my \"quoted\" file.mp4\"", " -i \"a\"b.mp4\"", " \"open",
-                             " -i \"x\" -y.mp4\""}) {
+TEST(CommandLine, RefusesAmbiguousQuotes) {
+    for (const char *text :
+         {" -i \"my \"quoted\" file.mp4\"", " -i \"a\"b.mp4\"", " \"open", " -i \"x\" -y.mp4\""}) {
         QStringList args{"untouched"};
         QString error;
         EXPECT_FALSE(SplitCommandLine(QString::fromUtf8(text), &args, &error)) << text;
@@ -59,8 +58,7 @@ TEST(CommandLine, RefusesAmbiguousQuotes)
     EXPECT_TRUE(IsQuotablePath("a b"));
 }
 
-TEST(ConsoleText, ConsoleRules)
-{
+TEST(ConsoleText, ConsoleRules) {
     TConsoleText t;
     // Carriage return rewrites, every chunk delivers the unfinished line once.
     EXPECT_EQ(t.feed(u"frame=1 time=00:00:01\r"), QStringList{"frame=1 time=00:00:01"});
@@ -75,8 +73,8 @@ TEST(ConsoleText, ConsoleRules)
     EXPECT_EQ(t.feed(u"f\nnext"), (QStringList{"half", "next"}));
     // Already delivered at the end of its chunk: nothing new at the end.
     EXPECT_TRUE(t.finish().isEmpty());
-    EXPECT_EQ(t.lines(), (QStringList{"xyame=2 time=00:00:02", "ac      Z", "n u l", "half",
-                                      "next"}));
+    EXPECT_EQ(t.lines(),
+              (QStringList{"xyame=2 time=00:00:02", "ac      Z", "n u l", "half", "next"}));
     t.clear();
     EXPECT_TRUE(t.lines().isEmpty());
     EXPECT_TRUE(t.feed(u"\n").size() == 1);
@@ -84,8 +82,7 @@ TEST(ConsoleText, ConsoleRules)
 
 class RunnerTest : public ::testing::Test {
 protected:
-    QStringList runToEnd(TProcessRunner &r, int *code = nullptr)
-    {
+    QStringList runToEnd(TProcessRunner &r, int *code = nullptr) {
         QStringList delivered;
         QObject::connect(&r, &TProcessRunner::lineRead,
                          [&](const QString &l) { delivered.append(l); });
@@ -103,8 +100,7 @@ protected:
     }
 };
 
-TEST_F(RunnerTest, RealChildConsoleOutput)
-{
+TEST_F(RunnerTest, RealChildConsoleOutput) {
     TProcessRunner r;
     r.setProgram("/usr/bin/printf");
     r.setArguments(" \"one\\rtwo\\nab\\bc\\td\\n\\0x\\a\\ndone\"");
@@ -114,8 +110,50 @@ TEST_F(RunnerTest, RealChildConsoleOutput)
     EXPECT_EQ(r.lines(), (QStringList{"two", "ac      d", " x ", "done"}));
 }
 
-TEST_F(RunnerTest, EmptyProgramTakesFirstPieceAndArgumentsStayWhole)
-{
+// Output that keeps coming is read on the runner's interval, output after a quiet
+// spell wakes it at once; either way every line arrives once and in order, and a
+// status line rewritten many times between two reads is delivered once per read.
+TEST_F(RunnerTest, StreamingAndQuietOutputArriveWholeAndInOrder) {
+    const QString script = QStringLiteral(
+        "i=1; while [ $i -le 30 ]; do echo line$i; sleep 0.01; i=$((i+1)); done; "
+        "sleep 0.4; i=31; while [ $i -le 60 ]; do echo line$i; i=$((i+1)); done; "
+        "i=1; while [ $i -le 100 ]; do printf 'status %d\\r' $i; sleep 0.005; i=$((i+1)); "
+        "done; echo; echo end");
+    QStringList expected;
+    for (int i = 1; i <= 60; ++i)
+        expected << QStringLiteral("line%1").arg(i);
+    expected << QStringLiteral("status 100") << QStringLiteral("end");
+    for (const int interval : {TProcessRunner::DefaultReadIntervalMs, 300}) {
+        SCOPED_TRACE(interval);
+        TProcessRunner r;
+        r.setReadInterval(interval);
+        r.setProgram(QStringLiteral("/bin/sh"));
+        r.setArgumentList({QStringLiteral("-c"), script});
+        QElapsedTimer clock;
+        clock.start();
+        int code = -5;
+        const QStringList delivered = runToEnd(r, &code);
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(r.lines(), expected);
+        QStringList whole;
+        int statusDeliveries = 0;
+        for (const QString &line : delivered) {
+            if (line.startsWith(QStringLiteral("status")))
+                ++statusDeliveries;
+            else
+                whole << line;
+        }
+        expected.removeAll(QStringLiteral("status 100"));
+        EXPECT_EQ(whole, expected);
+        expected.insert(60, QStringLiteral("status 100"));
+        EXPECT_GE(statusDeliveries, 1);
+        // At most one delivery of the status line per read.
+        EXPECT_LE(statusDeliveries, elapsed / (interval * 9 / 10) + 3) << elapsed << " ms";
+    }
+}
+
+TEST_F(RunnerTest, EmptyProgramTakesFirstPieceAndArgumentsStayWhole) {
     QTemporaryDir dir;
     const QString weird = dir.path() + "/-x ünï €.txt";
     TProcessRunner r;
@@ -126,8 +164,7 @@ TEST_F(RunnerTest, EmptyProgramTakesFirstPieceAndArgumentsStayWhole)
     EXPECT_EQ(r.lines().first(), weird + " $HOME '*'");
 }
 
-TEST_F(RunnerTest, AmbiguousTextIsRefusedWithoutStarting)
-{
+TEST_F(RunnerTest, AmbiguousTextIsRefusedWithoutStarting) {
     TProcessRunner r;
     r.setProgram("/bin/echo");
     r.setArguments(" \"a\"b\" c");
@@ -138,8 +175,7 @@ TEST_F(RunnerTest, AmbiguousTextIsRefusedWithoutStarting)
     EXPECT_EQ(ended.count(), 0);
 }
 
-TEST_F(RunnerTest, MissingProgramStillEnds)
-{
+TEST_F(RunnerTest, MissingProgramStillEnds) {
     TProcessRunner r;
     r.setProgram("/nonexistent/tool");
     r.setArguments(" -v");
@@ -150,8 +186,7 @@ TEST_F(RunnerTest, MissingProgramStillEnds)
     EXPECT_TRUE(r.lines().first().startsWith("Cannot start"));
 }
 
-TEST_F(RunnerTest, NoTerminalInputAndStdinWhenAsked)
-{
+TEST_F(RunnerTest, NoTerminalInputAndStdinWhenAsked) {
     TProcessRunner r;
     r.setProgram("/bin/cat");
     r.setArguments("");
@@ -171,13 +206,11 @@ TEST_F(RunnerTest, NoTerminalInputAndStdinWhenAsked)
 }
 
 // An orphan that was killed may stay a zombie where nobody reaps it: gone all the same.
-bool pidAlive(qint64 pid)
-{
+bool pidAlive(qint64 pid) {
     return testutil::processAlive(pid);
 }
 
-TEST_F(RunnerTest, KillTakesTheWholeProcessGroup)
-{
+TEST_F(RunnerTest, KillTakesTheWholeProcessGroup) {
     QTemporaryDir dir;
     const QString pidFile = dir.path() + "/child.pid";
     TProcessRunner r;
@@ -197,8 +230,7 @@ TEST_F(RunnerTest, KillTakesTheWholeProcessGroup)
     EXPECT_TRUE(testutil::waitFor([&] { return !pidAlive(grandchild); }, 30000));
 }
 
-TEST_F(RunnerTest, IdlePriorityReachesTheChild)
-{
+TEST_F(RunnerTest, IdlePriorityReachesTheChild) {
     TProcessRunner r;
     r.setProgram("/bin/sh");
     r.setArguments(" -c \"cut -d' ' -f19 /proc/self/stat\"");

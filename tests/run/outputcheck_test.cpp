@@ -73,6 +73,66 @@ TEST(OutputCheck, MissingEmptyPresentAndInUseFiles) {
     EXPECT_EQ(Services::logs().MainLog.size(), quietFrom);
 }
 
+// The streams check reads no further into a file than its headers and first packets:
+// every kind of file the tools write still shows each stream it holds, also an audio
+// stream that begins seconds after the video, and a cut-off file shows none.
+TEST(OutputCheck, StreamsOfTheFilesTheToolsWrite) {
+    QTemporaryDir dir;
+    const QStringList video = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2"};
+    const QStringList audio = {"-f", "lavfi", "-i", "sine=frequency=500:duration=2"};
+    const QStringList both = video + audio;
+    const TOutputStreams av{.Video = true, .Audio = true};
+    struct Case {
+        const char *file;
+        QStringList input;
+        QStringList codecs;
+        TOutputStreams needs;
+        QStringList missing;
+    };
+    const Case cases[] = {
+        {"both.avi", both, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, av, {}},
+        {"both.mkv", both, {"-c:v", "mpeg4", "-c:a", "libvorbis"}, av, {}},
+        {"both.mp4", both, {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}, av, {}},
+        {"both.mpg", both, {"-c:v", "mpeg2video", "-c:a", "mp2"}, av, {}},
+        {"both.ts", both, {"-c:v", "mpeg2video", "-c:a", "mp2"}, av, {}},
+        {"both.ogg", both, {"-c:v", "libtheora", "-c:a", "libvorbis"}, av, {}},
+        {"both.flv", both, {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}, av, {}},
+        {"both.wmv", both, {"-c:v", "wmv2", "-c:a", "wmav2"}, av, {}},
+        {"picture only.mkv", video, {"-c:v", "mpeg4"}, av, {"audio"}},
+        {"sound only.mp3", audio, {"-c:a", "libmp3lame"}, av, {"video"}},
+        {"frames.gif", video, {}, {.Frames = true}, {}},
+        {"frames only.gif", video, {}, {.Audio = true, .Frames = true}, {"audio"}},
+        // Three megabytes of video before the first audio packet.
+        {"late audio.mpg",
+         {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-itsoffset", "6", "-f",
+          "lavfi", "-i", "sine=frequency=500:duration=6"},
+         {"-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2"},
+         av,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromUtf8(c.file));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(installedFFmpeg(), QStringList{"-v", "error", "-nostdin", "-y"} + c.input +
+                                          c.codecs + QStringList{path});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
+        EXPECT_EQ(MissingStreams(path, c.needs), c.missing);
+    }
+    // A file cut off before its index (MP4 keeps it at the end) holds nothing readable.
+    QFile whole(dir.filePath(QStringLiteral("both.mp4")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(dir.filePath(QStringLiteral("cut.mp4")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    cut.close();
+    EXPECT_EQ(MissingStreams(cut.fileName(), av), (QStringList{"video", "audio"}));
+    EXPECT_EQ(MissingStreams(dir.filePath(QStringLiteral("absent.mkv")), av),
+              (QStringList{"video", "audio"}));
+}
+
 TToolStep StepOf(const QString &program, const TCommandArgs &args,
                  TProcessType kind = TProcessType::ffmpeg) {
     TToolStep step;

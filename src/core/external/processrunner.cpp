@@ -18,7 +18,16 @@ TProcessRunner::TProcessRunner(QObject *parent)
     connect(&FKillTimer, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
     FReadTimer.setSingleShot(true);
     connect(&FReadTimer, &QTimer::timeout, this, [this] {
-        if (FOutputNotifier)
+        if (!FOutputNotifier)
+            return;
+        // Output that kept coming is read here straight away instead of waking the
+        // loop once more through the pipe.
+        const bool read = readOutput();
+        if (!FOutputNotifier)
+            return; // the output has ended
+        if (read)
+            FReadTimer.start(FReadInterval);
+        else
             FOutputNotifier->setEnabled(true);
     });
 }
@@ -109,12 +118,12 @@ void TProcessRunner::outputReady() {
     FOutputNotifier->setEnabled(false);
     readOutput();
     if (FOutputNotifier)
-        FReadTimer.start(ReadIntervalMs);
+        FReadTimer.start(FReadInterval);
 }
 
-void TProcessRunner::readOutput() {
+bool TProcessRunner::readOutput() {
     if (FOutputFd < 0)
-        return;
+        return false;
     QByteArray bytes;
     char buffer[16384];
     for (;;) {
@@ -132,9 +141,10 @@ void TProcessRunner::readOutput() {
         break;
     }
     if (bytes.isEmpty())
-        return;
+        return false;
     const QString text = FDecoder.decode(bytes);
     deliver(FConsole.feed(text));
+    return true;
 }
 
 void TProcessRunner::closeOutput() {

@@ -44,6 +44,11 @@ public:
     void setIdlePriority(bool idle) { FIdle = idle; }
     bool idlePriority() const { return FIdle; }
     void setKeepStdinOpen(bool open) { FKeepStdin = open; }
+    // How long the output pipe is left alone after a read (DefaultReadIntervalMs
+    // unless set): a longer pause means fewer, larger reads and later lines.
+    static constexpr int DefaultReadIntervalMs = 50;
+    void setReadInterval(int ms) { FReadInterval = ms; }
+    int readInterval() const { return FReadInterval; }
     void setWorkingDirectory(const QString &dir) { FWorkingDir = dir; }
 
     // Starts the process. Returns false without starting anything (and without a
@@ -89,7 +94,8 @@ signals:
     void finished(int exitCode);
 
 private:
-    void readOutput();
+    // Reads what the pipe holds and delivers its lines; false when it held nothing.
+    bool readOutput();
     void outputReady();
     void closeOutput();
     void handleFinished(int exitCode, QProcess::ExitStatus status);
@@ -116,9 +122,11 @@ private:
     TConsoleText FConsole;
     QTimer FKillTimer;
     // The child's merged output arrives through a pipe of our own, drained at most
-    // every ReadIntervalMs: a tool that prints a status line per frame then costs
-    // a few wake-ups a second instead of one per line.
-    static constexpr int ReadIntervalMs = 50;
+    // every read interval: a tool that prints a status line per frame then costs a
+    // few wake-ups a second instead of one per line. While output keeps coming the
+    // pipe is read on the interval's timer alone (one wake-up per read); the pipe
+    // wakes us only when it had been quiet.
+    int FReadInterval = DefaultReadIntervalMs;
     int FOutputFd = -1;
     QSocketNotifier *FOutputNotifier = nullptr;
     QTimer FReadTimer;

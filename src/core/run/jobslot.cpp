@@ -10,6 +10,7 @@
 #include <utility>
 
 TJobSlot::TJobSlot(QObject *parent) : QObject(parent) {
+    FRunner.setReadInterval(ReadIntervalMs);
     connect(&FRunner, &TProcessRunner::lineRead, this, &TJobSlot::HandleLine);
     connect(&FRunner, &TProcessRunner::finished, this, [this](int) { HandleEnd(); });
     connect(&FWatchdog, &TStallWatchdog::stalled, this, &TJobSlot::HandleStall);

@@ -51,6 +51,10 @@ public:
 
     // How long a stopped tool gets to end on its own before it is killed.
     static constexpr int StopGraceMs = 2000;
+    // A slot's tools are read in batches at most this often: their lines are looked
+    // at for progress a few times a second, and a tool that prints a status line per
+    // frame would otherwise wake the program twenty times a second per slot.
+    static constexpr int ReadIntervalMs = 100;
 
     explicit TJobSlot(QObject *parent = nullptr);
     ~TJobSlot() override;

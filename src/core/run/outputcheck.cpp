@@ -115,6 +115,10 @@ QStringList MissingStreams(const QString &path, const TOutputStreams &needs) {
     TMediaInfoLib::File file;
     if (!file.valid())
         return missing;
+    // Which kinds of streams a file holds shows in its headers and first packets:
+    // the library need not read on into the file (every step's output is checked
+    // as it ends, so this runs during the run).
+    file.option(QStringLiteral("ParseSpeed"), QStringLiteral("0"));
     const bool opened = file.open(path);
     const auto count = [&](TMediaInfoLib::StreamKind kind) {
         return opened ? file.count(kind) : 0;
