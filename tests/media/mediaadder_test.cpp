@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -114,7 +115,8 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
         return n;
     }();
     // The truncated MP4 may or may not keep a readable duration; all else is fixed.
-    QStringList expected = {"with space.mp4", "müsik ☃.mp3", "-i.mp4", "silent.mp4"};
+    QStringList expected = {"with space.mp4", "müsik ☃.mp3", "-i.mp4", "say \"hi\".mp4",
+                            "silent.mp4"};
     if (names.contains("truncated.mp4"))
         expected.insert(1, "truncated.mp4");
     EXPECT_EQ(names, expected);
@@ -125,12 +127,11 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     EXPECT_TRUE(joined.contains("] Duration is zero: empty.mkv")) << joined.toStdString();
     EXPECT_TRUE(joined.contains("] Duration is zero: junk.mkv"));
     EXPECT_FALSE(joined.contains("missing.mp4")); // skipped silently
-    // The double quote is refused before any tool runs; one message names it ...
+    // The files the probe could not use are named in one message; the name holding a
+    // double quote is not among them.
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_EQ(services.ui.messages[0].caption, "Error");
-    EXPECT_TRUE(services.ui.messages[0].text.contains("say \"hi\".mp4"));
-    EXPECT_TRUE(services.ui.messages[0].text.contains("double quote"));
-    // ... in one message with the files the probe could not use.
+    EXPECT_FALSE(services.ui.messages[0].text.contains("say \"hi\""));
     EXPECT_TRUE(services.ui.messages[0].text.contains("Duration is zero: empty.mkv"))
         << services.ui.messages[0].text.toStdString();
     EXPECT_TRUE(services.ui.messages[0].text.contains("Duration is zero: junk.mkv"));
@@ -146,6 +147,63 @@ TEST_F(MediaAdderTest, BadInputGetsAClearOutcome) {
     EXPECT_EQ(list.item(dashRow).EndPosition, 3);
     EXPECT_EQ(list.item(dashRow).AudioIDs, QList<int>{1});
     EXPECT_EQ(list.item(names.indexOf("müsik ☃.mp3")).ConstDuration, 3);
+    EXPECT_EQ(list.item(names.indexOf("say \"hi\".mp4")).EndPosition, 3);
+}
+
+// Makes a 2 s clip (MPEG-4 video, MP2 sound) under the name given, with FFmpeg.
+void makeClip(const QString &path) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(testutil::installedFFmpeg(),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=2",
+                  "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "mpeg4", "-c:a", "mp2",
+                  "-shortest", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+}
+
+// Names a shell or an argument text would take apart, and a name that looks like an
+// option: each reaches the probe tools as one argument, on the plain path (a probe
+// per file) and in grouped runs, and nothing in a name is run.
+TEST_F(MediaAdderTest, AnyFileNameIsProbedAsOneArgument) {
+    const QStringList names = {"say \"hi\".mkv", "$(touch PWNED).mp4", "a;b`touch X`.avi",
+                               "-dash.mkv",      "ünï 名前 ☃.mkv",     "plain.mkv"};
+    QStringList files;
+    for (const QString &name : names) {
+        files.append(dir.path() + "/" + name);
+        makeClip(files.back());
+    }
+    const QStringList made = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+
+    const struct {
+        int runs;
+        int filesPerRun;
+    } setups[] = {{1, 1}, {1, 8}, {2, 3}};
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(testing::Message() << setup.runs << " runs of " << setup.filesPerRun);
+        TMediaList list;
+        TMediaAdder adder(list, testutil::installedFFmpeg(), testutil::installedMPlayer());
+        adder.SetParallelProbes(setup.runs);
+        adder.SetFilesPerProbe(setup.filesPerRun);
+        EXPECT_EQ(testutil::addAndWait(adder, [&] { return adder.AddFiles(files); }), names.size());
+        ASSERT_EQ(list.count(), names.size());
+        for (int i = 0; i < list.count(); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            const TFileInfoItem &it = list.item(i);
+            EXPECT_EQ(it.FilePath, files[i]);
+            EXPECT_EQ(it.EndPosition, 2);
+            EXPECT_EQ(it.FFMmpegVideoID, 0);
+            EXPECT_EQ(it.AudioIDs, QList<int>{1});
+            EXPECT_EQ(it.AudioMencoderIDs.size(), 1);
+        }
+        EXPECT_TRUE(services.ui.messages.isEmpty());
+    }
+    // No file came into being: not in the clips' folder, not where the tests run.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), made);
+    for (const QString planted : {"PWNED", "X"}) {
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/" + planted));
+        EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(planted)));
+    }
 }
 
 TEST_F(MediaAdderTest, GroupedAndParallelAddingMatchesOneAtATime) {

@@ -293,15 +293,17 @@ TEST(FileInfoExtractor, ToolThatNeverEndsIsStopped) {
     EXPECT_EQ(probe.DurationStr(), "00:00:00.00");
 }
 
-TEST(FileInfoExtractor, DoubleQuoteInNameRunsNoTool) {
+TEST(FileInfoExtractor, DoubleQuoteInNameIsProbed) {
     QTemporaryDir dir;
     const QString odd = dir.path() + "/say \"hi\".mp4";
     ASSERT_TRUE(QFile::copy(testutil::clipVideoAudio(), odd));
     TFileInfoExtractor probe(testutil::installedFFmpeg(), testutil::installedMPlayer());
     probe.Start(odd);
-    EXPECT_FALSE(probe.IsBusy()); // refused before any tool started
-    EXPECT_TRUE(probe.AudioStreams().isEmpty());
-    EXPECT_EQ(probe.DurationStr(), "00:00:00.00");
+    ASSERT_TRUE(testutil::waitFor([&] { return !probe.IsBusy(); }, 60000));
+    EXPECT_EQ(probe.FileName(), odd);
+    EXPECT_EQ(probe.AudioStreams().size(), 1);
+    EXPECT_EQ(probe.AudioMencoderIndexes().size(), 1);
+    EXPECT_EQ(probe.DurationStr().left(8), "00:00:03");
 }
 
 TEST(FileInfoExtractor, MediaInfoDurationInSecondsAndFileDates) {

@@ -34,7 +34,7 @@ TEST_P(AwkwardPreview, EveryNamePlaysAsThatFile) {
     env.LinkFolder = dir.filePath("links");
     QDir::setCurrent(media); // a name read as a command would write here
 
-    // The handled names, and a double quote, which goes through a link.
+    // The handled names, and a double quote.
     QStringList names = awkward::HandledNames();
     names << awkward::QuotedName();
     names = awkward::Part(names, GetParam(), kParts);
@@ -56,6 +56,11 @@ TEST_P(AwkwardPreview, EveryNamePlaysAsThatFile) {
             << output().toStdString();
         EXPECT_TRUE(output().contains("ID_VIDEO_WIDTH=320")) << output().toStdString();
         EXPECT_TRUE(output().contains("ID_LENGTH=8")) << output().toStdString();
+        // Handed over as it is, not through a link (the console text shows a tab as
+        // blanks and a line break as two lines).
+        if (!name.contains('\t') && !name.contains('\n')) {
+            EXPECT_TRUE(output().contains("ID_FILENAME=" + path + "\n")) << output().toStdString();
+        }
         const qint64 pid = player.ProcessId();
         player.Stop();
         EXPECT_TRUE(testutil::waitFor([&] { return !Alive(pid); }, 10000));
@@ -67,6 +72,7 @@ TEST_P(AwkwardPreview, EveryNamePlaysAsThatFile) {
     present.sort();
     EXPECT_EQ(present, expected);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("PWNED")));
+    EXPECT_TRUE(QDir(env.LinkFolder).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, AwkwardPreview, ::testing::Range(0, kParts));

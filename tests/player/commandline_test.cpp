@@ -31,9 +31,14 @@ protected:
         return path;
     }
     QStringList args() {
-        QStringList a;
-        EXPECT_TRUE(SplitCommandLine(BuildPlayerCommandLine(o, env), &a));
-        return a;
+        TCommandArgs a;
+        EXPECT_TRUE(BuildPlayerArguments(o, env, &a));
+        // The text shown is the same arguments, as long as it can be split at all.
+        QStringList split;
+        if (SplitCommandLine(BuildPlayerCommandLine(o, env), &split)) {
+            EXPECT_EQ(split, a.Values());
+        }
+        return a.Values();
     }
     QTemporaryDir dir;
     QString media;
@@ -149,7 +154,7 @@ TEST_F(PlayerCommandLine, MissingPlayerGivesNothing) {
 }
 
 // Names that look like options, hold quotes, blanks, commas or non-ASCII letters
-// reach MPlayer as one file argument that cannot start with "-".
+// reach MPlayer as they are, as one file argument that cannot start with "-".
 TEST_F(PlayerCommandLine, AwkwardNamesStayFileArguments) {
     const QStringList names = {"-vo null.mp4", "--help.mp4", "a \"quoted\" name.mp4",
                                "spaces  and, commas.mp4", "Dvořák ünïcode.mp4"};
@@ -161,8 +166,7 @@ TEST_F(PlayerCommandLine, AwkwardNamesStayFileArguments) {
         ASSERT_FALSE(a.isEmpty()) << name.toStdString();
         const QString file = a.last();
         EXPECT_TRUE(file.startsWith('/')) << name.toStdString();
-        EXPECT_EQ(QFileInfo(file).canonicalFilePath(), QFileInfo(path).canonicalFilePath())
-            << name.toStdString();
+        EXPECT_EQ(file, QFileInfo(path).absoluteFilePath()) << name.toStdString();
         EXPECT_EQ(a.count(file), 1) << name.toStdString();
         for (const QString &arg : a.mid(0, a.size() - 1))
             EXPECT_FALSE(arg.contains(name)) << name.toStdString();

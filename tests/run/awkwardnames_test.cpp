@@ -8,6 +8,7 @@
 #include "encode/optionlists.h"
 #include "logs/logs.h"
 #include "media/mediaadder.h"
+#include "media/medialist.h"
 #include "run/conversionrun.h"
 #include "run/jobslot.h"
 #include "settings/settings.h"
@@ -200,10 +201,16 @@ TEST_P(AwkwardNamesPart, ConvertedWithBothEncodersAndTheScriptRunsInBash) {
 INSTANTIATE_TEST_SUITE_P(Part, AwkwardNamesPart, ::testing::Range(0, kParts));
 
 TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
-    // A double quote cannot be written into a command text; a name that is not
-    // UTF-8 reaches the program only with its bad bytes replaced.
+    // A name that is not UTF-8 reaches the program only with its bad bytes replaced,
+    // and an empty file has nothing to convert: both are refused. A double quote is
+    // an ordinary character: that file is added.
     const QString quoted = src + '/' + awkward::QuotedName();
     ASSERT_TRUE(QFile::copy(clipSmall(), quoted));
+    const QString empty = src + QStringLiteral("/empty.mkv");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const QString latin1Dir = folders.root() + QStringLiteral("/latin1");
     QDir().mkpath(latin1Dir);
     const QByteArray raw = QFile::encodeName(latin1Dir) + '/' + awkward::NotUtf8Name();
@@ -213,15 +220,19 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
     ASSERT_FALSE(QFileInfo::exists(listed));
 
     // Given one by one (as a drop or the open dialog would), and as a list file.
-    const QStringList files{sources[0], quoted, listed, sources[1]};
+    const QStringList files{sources[0], quoted, listed, empty, sources[1]};
     QSignalSpy rejected(&core->converter.Adder(), &TMediaAdder::fileRejected);
-    EXPECT_EQ(Add(files), 2);
-    EXPECT_EQ(core->converter.MediaList().count(), 2);
+    EXPECT_EQ(Add(files), 3);
+    const TMediaList &media = core->converter.MediaList();
+    ASSERT_EQ(media.count(), 3);
+    EXPECT_EQ(media.item(1).FilePath, quoted);
+    EXPECT_EQ(media.item(1).EndPosition, 1); // whole seconds of the 1.5 s clip
     // One message for the adding names both.
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_TRUE(services.ui.messages[0].text.startsWith("2 files were not added:"));
-    EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
     EXPECT_TRUE(services.ui.messages[0].text.contains("not valid UTF-8"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("empty.mkv"));
+    EXPECT_FALSE(services.ui.messages[0].text.contains(awkward::QuotedName()));
     EXPECT_EQ(rejected.count(), 2);
 
     services.ui.messages.clear();
@@ -231,15 +242,16 @@ TEST_F(AwkwardNames, UnusableNamesAreRefusedWithAMessage) {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QFile::encodeName(sources[0]) + '\n' + QFile::encodeName(quoted) + '\n' + raw +
-                '\n' + QFile::encodeName(sources[1]) + '\n');
+                '\n' + QFile::encodeName(empty) + '\n' + QFile::encodeName(sources[1]) + '\n');
     }
     TMediaAdder &adder = core->converter.Adder();
-    EXPECT_EQ(addAndWait(adder, [&] { return adder.AddFileListFile(list); }), 2);
-    EXPECT_EQ(core->converter.MediaList().count(), 4);
+    EXPECT_EQ(addAndWait(adder, [&] { return adder.AddFileListFile(list); }), 3);
+    EXPECT_EQ(media.count(), 6);
+    EXPECT_EQ(media.item(4).FilePath, quoted);
     ASSERT_EQ(services.ui.messages.size(), 1);
     EXPECT_TRUE(services.ui.messages[0].text.contains("line 3 of the list file"));
     EXPECT_TRUE(services.ui.messages[0].text.contains("not valid UTF-8"));
-    EXPECT_TRUE(services.ui.messages[0].text.contains("holding a double quote"));
+    EXPECT_TRUE(services.ui.messages[0].text.contains("empty.mkv"));
     EXPECT_EQ(rejected.count(), 2);
 }
 

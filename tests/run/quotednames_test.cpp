@@ -1,7 +1,9 @@
 // Sources whose names hold a double quote or a command substitution, converted by the
 // real run with the converter's own job assembly, with FFmpeg and with MEncoder (the
 // MEncoder path into MP4 with Ogg Vorbis runs all five tools), and then again by the
-// exported script under sh. Every output is there, and nothing in a name was run.
+// exported script under sh. Every output is there, and nothing in a name was run. The
+// media items are either the ones the probe gives for the clip or made by adding the
+// files through the media adder, as the user does.
 #include "runfixture.h"
 
 #include "app/services.h"
@@ -9,6 +11,8 @@
 #include "encode/encodejobs.h"
 #include "encode/optionlists.h"
 #include "logs/logs.h"
+#include "media/mediaadder.h"
+#include "media/medialist.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +73,19 @@ struct Case {
     int encoder;
     int video, audio, container;
     const char *ext;
+    bool added = false; // the items come from the media adder
 };
+
+// The items the media adder makes for the files, in order.
+QList<TFileInfoItem> AddedItems(const QStringList &files) {
+    TMediaList list;
+    TMediaAdder adder(list, installedFFmpeg(), installedMPlayer());
+    EXPECT_EQ(addAndWait(adder, [&] { return adder.AddFiles(files); }), files.size());
+    QList<TFileInfoItem> items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.item(i);
+    return items;
+}
 
 class QuotedNames : public ::testing::TestWithParam<Case> {};
 
@@ -86,7 +102,18 @@ TEST_P(QuotedNames, ConvertedByTheRunAndByTheScript) {
     for (const QString &name : names) {
         ASSERT_TRUE(QFile::copy(clipSmall(), src + "/" + name));
         host->Items << src + "/" + name;
-        host->MediaItems << SmallClipItem(src + "/" + name);
+        if (!c.added)
+            host->MediaItems << SmallClipItem(src + "/" + name);
+    }
+    if (c.added) {
+        host->MediaItems = AddedItems(host->Items);
+        ASSERT_EQ(host->MediaItems.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(host->MediaItems[i].FilePath, host->Items[i]);
+            EXPECT_EQ(host->MediaItems[i].EndPosition, 1); // whole seconds of the 1.5 s clip
+            EXPECT_EQ(host->MediaItems[i].AudioIDs, QList<int>{1});
+            EXPECT_EQ(host->MediaItems[i].FFMmpegVideoID, 0);
+        }
     }
     host->Script = true;
     host->Processes = 1;
@@ -165,6 +192,9 @@ const Case kCases[] = {
     {"MencoderAvi", enMEncoder, vcMpeg4, acMp3, ctAVI, ".avi"},
     // MEncoder, audio extraction, raw video, MP4Box, FFmpeg re-encode and renaming.
     {"MencoderMp4Vorbis", enMEncoder, vcMpeg4, acVorbis, ctMP4, ".mp4"},
+    // Added by the user through the probe.
+    {"AddedFFmpegMkv", enFFmpeg, vcMpeg4, acMp2, ctMKV, ".mkv", true},
+    {"AddedMencoderAvi", enMEncoder, vcMpeg4, acMp3, ctAVI, ".avi", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, QuotedNames, ::testing::ValuesIn(kCases),

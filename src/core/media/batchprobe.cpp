@@ -1,8 +1,8 @@
 #include "batchprobe.h"
 
 #include "batchparse.h"
-#include "external/commandline.h"
 #include "external/processrunner.h"
+#include "probecommand.h"
 
 #include <functional>
 
@@ -45,21 +45,12 @@ void TBatchProbe::Start(const QStringList &files) {
     FFfmpeg->clearLines();
     FMplayer->clearLines();
 
-    // The same arguments as the one-file probe, with every file in turn.
-    QString ffmpegArgs = QStringLiteral(" -y");
-    QString mplayerArgs = QStringLiteral(" -identify -frames 0 -vo null -ao null");
-    bool quotable = true;
-    for (const QString &file : files) {
-        quotable = quotable && IsQuotablePath(file);
-        ffmpegArgs += QStringLiteral(" -i ") + Quoted(file);
-        mplayerArgs += QLatin1Char(' ') + Quoted(file);
-    }
-    FFfmpeg->setArguments(ffmpegArgs);
-    FMplayer->setArguments(mplayerArgs);
-    // Nothing that cannot be quoted is ever handed to a tool; such files simply get
-    // no result here.
-    FFfmpegBusy = quotable && !files.isEmpty() && FFfmpeg->start();
-    FMplayerBusy = quotable && !files.isEmpty() && FMplayer->start();
+    // The same arguments as the one-file probe, with every file in turn, each one
+    // argument of its own.
+    FFfmpeg->setArgumentList(FFmpegProbeArgs(files).Values());
+    FMplayer->setArgumentList(MPlayerProbeArgs(files).Values());
+    FFfmpegBusy = !files.isEmpty() && FFfmpeg->start();
+    FMplayerBusy = !files.isEmpty() && FMplayer->start();
     if (IsBusy())
         FTimeout.start(FTimeoutMs);
     else
@@ -94,10 +85,14 @@ void TBatchProbe::toolEnded() {
     FTimeout.stop();
     const bool ran = !FFiles.isEmpty() && !FFfmpeg->lines().isEmpty();
     if (ran) {
+        // The tools print the paths as they were given them.
+        QStringList toolPaths;
+        for (const QString &file : FFiles)
+            toolPaths.append(ProbeToolPath(file));
         const QList<std::optional<QStringList>> ffmpeg =
-            SplitFFmpegInputs(FFfmpeg->lines(), FFiles);
+            SplitFFmpegInputs(FFfmpeg->lines(), toolPaths);
         const QList<std::optional<QStringList>> mplayer =
-            SplitMPlayerFiles(FMplayer->lines(), FFiles, !FTimedOut && FMplayerExit >= 0);
+            SplitMPlayerFiles(FMplayer->lines(), toolPaths, !FTimedOut && FMplayerExit >= 0);
         for (qsizetype i = 0; i < FFiles.size(); ++i) {
             if (!ffmpeg[i] || !mplayer[i])
                 continue;

@@ -24,7 +24,7 @@ public:
     TBatchProbe(const QString &ffmpegPath, const QString &mplayerPath, QObject *parent = nullptr);
     ~TBatchProbe() override;
 
-    // The files must be absolute paths that the argument text can hold.
+    // Any file names; each reaches the tools as one argument.
     void Start(const QStringList &files);
     bool IsBusy() const { return FFfmpegBusy || FMplayerBusy; }
     void Stop();

@@ -1,8 +1,8 @@
 #include "fileinfoextractor.h"
 
-#include "external/commandline.h"
 #include "external/mediainfo.h"
 #include "external/processrunner.h"
+#include "probecommand.h"
 
 #include <QFileInfo>
 
@@ -49,14 +49,11 @@ void TFileInfoExtractor::Start(const QString &fileName) {
 
     FFFMpegStatus = Reading;
     FMEncoderStatus = Reading;
-    FFFMpegProcess->setArguments(QStringLiteral(" -y -i ") + Quoted(fileName));
-    FMencoderProcess->setArguments(QStringLiteral(" -identify -frames 0 -vo null -ao null ") +
-                                   Quoted(fileName));
-    // A name the argument text cannot hold (a double quote) is never handed to a
-    // tool; the probe then simply finds nothing.
-    if (!IsQuotablePath(fileName) || !FFFMpegProcess->start())
+    FFFMpegProcess->setArgumentList(FFmpegProbeArgs({fileName}).Values());
+    FMencoderProcess->setArgumentList(MPlayerProbeArgs({fileName}).Values());
+    if (!FFFMpegProcess->start())
         FFFMpegStatus = Done;
-    if (!IsQuotablePath(fileName) || !FMencoderProcess->start())
+    if (!FMencoderProcess->start())
         FMEncoderStatus = Done;
     if (IsBusy())
         FTimeout.start(FTimeoutMs);

@@ -5,7 +5,6 @@
 #include "app/services.h"
 #include "app/userinterface.h"
 #include "batchprobe.h"
-#include "external/commandline.h"
 #include "fileinfoextractor.h"
 #include "filelistparse.h"
 #include "folderlisting.h"
@@ -350,18 +349,9 @@ void TMediaAdder::pump() {
             }
             Job job;
             job.path = info.absoluteFilePath(); // never looks like an option
-            const bool quotable = IsQuotablePath(job.path);
-            if (!quotable) {
-                job.error = QStringLiteral("Cannot add \"") + info.fileName() +
-                            QStringLiteral("\": file names holding a double quote are not "
-                                           "supported. Rename the file and add it again.");
-                job.ready = true;
-            }
             FJobs.push_back(job);
-            if (quotable) {
-                group.append(&FJobs.back());
-                emit fileStarted(job.path);
-            }
+            group.append(&FJobs.back());
+            emit fileStarted(job.path);
         }
         if (!group.isEmpty())
             startGroup(group);

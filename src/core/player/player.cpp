@@ -36,10 +36,11 @@ qint64 TPlayer::ProcessId() const {
 bool TPlayer::StartPlaying() {
     if (IsRunning())
         return false;
-    const QString args = BuildPlayerCommandLine(Options, FEnv);
-    if (args.isEmpty())
+    TCommandArgs args;
+    if (!BuildPlayerArguments(Options, FEnv, &args))
         return false;
-    FCommandLine = args;
+    FArguments = args.Values();
+    FCommandLine = BuildPlayerCommandLine(Options, FEnv);
     if (FMPlayer->isRunning()) {
         // The previous MPlayer is still ending: end it now, start when it is gone.
         FStartPending = true;
@@ -51,11 +52,10 @@ bool TPlayer::StartPlaying() {
 }
 
 bool TPlayer::Launch() {
-    const QString args = FCommandLine;
     FProgress = Options.StartTime;
     FVideoSize = QSize();
     FMPlayer->setProgram(FEnv.MPlayerPath);
-    FMPlayer->setArguments(args);
+    FMPlayer->setArgumentList(FArguments);
     FMPlayer->clearLines();
     if (!FMPlayer->start()) {
         if (KeepMplayerOutput)
@@ -185,7 +185,7 @@ void TPlayer::OnMPlayerTerminate() {
     FQuitTimer.stop();
     FStopping = false;
     if (KeepMplayerOutput) {
-        FConsoleOutput << FMPlayer->arguments();
+        FConsoleOutput << FCommandLine;
         FLastKeptWasStatus = false;
     }
     if (FStartPending) {

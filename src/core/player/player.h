@@ -93,7 +93,8 @@ private:
     TProcessRunner *FMPlayer = nullptr;
     QStringList FConsoleOutput;
     QString FMplayerOutput;
-    QString FCommandLine;
+    QString FCommandLine; // the arguments as text, for display
+    QStringList FArguments;
     TPlayerStatus FPlayerStatus = psStopped;
     int FProgress = 0;
     QSize FVideoSize;

@@ -112,11 +112,11 @@ QString PlayerAspectOption(int aspectIndex) {
     }
 }
 
-QString BuildPlayerCommandLine(const TPlayerOptions &o, const TPlayerEnvironment &env) {
+namespace {
+
+// Everything before the media file; empty when the MPlayer program file is missing.
+QString PlayerOptionsText(const TPlayerOptions &o, const TPlayerEnvironment &env) {
     if (env.MPlayerPath.isEmpty() || !QFileInfo(env.MPlayerPath).isFile())
-        return {};
-    const QString file = PlayerSafePath(o.FileName, env.LinkFolder, QStringLiteral("media"), false);
-    if (file.isEmpty())
         return {};
     // The picture goes into the given window; without one MPlayer shows none at all
     // (it would otherwise open a window of its own).
@@ -131,6 +131,30 @@ QString BuildPlayerCommandLine(const TPlayerOptions &o, const TPlayerEnvironment
            QStringLiteral(" ") + QStringLiteral(" -ss ") + QString::number(o.StartTime) +
            QStringLiteral(" -endpos ") + QString::number(o.EndTime - o.StartTime) + output +
            PlayerAspectOption(o.VideoAspectIndex) + QStringLiteral(" -softvol -softvol-max 300 ") +
-           QStringLiteral(" -volume ") + QString::number(o.VideoVolumeLevel) + QStringLiteral(" ") +
-           Quoted(file);
+           QStringLiteral(" -volume ") + QString::number(o.VideoVolumeLevel) + QStringLiteral(" ");
+}
+
+QString PlayerMediaPath(const TPlayerOptions &o) {
+    return o.FileName.isEmpty() ? QString() : QFileInfo(o.FileName).absoluteFilePath();
+}
+
+} // namespace
+
+QString BuildPlayerCommandLine(const TPlayerOptions &o, const TPlayerEnvironment &env) {
+    const QString options = PlayerOptionsText(o, env);
+    const QString file = PlayerMediaPath(o);
+    if (options.isEmpty() || file.isEmpty())
+        return {};
+    return options + Quoted(file);
+}
+
+bool BuildPlayerArguments(const TPlayerOptions &o, const TPlayerEnvironment &env,
+                          TCommandArgs *args) {
+    *args = {};
+    const QString options = PlayerOptionsText(o, env);
+    const QString file = PlayerMediaPath(o);
+    if (options.isEmpty() || file.isEmpty() || !args->AddText(options))
+        return false;
+    args->AddPath(file);
+    return true;
 }

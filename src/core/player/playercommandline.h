@@ -1,16 +1,25 @@
 #pragma once
 
+#include "external/commandargs.h"
 #include "playeroptions.h"
 
 #include <QString>
 
-// The argument text MPlayer is started with in slave mode. Empty when the MPlayer
-// program file does not exist or the media file cannot be handed to MPlayer.
+// The command text of the player, for display: the options, then the media file in
+// double quotes. Empty when the MPlayer program file does not exist or there is no
+// media file.
 //
-// Paths are made absolute, so a name beginning with "-" can never read as an
-// option; a path MPlayer cannot take as it is (a double quote anywhere, or a comma
-// in a subtitle list) is handed over through a link in env.LinkFolder.
+// The media path is made absolute, so a name beginning with "-" can never read as an
+// option. A subtitle or font path MPlayer cannot take as it is inside its options (a
+// double quote anywhere, or a comma in a subtitle list) is handed over through a
+// link in env.LinkFolder.
 QString BuildPlayerCommandLine(const TPlayerOptions &options, const TPlayerEnvironment &env);
+
+// The arguments MPlayer is started with: the same options, and the media file as one
+// argument of its own, as it is (any name, a double quote in it too). False (args
+// empty) when BuildPlayerCommandLine would give nothing.
+bool BuildPlayerArguments(const TPlayerOptions &options, const TPlayerEnvironment &env,
+                          TCommandArgs *args);
 
 // The parts, for tests and the other windows.
 QString PlayerVideoFilters(const TPlayerOptions &options);

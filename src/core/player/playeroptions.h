@@ -61,7 +61,8 @@ struct TPlayerEnvironment {
     // Video outputs tried in order when embedding. "gl" is left out: drawing into a
     // window made by the toolkit it can fail with BadMatch (a different visual).
     QString VideoOutputs = QStringLiteral("xv,x11");
-    // Folder for links to paths that cannot be handed to MPlayer as they are
-    // (a double quote, or a comma in a subtitle path); empty: such paths are refused.
+    // Folder for links to subtitle and font paths that cannot stand in MPlayer's options
+    // as they are (a double quote, or a comma in a subtitle path); empty: such paths
+    // are left out.
     QString LinkFolder;
 };
