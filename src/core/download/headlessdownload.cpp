@@ -79,12 +79,7 @@ THeadlessDownload::THeadlessDownload(TDownloadList &list, TDownloadRun &run, std
         // A pause for space says why in the main log, which is printed already.
         if (!FRun.IsRunning() || !why.isEmpty())
             return;
-        if (paused)
-            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
-                                 "SIGCONT (kill -CONT %1) to continue.")
-                      .arg(::getpid()));
-        else
-            Print(QStringLiteral("Continuing."));
+        Print(PauseStateLine(paused, QString()));
     });
 }
 

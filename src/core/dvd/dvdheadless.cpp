@@ -21,14 +21,7 @@ THeadlessDVD::THeadlessDVD(TDVDReader &Reader, TDVDRun &Run, ConversionOptions &
     connect(&FRun, &TDVDRun::pausedChanged, this, [this](bool paused, const QString &why) {
         if (!FRun.IsRunning())
             return;
-        if (!why.isEmpty())
-            Print(why);
-        else if (paused)
-            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
-                                 "SIGCONT (kill -CONT %1) to continue.")
-                      .arg(::getpid()));
-        else
-            Print(QStringLiteral("Continuing."));
+        Print(PauseStateLine(paused, why));
     });
 }
 

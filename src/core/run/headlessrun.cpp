@@ -1,6 +1,7 @@
 #include "headlessrun.h"
 
 #include "conversionrun.h"
+#include "pausesignals.h"
 
 #include "app/services.h"
 #include "logs/logs.h"
@@ -73,16 +74,8 @@ THeadlessRun::THeadlessRun(TConversionRun &run, std::FILE *out, QObject *parent)
         }
     });
     FEstimateTimer.start();
-    connect(&FRun, &TConversionRun::pausedChanged, this, [this](bool paused, const QString &why) {
-        if (!why.isEmpty())
-            Print(why);
-        else if (paused)
-            Print(QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
-                                 "SIGCONT (kill -CONT %1) to continue.")
-                      .arg(::getpid()));
-        else
-            Print(QStringLiteral("Continuing."));
-    });
+    connect(&FRun, &TConversionRun::pausedChanged, this,
+            [this](bool paused, const QString &why) { Print(PauseStateLine(paused, why)); });
     // Every main-log line about a file that was not added or not converted.
     connect(&Services::logs(), &TLogs::fileProblemLogged, this,
             [this](TLogs::FileProblem kind, const QString &file, const QString &msg) {

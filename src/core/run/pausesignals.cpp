@@ -70,3 +70,13 @@ void TPauseSignals::ReadSignals() {
                 emit resumeRequested();
         }
 }
+
+QString PauseStateLine(bool paused, const QString &why) {
+    if (!why.isEmpty())
+        return why;
+    if (paused)
+        return QStringLiteral("Paused: the tools are held. Press Ctrl+Z again or send "
+                              "SIGCONT (kill -CONT %1) to continue.")
+            .arg(::getpid());
+    return QStringLiteral("Continuing.");
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QSocketNotifier;
 
@@ -27,3 +28,7 @@ private:
     void ReadSignals();
     QSocketNotifier *FNotifier = nullptr;
 };
+
+// The line a run followed on a terminal prints when it was paused or continued: why
+// (the space message) when given, else how to continue.
+QString PauseStateLine(bool paused, const QString &why);
