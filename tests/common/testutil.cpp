@@ -377,6 +377,47 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs) {
     return true;
 }
 
+bool processGroupStopped(qint64 pgid) {
+    bool stopped = false;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 3 || fields.at(2).toLongLong() != pgid)
+            continue;
+        const char state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
+        if (state == 'T')
+            stopped = true;
+        else if (state != 'D')
+            return false;
+    }
+    return stopped;
+}
+
+QString printed(std::FILE *terminal) {
+    std::fflush(terminal);
+    std::rewind(terminal);
+    QByteArray text;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
+        text.append(buffer, static_cast<qsizetype>(n));
+    return QString::fromLocal8Bit(text);
+}
+
+bool writeExecutable(const QString &path, const QByteArray &text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text);
+    f.close();
+    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
 } // namespace testutil
 
 bool testutil::processAlive(qint64 pid) {

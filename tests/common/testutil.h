@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -155,5 +156,15 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs = 30000);
 // Whether the process runs: an ended process that nobody has reaped yet (a zombie,
 // as orphans are where the first process does not reap) counts as gone.
 bool processAlive(qint64 pid);
+
+// Whether a tool's whole process group is held: every process of the group stopped
+// (state T), or waiting in vfork for a child that is (state D). False when none is left.
+bool processGroupStopped(qint64 pgid);
+
+// What a headless run printed on its terminal (a temporary file).
+QString printed(std::FILE *terminal);
+
+// Writes an executable script (a stand-in tool).
+bool writeExecutable(const QString &path, const QByteArray &text);
 
 } // namespace testutil

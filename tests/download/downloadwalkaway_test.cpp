@@ -46,49 +46,6 @@ qint64 PartBytes(const QString &folder) {
     return n;
 }
 
-// Whether a tool's whole process group is held: every process of the group stopped
-// (state T), or waiting in vfork for a child that is (state D). False when none is left.
-bool GroupStopped(qint64 pgid) {
-    bool stopped = false;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-        if (pid.isEmpty() || !pid.front().isDigit())
-            continue;
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (close < 0 || fields.size() < 3 || fields.at(2).toLongLong() != pgid)
-            continue;
-        const char state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
-        if (state == 'T')
-            stopped = true;
-        else if (state != 'D')
-            return false;
-    }
-    return stopped;
-}
-
-QString Printed(std::FILE *terminal) {
-    std::fflush(terminal);
-    std::rewind(terminal);
-    QByteArray text;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
-        text.append(buffer, static_cast<qsizetype>(n));
-    return QString::fromLocal8Bit(text);
-}
-
-bool WriteScript(const QString &path, const QByteArray &text) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text);
-    f.close();
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
 } // namespace
 
 using DownloadWalkAway = DownloadSiteTest;
@@ -124,14 +81,14 @@ TEST_F(DownloadWalkAway, TimeLeftPauseAndResumeOfARealDownload) {
     const qint64 pid = run.Slot(0)->ProcessId();
     QSignalSpy paused(&run, &TDownloadRun::pausedChanged);
     run.Pause();
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
     const QString downloaded = temp.path() + "/out/Downloaded";
     const qint64 part = PartBytes(downloaded);
     QTest::qWait(1500);
     EXPECT_EQ(PartBytes(downloaded), part) << "the stopped downloader writes nothing";
     const qint64 pausedMs = clock.elapsed();
     run.Resume();
-    ASSERT_TRUE(waitFor([&] { return !GroupStopped(pid); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !testutil::processGroupStopped(pid); }, 5000));
     ASSERT_EQ(paused.size(), 2);
 
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 120000));
@@ -152,16 +109,16 @@ TEST_F(DownloadWalkAway, StopWhilePausedEndsEveryDownloaderAndRunsTheFinishingCo
     TDownloadRun run(list);
     TDownloadRunSettings settings = runSettings();
     const QString env = temp.path() + "/finish.env";
-    ASSERT_TRUE(WriteScript(temp.path() + "/finish.sh", "#!/bin/sh\nenv > '" + env.toUtf8() +
-                                                            ".part'\nmv '" + env.toUtf8() +
-                                                            ".part' '" + env.toUtf8() + "'\n"));
+    ASSERT_TRUE(testutil::writeExecutable(temp.path() + "/finish.sh",
+                                          "#!/bin/sh\nenv > '" + env.toUtf8() + ".part'\nmv '" +
+                                              env.toUtf8() + ".part' '" + env.toUtf8() + "'\n"));
     settings.Guard.FinishCommand = temp.path() + "/finish.sh";
     ASSERT_TRUE(run.Start(settings));
     ASSERT_TRUE(waitFor([&] { return DownloadingPid(run, 0) && DownloadingPid(run, 1); }, 120000));
     const qint64 pids[] = {run.Slot(0)->ProcessId(), run.Slot(1)->ProcessId()};
     run.Pause();
     for (qint64 pid : pids)
-        ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
     run.StopRun();
     EXPECT_FALSE(run.IsPaused());
     ASSERT_TRUE(waitFor([&] { return !run.AnyProcessRunning(); }, 20000));
@@ -198,7 +155,8 @@ TEST_F(DownloadWalkAway, StopWhilePausedEndsEveryDownloaderAndRunsTheFinishingCo
 TEST_F(DownloadWalkAway, StalledDownloaderIsRunOnceMoreThenFailed) {
     // A downloader that says one thing and then hangs.
     const QString hanging = temp.path() + "/youtube-dl";
-    ASSERT_TRUE(WriteScript(hanging, "#!/bin/sh\necho '[generic] Extracting URL'\nsleep 600\n"));
+    ASSERT_TRUE(testutil::writeExecutable(
+        hanging, "#!/bin/sh\necho '[generic] Extracting URL'\nsleep 600\n"));
     TDownloadList list;
     list.Append(DirectItem(site().url("clip.mp4"), "Hangs"));
     TDownloadRun run(list);
@@ -250,7 +208,8 @@ TEST_F(DownloadWalkAway, PausesWhileTheOutputFolderLacksTheAnnouncedSize) {
     EXPECT_TRUE(why.startsWith("Paused: not enough free space in " + small + "/out/Downloaded"))
         << why.toStdString();
     EXPECT_TRUE(why.contains("MB needed")) << why.toStdString();
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(run.Slot(0)->ProcessId()); }, 5000));
+    ASSERT_TRUE(
+        waitFor([&] { return testutil::processGroupStopped(run.Slot(0)->ProcessId()); }, 5000));
     filler.remove();
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 120000));
@@ -279,20 +238,20 @@ TEST_F(DownloadWalkAway, HeadlessDownloadPrintsTheTimeLeftAndHonoursCtrlZ) {
     QSignalSpy finished(&headless, &THeadlessDownload::finished);
     headless.Start(links, false);
     ASSERT_TRUE(waitFor([&] { return DownloadingPid(run, 0) || finished.size() > 0; }, 120000))
-        << Printed(terminal).toStdString();
+        << testutil::printed(terminal).toStdString();
     const qint64 pid = run.Slot(0)->ProcessId();
 
     ::raise(SIGTSTP); // would stop this whole program without the handler
     ASSERT_TRUE(waitFor([&] { return run.IsPaused(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
-    EXPECT_TRUE(Printed(terminal).contains("Paused: the tools are held."));
+    ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
+    EXPECT_TRUE(testutil::printed(terminal).contains("Paused: the tools are held."));
     ::raise(SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 5000));
 
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }, 120000))
-        << Printed(terminal).toStdString();
+        << testutil::printed(terminal).toStdString();
     EXPECT_EQ(finished.first().first().toInt(), THeadlessDownload::AllArrived);
-    const QString printed = Printed(terminal);
+    const QString printed = testutil::printed(terminal);
     EXPECT_TRUE(printed.contains("Continuing.")) << printed.toStdString();
     EXPECT_TRUE(
         QRegularExpression("Progress: 1/2 jobs, 0:0\\d:\\d\\d left").match(printed).hasMatch())

@@ -33,49 +33,6 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// Whether a tool's whole process group is held: every process of the group stopped
-// (state T), or waiting in vfork for a child that is (state D). False when none is left.
-bool GroupStopped(qint64 pgid) {
-    bool stopped = false;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-        if (pid.isEmpty() || !pid.front().isDigit())
-            continue;
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (close < 0 || fields.size() < 3 || fields.at(2).toLongLong() != pgid)
-            continue;
-        const char state = fields.at(0).isEmpty() ? 0 : fields.at(0).at(0);
-        if (state == 'T')
-            stopped = true;
-        else if (state != 'D')
-            return false;
-    }
-    return stopped;
-}
-
-QString Printed(std::FILE *terminal) {
-    std::fflush(terminal);
-    std::rewind(terminal);
-    QByteArray text;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
-        text.append(buffer, static_cast<qsizetype>(n));
-    return QString::fromLocal8Bit(text);
-}
-
-bool WriteScript(const QString &path, const QByteArray &text) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text);
-    f.close();
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
 // A rip step of a stand-in MEncoder: `ticks` status lines 0.1 s apart, then the file.
 // A negative count prints one line and hangs.
 TDVDJob StandInJob(const QString &out, int ticks, qint64 expectedBytes = 0) {
@@ -177,11 +134,11 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     for (int i = 0; i < 3; ++i)
         run.AddBuiltJob(StandInJob(out + QStringLiteral("/rip%1.avi").arg(i), 20));
     const QString env = temp.path() + "/finish.env";
-    ASSERT_TRUE(WriteScript(temp.path() + "/finish.sh", "#!/bin/sh\nenv > '" + env.toUtf8() +
-                                                            ".part'\nmv '" + env.toUtf8() +
-                                                            ".part' '" + env.toUtf8() + "'\n"));
+    ASSERT_TRUE(testutil::writeExecutable(temp.path() + "/finish.sh",
+                                          "#!/bin/sh\nenv > '" + env.toUtf8() + ".part'\nmv '" +
+                                              env.toUtf8() + ".part' '" + env.toUtf8() + "'\n"));
     const QString inhibit = temp.path() + "/inhibit.sh";
-    ASSERT_TRUE(WriteScript(inhibit, "#!/bin/sh\nexec cat\n"));
+    ASSERT_TRUE(testutil::writeExecutable(inhibit, "#!/bin/sh\nexec cat\n"));
     settings.Guard.HoldOffSleep = true;
     settings.Guard.FinishCommand = temp.path() + "/finish.sh";
     // No logind here: the stand-in inhibitor holds the lock as systemd-inhibit would.
@@ -209,7 +166,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     QSignalSpy paused(&run, &TDVDRun::pausedChanged);
     run.Pause();
     EXPECT_TRUE(run.IsPaused());
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
     const int percent = run.Slot().Percent();
     const int time = run.TimePassed();
     QTest::qWait(1500);
@@ -218,7 +175,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
     EXPECT_TRUE(LogHas("DVD ripping paused by user."));
     run.Resume();
     EXPECT_FALSE(run.IsPaused());
-    ASSERT_TRUE(waitFor([&] { return !GroupStopped(pid); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !testutil::processGroupStopped(pid); }, 5000));
     ASSERT_EQ(paused.size(), 2);
     EXPECT_TRUE(paused.at(0).at(0).toBool());
     EXPECT_FALSE(paused.at(1).at(0).toBool());
@@ -244,7 +201,7 @@ TEST_F(DVDWalkAway, TimeLeftPauseResumeNoticeAndFinishingCommand) {
 TEST_F(DVDWalkAway, StopWhilePausedEndsTheToolAndReleasesSleep) {
     run.AddBuiltJob(StandInJob(out + "/hang.avi", -1));
     const QString inhibit = temp.path() + "/inhibit.sh";
-    ASSERT_TRUE(WriteScript(inhibit, "#!/bin/sh\nexec cat\n"));
+    ASSERT_TRUE(testutil::writeExecutable(inhibit, "#!/bin/sh\nexec cat\n"));
     settings.Guard.HoldOffSleep = true;
     run.Guard().Inhibitor().SetBusAddress("unix:path=" + temp.path() + "/no-bus");
     run.Guard().Inhibitor().SetInhibitProgram(inhibit);
@@ -253,7 +210,7 @@ TEST_F(DVDWalkAway, StopWhilePausedEndsTheToolAndReleasesSleep) {
     ASSERT_TRUE(waitFor([&] { return run.Slot().ProcessId() > 0; }));
     const qint64 pid = run.Slot().ProcessId();
     run.Pause();
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
     run.StopRun();
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_FALSE(run.IsPaused());
@@ -310,7 +267,8 @@ TEST_F(DVDWalkAway, PausesWhileTheOutputFolderLacksTheRipsSize) {
     const QString why = paused.first().at(1).toString();
     EXPECT_TRUE(why.startsWith("Paused: not enough free space in " + small)) << why.toStdString();
     EXPECT_TRUE(why.contains("MB needed")) << why.toStdString();
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(run.Slot().ProcessId()); }, 5000));
+    ASSERT_TRUE(
+        waitFor([&] { return testutil::processGroupStopped(run.Slot().ProcessId()); }, 5000));
     // Space freed: the run goes on by itself.
     filler.remove();
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 10000));
@@ -323,7 +281,7 @@ TEST_F(DVDWalkAway, HeadlessRipPrintsTheTimeLeftAndHonoursCtrlZ) {
     // The real MPlayer reads the folder; a stand-in MEncoder of known speed rips (its
     // file made by FFmpeg, so that the output check finds video and audio).
     const QString mencoder = temp.path() + "/mencoder";
-    ASSERT_TRUE(WriteScript(
+    ASSERT_TRUE(testutil::writeExecutable(
         mencoder, "#!/bin/sh\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; "
                   "done\ni=0\nwhile [ $i -lt 30 ]; do i=$((i+1)); echo \"Pos:   $i.0s    ${i}f "
                   "($((i*100/30))%)\"; sleep 0.1; done\n"
@@ -343,20 +301,20 @@ TEST_F(DVDWalkAway, HeadlessRipPrintsTheTimeLeftAndHonoursCtrlZ) {
     QSignalSpy finished(&headless, &THeadlessDVD::finished);
     headless.Start();
     ASSERT_TRUE(waitFor([&] { return run.Slot().Percent() >= 20 || finished.size() > 0; }, 120000))
-        << Printed(terminal).toStdString();
-    ASSERT_TRUE(finished.isEmpty()) << Printed(terminal).toStdString();
+        << testutil::printed(terminal).toStdString();
+    ASSERT_TRUE(finished.isEmpty()) << testutil::printed(terminal).toStdString();
     const qint64 pid = run.Slot().ProcessId();
 
     ::raise(SIGTSTP); // would stop this whole program without the handler
     ASSERT_TRUE(waitFor([&] { return run.IsPaused(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return GroupStopped(pid); }, 5000));
-    EXPECT_TRUE(Printed(terminal).contains("Paused: the tools are held."));
+    ASSERT_TRUE(waitFor([&] { return testutil::processGroupStopped(pid); }, 5000));
+    EXPECT_TRUE(testutil::printed(terminal).contains("Paused: the tools are held."));
     ::raise(SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !run.IsPaused(); }, 5000));
 
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }, 60000))
-        << Printed(terminal).toStdString();
-    const QString printed = Printed(terminal);
+        << testutil::printed(terminal).toStdString();
+    const QString printed = testutil::printed(terminal);
     EXPECT_EQ(finished.first().first().toInt(), 0) << printed.toStdString();
     EXPECT_TRUE(printed.contains("Continuing.")) << printed.toStdString();
     // "Encoding [00:00:02] step 40%, total 40%, 0/1 jobs, 0:00:02 left".

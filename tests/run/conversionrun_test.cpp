@@ -320,17 +320,6 @@ TEST(ConversionRun, StartRightAfterStopWaitsForTheStoppedTools) {
         EXPECT_EQ(f.list.data(f.list.index(i, 1)).toString(), "Done") << i;
 }
 
-// What a headless run printed on its terminal.
-QString Printed(std::FILE *terminal) {
-    std::fflush(terminal);
-    std::rewind(terminal);
-    QByteArray text;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
-        text.append(buffer, static_cast<qsizetype>(n));
-    return QString::fromLocal8Bit(text);
-}
-
 TEST(ConversionRun, AToolThatCannotStartFailsItsItemAndTheRunCompletes) {
     RunFixture f;
     f.host->Items << clipAudioOnly() << clipVideoAudio() << clipTwoTracksMkv();
@@ -367,7 +356,7 @@ TEST(ConversionRun, AToolThatCannotStartFailsItsItemAndTheRunCompletes) {
     states.sort();
     EXPECT_EQ(states, (QStringList{"Done", "Done", "Failed"}));
     // The terminal shows the line about the file and the count.
-    const QString printed = Printed(terminal);
+    const QString printed = testutil::printed(terminal);
     EXPECT_TRUE(printed.contains("Conversion failed: " + clipVideoAudio()))
         << printed.toStdString();
     EXPECT_TRUE(printed.contains("files failed to convert")) << printed.toStdString();

@@ -16,16 +16,6 @@ using namespace testutil;
 
 namespace {
 
-QString Printed(std::FILE *terminal) {
-    std::fflush(terminal);
-    std::rewind(terminal);
-    QByteArray text;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, terminal))
-        text.append(buffer, static_cast<qsizetype>(n));
-    return QString::fromLocal8Bit(text);
-}
-
 qint64 SizeOf(const QString &path) {
     return QFileInfo(path).size();
 }
@@ -69,13 +59,13 @@ TEST(ConversionWalkAway, CtrlZPausesTheToolsAndSigcontContinuesThem) {
     QTest::qWait(2500);
     EXPECT_EQ(SizeOf(ticks), atPause) << "the tool is held";
     EXPECT_LE(f.run->TimePassed(), timeAtPause + 1) << "the run's time leaves the pause out";
-    EXPECT_TRUE(Printed(terminal).contains("Paused: the tools are held."));
+    EXPECT_TRUE(testutil::printed(terminal).contains("Paused: the tools are held."));
 
     ::raise(SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !f.run->IsPaused(); }));
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 60000));
     EXPECT_EQ(finished.first().first().toInt(), THeadlessRun::AllFound);
-    const QString printed = Printed(terminal);
+    const QString printed = testutil::printed(terminal);
     EXPECT_TRUE(printed.contains("Continuing.")) << printed.toStdString();
     // After the first job the pace is known.
     EXPECT_TRUE(printed.contains(QRegularExpression("Progress: 1/2 jobs done, 0:00:0\\d left")))
